@@ -1,0 +1,66 @@
+// Compiling and running script text, calling script functions, and turning script
+// failures into error reports at these entry points.
+#pragma once
+
+#include "vxjs/Engine.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxjs {
+
+// An error report, copied out of the engine.
+struct ErrorInfo {
+  std::u16string message;     // the report's own message (UTF-16)
+  std::string filename;       // empty when the report has no file
+  unsigned lineno = 0;
+  unsigned column = 0;
+  std::u16string linebuf;     // the offending source line; only syntax errors carry one
+  std::u16string token;       // the line from the offending token on, when there is a line
+  unsigned errorNumber = 0;
+  bool isWarning = false;
+};
+
+// The host's reporter: message is the 8-bit (UTF-8) text or null, report null or a report.
+using Reporter = void (*)(JSContext* cx, const char* message, const ErrorInfo* report);
+void SetReporter(Reporter reporter);
+Reporter GetReporter();
+
+enum class RunResult {
+  Ok,        // ran to its end
+  Error,     // failed with an exception; it has been reported and cleared
+  Stopped,   // ended without an exception (a native or the guard stopped it)
+};
+
+// Hands a pending exception to the reporter and clears it, as the engine does with an
+// exception nobody caught: error objects give their own report, other thrown values a
+// report "uncaught exception: <value>" with the place they were thrown. Returns false when
+// nothing was pending.
+bool ReportPendingException(JSContext* cx);
+// An error object's own report; false for any other value.
+bool ErrorFromException(JSContext* cx, JS::HandleValue exn, ErrorInfo& out);
+// Reports a message literally (no format) as a script error: an Error exception carrying
+// the running script's file and line.
+void ReportError(JSContext* cx, std::u16string_view message);
+void ReportErrorUtf8(JSContext* cx, const char* message);
+
+// Runs text in a scope object. With the global (or null) as scope the text is a global
+// script; with any other object the script sees that object first, then the global (how
+// document scripts run in their window). Compile errors are reported like run-time ones.
+RunResult ExecScript(JSContext* cx, JS::HandleObject scope, std::u16string_view text,
+                     const char* file, unsigned line, JS::MutableHandleValue rval);
+
+// Calls the function stored under name on obj. A missing or non-callable property is an
+// error reported as "<name> is not a function".
+RunResult CallFunctionName(JSContext* cx, JS::HandleObject obj, const char* name,
+                           const JS::HandleValueArray& args, JS::MutableHandleValue rval);
+RunResult CallFunctionValue(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue fn,
+                            const JS::HandleValueArray& args, JS::MutableHandleValue rval);
+
+// Collections on request.
+void MaybeGC(JSContext* cx);
+void FullGC(JSContext* cx);
+
+}  // namespace vxjs
