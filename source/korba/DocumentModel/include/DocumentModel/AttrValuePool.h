@@ -1,0 +1,76 @@
+#pragma once
+// Interned, reference-counted attribute-value strings addressed by 64-bit
+// handles. Identical values share one copy, so equal values have equal handles.
+//
+// Handle layout (shared by every reader of attribute values):
+//   pool number = handle >> 22 for handles below 0xFFC00000, else 0;
+//   slot index  = handle & 0x3FFFFF;  -1 (all bits set) = no value.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+using AttrValueHandle = uint64_t;
+constexpr AttrValueHandle kNoAttrValue = static_cast<AttrValueHandle>(-1);
+
+class AttrValuePool {
+public:
+    static constexpr uint64_t kSlotBits = 22;
+    static constexpr uint64_t kSlotMask = (uint64_t(1) << kSlotBits) - 1;
+    static constexpr uint64_t kMaxSlots = uint64_t(1) << kSlotBits;
+
+    explicit AttrValuePool(int64_t poolNumber);
+    ~AttrValuePool();
+    AttrValuePool(const AttrValuePool&) = delete;
+    AttrValuePool& operator=(const AttrValuePool&) = delete;
+
+    // Returns the handle of the string with one more reference; -1 for a null
+    // string or when memory runs out.
+    AttrValueHandle Intern(const char16_t* string);
+    AttrValueHandle Intern(std::u16string_view string);
+    // One more reference; -1 when the index is not below the capacity.
+    AttrValueHandle AddRefSlot(AttrValueHandle handle);
+    void Release(AttrValueHandle handle);
+    // The string of a slot (null when free), or def for an index beyond capacity.
+    const char16_t* StringOf(AttrValueHandle handle, const char16_t* def) const;
+    int32_t RefCount(AttrValueHandle handle) const;
+
+    int64_t PoolNumber() const { return poolNumber_; }
+    int64_t Base() const { return base_; }
+    int64_t Capacity() const { return capacity_; }
+    int64_t Used() const { return used_; }
+
+private:
+    struct Slot {
+        int32_t refs;
+        char16_t* string;
+    };
+
+    int64_t poolNumber_;
+    int64_t base_;
+    Slot* slots_ = nullptr;
+    std::unordered_map<std::u16string_view, AttrValueHandle> map_;
+    int64_t capacity_ = 0;
+    int64_t used_ = 0;
+    int64_t growth_ = 64;
+    std::vector<uint32_t> freeStack_;
+};
+
+AttrValuePool& MainValuePool();
+AttrValuePool& TranslatedValuePool();
+AttrValuePool& AuxValuePool();
+
+// Pool number of a handle (see the layout above).
+inline int64_t AttrValuePoolNumber(AttrValueHandle h) {
+    return h < 0xFFC00000u ? static_cast<int64_t>(h >> AttrValuePool::kSlotBits) : 0;
+}
+
+// These resolve a handle by its pool number: 1 is the main pool, 2 the
+// translated pool; any other number resolves to nothing. Never give them an
+// auxiliary-pool handle.
+AttrValueHandle InternAttrValue(const char16_t* string);
+AttrValueHandle AddRefAttrValue(AttrValueHandle handle);
+void ReleaseAttrValue(AttrValueHandle handle);
+const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def);
+const char16_t* GetAuxPooledString(AttrValueHandle handle, const char16_t* def);

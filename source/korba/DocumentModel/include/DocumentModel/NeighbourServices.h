@@ -1,0 +1,43 @@
+#pragma once
+// Services the document model asks of the subsystems around it (tag rules and
+// tag libraries, translators, script host, style model, resources). Each is a
+// replaceable hook; until its owner installs it, the hook answers as if the
+// service had nothing to offer (no aliases, no libraries, no translators).
+
+#include <cstdint>
+#include <string>
+
+class Run;
+class StyleOwner;
+class InlineStyleRunData;
+class RunEventTarget;
+class ToggleGroup;
+
+struct DocumentModelServices {
+    // Tag-alias map of the current server model.
+    uint64_t (*mapTagIdAlias)(uint64_t tagId) = nullptr;
+    bool (*isBlockByTagAlias)(uint64_t tagId) = nullptr;
+    // Whether the tag library of the default document type defines the tag with
+    // a non-empty library text.
+    bool (*tagHasLibrary)(uint64_t tagId) = nullptr;
+    // Whether an enabled translator recognises its markup in the text.
+    bool (*textHasTranslatorMarkup)(const char16_t* text, int64_t length) = nullptr;
+    // Localised string by resource id.
+    std::u16string (*loadString)(uint32_t id) = nullptr;
+    // Style model notifications and inline style data.
+    void (*markStyleSheetsChanged)(StyleOwner* owner) = nullptr;
+    void (*notifyRunStyleChanged)(StyleOwner* owner, Run* run) = nullptr;
+    InlineStyleRunData* (*makeInlineStyleRunData)(StyleOwner* owner, const char16_t* styleText) = nullptr;
+    // Script event targets of runs; source is null for a fresh target.
+    RunEventTarget* (*makeEventTarget)(Run* run, RunEventTarget* source) = nullptr;
+    // Toggle-visibility groups of the design view: whether the run is one of
+    // the group's two end runs; forgetting the group's target element; dropping
+    // a member (the group deletes itself when no member is left).
+    bool (*isToggleGroupEnd)(ToggleGroup* group, const Run* run) = nullptr;
+    void (*clearToggleGroupTarget)(ToggleGroup* group) = nullptr;
+    void (*releaseToggleGroupMember)(ToggleGroup* group, Run* run) = nullptr;
+    // The "Allow Blocks with no Vertical Space" preference.
+    bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
+};
+
+DocumentModelServices& DocumentModelHooks();

@@ -1,0 +1,6 @@
+#include "DocumentModel/NeighbourServices.h"
+
+DocumentModelServices& DocumentModelHooks() {
+    static DocumentModelServices services;
+    return services;
+}
