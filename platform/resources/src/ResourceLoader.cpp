@@ -5,7 +5,11 @@
 #include "base/PlatformConfig.h"
 #include "base/WideCrt.h"
 
+extern const unsigned char kProgramResourceData[];
+extern const std::size_t kProgramResourceDataSize;
+
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -15,6 +19,7 @@ namespace {
 
 std::mutex g_currentMutex;
 std::shared_ptr<const ResourceBundle> g_current;
+std::map<HINSTANCE, std::weak_ptr<const ResourceBundle>> g_handles; // under g_currentMutex
 
 bool IsRegularFile(std::u16string_view winPath)
 {
@@ -143,6 +148,48 @@ std::u16string LoadString(UINT id, const ResourceBundle* bundle)
     std::u16string text;
     LoadString(id, text, bundle);
     return text;
+}
+
+std::shared_ptr<const ResourceBundle> ProgramResources()
+{
+    // Built with the program by our own compiler: it cannot fail to open unless the build is
+    // broken, and then an empty answer is the honest one.
+    static const std::shared_ptr<const ResourceBundle> bundle =
+        ResourceBundle::OpenMemory(kProgramResourceData, kProgramResourceDataSize);
+    return bundle;
+}
+
+HINSTANCE ModuleHandle(const std::shared_ptr<const ResourceBundle>& bundle)
+{
+    if (!bundle)
+        return nullptr;
+    HINSTANCE h = reinterpret_cast<HINSTANCE>(const_cast<ResourceBundle*>(bundle.get()));
+    std::lock_guard<std::mutex> lock(g_currentMutex);
+    for (auto it = g_handles.begin(); it != g_handles.end();)
+        it = it->second.expired() ? g_handles.erase(it) : std::next(it);
+    g_handles[h] = bundle;
+    return h;
+}
+
+std::shared_ptr<const ResourceBundle> BundleFromHandle(HINSTANCE module)
+{
+    std::lock_guard<std::mutex> lock(g_currentMutex);
+    auto it = g_handles.find(module);
+    return it == g_handles.end() ? nullptr : it->second.lock();
+}
+
+bool LoadStringForModule(HINSTANCE module, UINT id, std::u16string& text)
+{
+    std::shared_ptr<const ResourceBundle> bundle;
+    if (!module)
+        bundle = CurrentResources();
+    else if (!(bundle = BundleFromHandle(module)))
+        bundle = ProgramResources();
+    if (!bundle) {
+        SetLastError(kErrorResourceTypeNotFound);
+        return false;
+    }
+    return LoadString(id, text, bundle.get());
 }
 
 bool LoadMenuResource(UINT id, ResMenu& menu)

@@ -1,4 +1,5 @@
 #include "resources/ResourceLoader.h"
+#include "resources/program_resource_ids.h"
 #include "resources/resource_ids.h"
 
 #include "base/LastError.h"
@@ -122,6 +123,50 @@ TEST_F(ResourceLoaderTest, MissingAndDamagedLibrariesGiveErrorsNotCrashes)
     ASSERT_EQ(std::system(rm.c_str()), 0);
     EXPECT_FALSE(OpenLocaleResources(u"en_US", &error));
     EXPECT_FALSE(HasResourceLibrary(u"en_US"));
+}
+
+TEST_F(ResourceLoaderTest, ModuleHandlesPickTheBundle)
+{
+    Install("en_US", u"en_US");
+    Install("fr_FR", u"fr_FR");
+    std::shared_ptr<const ResourceBundle> fr = OpenLocaleResources(u"fr_FR");
+    SetCurrentResources(OpenLocaleResources(u"en_US"));
+    HINSTANCE frHandle = ModuleHandle(fr);
+    ASSERT_NE(frHandle, nullptr);
+    EXPECT_EQ(BundleFromHandle(frHandle), fr);
+
+    struct Case {
+        HINSTANCE module;
+        UINT id;
+        bool found;
+        std::u16string text;
+    };
+    int programModule = 0; // stands for the executable's own module handle
+    const Case cases[] = {
+        {nullptr, 437, true, u"en_US"},
+        {frHandle, 437, true, u"fr_FR"},
+        {reinterpret_cast<HINSTANCE>(&programModule), IDS_RESOURCE_LIBRARY_NAME, true, u"Resources.dll"},
+        {reinterpret_cast<HINSTANCE>(&programModule), 437, false, u""},
+        {frHandle, 3, false, u""},
+    };
+    for (const Case& c : cases) {
+        std::u16string text;
+        EXPECT_EQ(LoadStringForModule(c.module, c.id, text), c.found) << c.id;
+        EXPECT_EQ(text, c.text) << c.id;
+    }
+    // A released bundle's handle no longer reaches it.
+    fr.reset();
+    EXPECT_EQ(BundleFromHandle(frHandle), nullptr);
+}
+
+TEST(ProgramResources, BuiltInStringsNeedNoLibrary)
+{
+    auto program = ProgramResources();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(LoadString(IDS_RESOURCE_LIBRARY_NAME, program.get()), kResourceLibraryName);
+    EXPECT_EQ(LoadString(IDS_RESOURCES_MISSING, program.get()),
+              u"Could not locate the Resources file in the Configuration folder. \n"
+              u"This file is required to run Webzell. Please reinstall the application");
 }
 
 // The bundle the build installs beside the program.

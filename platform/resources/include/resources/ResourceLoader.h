@@ -55,6 +55,19 @@ bool LoadString(UINT id, std::u16string& text, const ResourceBundle* bundle = nu
 // The text, or empty when missing.
 std::u16string LoadString(UINT id, const ResourceBundle* bundle = nullptr);
 
+// The program's own resources, built into it (string 1, the message shown when no library
+// loads, and string 3, the library's file name); ids in "resources/program_resource_ids.h".
+std::shared_ptr<const ResourceBundle> ProgramResources();
+
+// Module handles of bundles, for calls shaped on the platform's (module, id) loads. A bundle's
+// handle stays valid as long as the bundle lives; the null handle means the current module.
+HINSTANCE ModuleHandle(const std::shared_ptr<const ResourceBundle>& bundle);
+std::shared_ptr<const ResourceBundle> BundleFromHandle(HINSTANCE module);
+// (module, id) -> text, the shape of the framework string class's loader hook: the null
+// handle reads the current module, a bundle's handle that bundle, and any other module (the
+// program's own) the program's resources. False when the string is missing.
+bool LoadStringForModule(HINSTANCE module, UINT id, std::u16string& text);
+
 // Structured and raw loads from the current module. False / empty when missing, with the
 // last error set to ERROR_RESOURCE_NAME_NOT_FOUND.
 bool LoadMenuResource(UINT id, ResMenu& menu);
