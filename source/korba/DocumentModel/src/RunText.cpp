@@ -270,3 +270,79 @@ void RunInvalidMarkup::SetMessage(const char16_t* string) {
         if (printable) message.push_back(c);
     }
 }
+
+// ---------------------------------------------------------------- line breaks for the formatter
+
+#include "DocumentModel/RunPosition.h"
+
+namespace {
+bool IsBreakSpace(char16_t c) { return c == u'\t' || (c != u'\n' && dmtext::IsCSpace(c)) || c == 0x3000; }
+} // namespace
+
+bool RunText::MoveLineBreakToStart(int64_t* outBreakLength, bool pullFromNext, RunRange* positions) {
+    if (length <= 0) return false;
+    int64_t a = -1;
+    for (int64_t i = 0; i < length; ++i)
+        if (text[i] == u'\n') {
+            a = i;
+            break;
+        }
+    if (a >= 0) {
+        int64_t b = a;
+        while (b + 1 < length && text[b + 1] != u'\n' && IsBreakSpace(text[b + 1])) ++b;
+        int64_t breakLength = b - a + 1;
+        std::u16string s = Text();
+        std::u16string rebuilt = s.substr(static_cast<size_t>(a), static_cast<size_t>(breakLength));
+        if (a > 0) {
+            rebuilt += s.substr(0, static_cast<size_t>(a));
+            rebuilt += u' ';
+        }
+        rebuilt += s.substr(static_cast<size_t>(b + 1));
+        DeleteText(0, -1);
+        InsertText(0, rebuilt.data(), static_cast<int64_t>(rebuilt.size()));
+        if (outBreakLength) *outBreakLength = breakLength;
+        // Characters before the break now follow it; the break itself leads.
+        auto adjust = [&](RunPosition& p) {
+            if (p.run != this || p.offset < 0) return;
+            if (p.offset < a)
+                p.offset += breakLength;
+            else if (p.offset <= b)
+                p.offset = breakLength;
+            else if (a > 0)
+                p.offset += 1;
+        };
+        if (positions) {
+            adjust(positions->start);
+            adjust(positions->end);
+        }
+        return true;
+    }
+    if (!pullFromNext) return false;
+    RunText* n = AsText(GetNextSibling());
+    if (!n || n->length <= 0) return false;
+    int64_t span = 0;
+    while (span < n->length) {
+        char16_t c = n->text[span];
+        if (c != u'\n' && !IsBreakSpace(c)) break;
+        ++span;
+        if (c == u'\n') break;
+    }
+    if (span == 0) return false;
+    std::u16string moved(n->text, static_cast<size_t>(span));
+    n->DeleteText(0, span);
+    n->InsertText(0, u" ", 1);
+    InsertText(0, moved.data(), span);
+    if (outBreakLength) *outBreakLength = span;
+    auto adjust = [&](RunPosition& p) {
+        if (p.offset < 0) return;
+        if (p.run == n)
+            p.offset = p.offset > span ? p.offset - (span - 1) : 1;
+        else if (p.run == this)
+            p.offset += span;
+    };
+    if (positions) {
+        adjust(positions->start);
+        adjust(positions->end);
+    }
+    return true;
+}

@@ -36,6 +36,12 @@ struct DocumentModelServices {
     bool (*isToggleGroupEnd)(ToggleGroup* group, const Run* run) = nullptr;
     void (*clearToggleGroupTarget)(ToggleGroup* group) = nullptr;
     void (*releaseToggleGroupMember)(ToggleGroup* group, Run* run) = nullptr;
+    // One property of a run's STYLE attribute (an empty value removes it).
+    bool (*setInlineStyleProperty)(Run* run, const char16_t* property, const char16_t* value) = nullptr;
+    bool (*inlineStylePropertyEquals)(Run* run, const char16_t* property, const char16_t* value) = nullptr;
+    // The active-content group of a SCRIPT, NOSCRIPT or OBJECT element: true only
+    // when the SCRIPT, the NOSCRIPT after it and the OBJECT inside that are found.
+    bool (*findActiveContentGroup)(Run* run, Run** script, Run** noscript, Run** object) = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };

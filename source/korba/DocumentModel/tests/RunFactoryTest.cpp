@@ -1,0 +1,236 @@
+#include "DocumentModel/NeighbourServices.h"
+#include "DocumentModel/RunFactory.h"
+#include "DocumentModel/RunRegistry.h"
+#include "TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace testtree;
+
+namespace {
+struct FactoryTest : ::testing::Test {
+    using Run = ::Run;  // not the test framework's Run()
+    RunFactory factory{"_RunFactory_Test", 65536};
+};
+} // namespace
+
+TEST_F(FactoryTest, DeadRunsAreReusedWithANewGeneration) {
+    RunText* t = factory.CreateText(u"abc");
+    ASSERT_TRUE(t);
+    t->pinCount = 3;
+    void* memory = t;
+    RunSerial before = t->serial;
+    factory.DestroyRun(t);
+    EXPECT_EQ(t->kind, RunKindDead);  // memory stays readable for guards
+    EXPECT_NE(t->serial, before);
+    EXPECT_FALSE(IsLiveRun(memory));
+    RunText* again = factory.CreateText(nullptr);
+    EXPECT_EQ(static_cast<void*>(again), memory);
+    EXPECT_EQ(again->serial.generation, before.generation + 1);
+    EXPECT_EQ(again->pinCount, 3);
+    EXPECT_EQ(again->length, 0);
+    EXPECT_TRUE(IsLiveRun(again));
+    factory.DestroyRun(again);
+}
+
+TEST_F(FactoryTest, TrimKeepsPinnedDeadRuns) {
+    RunTag* pinned = factory.CreateTag(TagIds::P, nullptr, nullptr);
+    RunTag* loose = factory.CreateTag(TagIds::P, nullptr, nullptr);
+    pinned->pinCount = 2;
+    size_t blocks = factory.Blocks().BlockCount();
+    factory.DestroyRun(pinned);
+    factory.DestroyRun(loose);
+    EXPECT_EQ(factory.PooledCount(RunKindTag), 2u);
+    factory.TrimPools();
+    EXPECT_EQ(factory.PooledCount(RunKindTag), 1u);
+    EXPECT_EQ(factory.Blocks().BlockCount(), blocks - 1);
+    EXPECT_EQ(pinned->pinCount, 2);
+}
+
+TEST_F(FactoryTest, CreationDetails) {
+    RunEmptyTag* br = factory.CreateEmptyTag(TagIds::BR, nullptr, nullptr, 1);
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(br->auxAttrs, AttrIds::START_TAG_TRAILER, u"")), u" /");
+    RunObject* obj = factory.CreateObject(TagIds::CustomObj, nullptr, nullptr);
+    EXPECT_EQ(obj->modelTagId, TagIds::Any);
+    RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    EXPECT_EQ(root->kind, RunKindList);
+    for (Run* r : {static_cast<Run*>(br), static_cast<Run*>(obj), static_cast<Run*>(root)}) factory.DestroyRun(r);
+}
+
+TEST_F(FactoryTest, CloneRunArgumentsAndLiveIds) {
+    Run* out = reinterpret_cast<Run*>(1);
+    EXPECT_EQ(factory.CloneRun(nullptr, &out, 1, 0), E_INVALIDARG);
+    RunTag* p = factory.CreateTag(TagIds::P, nullptr, nullptr);
+    EXPECT_EQ(factory.CloneRun(p, nullptr, 1, 0), E_INVALIDARG);
+    for (int8_t bad : {0, 9}) {
+        p->kind = bad;
+        EXPECT_EQ(factory.CloneRun(p, &out, 1, 0), E_INVALIDARG);
+    }
+    p->kind = 8;
+    EXPECT_EQ(factory.CloneRun(p, &out, 1, 0), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    p->kind = RunKindTag;
+
+    Run::AppendChild(p, factory.CreateText(u"hi"));
+    Run* copy = nullptr;
+    ASSERT_EQ(factory.CloneRun(p, &copy, 1, 1), S_OK);
+    EXPECT_EQ(Dump(copy), u"<P>hi</P>");
+    EXPECT_EQ(std::u16string(GetPooledString(FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue,
+                                                              copy->attrs.entries), u"")),
+              LiveEditTagId(p));
+    EXPECT_EQ(LiveEditTagId(p).size(), 16u);
+    // Text copies and library items get no live id.
+    EXPECT_EQ(FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, copy->GetFirstChild()->attrs.entries),
+              kNoAttrValue);
+    RunObject* lib = factory.CreateObject(TagIds::LibItem, nullptr, nullptr);
+    Run* libCopy = nullptr;
+    ASSERT_EQ(factory.CloneRun(lib, &libCopy, 1, 1), S_OK);
+    EXPECT_EQ(FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, libCopy->attrs.entries), kNoAttrValue);
+    Run* shallow = nullptr;
+    ASSERT_EQ(factory.CloneRun(p, &shallow, 0, 0), S_OK);
+    EXPECT_EQ(Dump(shallow), u"<P></P>");
+    for (Run* r : {static_cast<Run*>(p), copy, static_cast<Run*>(lib), libCopy, shallow}) factory.DestroyRun(r);
+}
+
+TEST_F(FactoryTest, DestroyRunTakesDescendantsAndTranslation) {
+    RunList* root = Root(factory, {E(TagIds::DIV, {T(u"a"), E(TagIds::P, {T(u"b"), X(TagIds::BR)}), T(u"c")})});
+    Run* div = root->GetFirstChild();
+    div->translation = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    div->translation->translationOwner = div;
+    Run::AppendChild(div->translation, factory.CreateText(u"t"));
+    EXPECT_EQ(factory.DestroyDescendants(AsText(div->GetFirstChild())), S_FALSE);
+    factory.DestroyRun(div);
+    EXPECT_TRUE(root->HasNoChildren());
+    EXPECT_EQ(factory.PooledCount(RunKindText), 4u);
+    EXPECT_EQ(factory.PooledCount(RunKindTag), 2u);
+    EXPECT_EQ(factory.PooledCount(RunKindList), 1u);
+    factory.DestroyRun(root);
+}
+
+TEST_F(FactoryTest, SplitTextRun) {
+    RunList* root = Root(factory, {T(u"hello")});
+    RunText* t = AsText(root->GetFirstChild());
+    t->formatState |= ExistedAtFormat;
+    EXPECT_EQ(factory.SplitTextRun(t, 5), nullptr);
+    EXPECT_EQ(factory.SplitTextRun(t, 9), nullptr);
+    EXPECT_EQ(t->Text(), u"hello");
+    RunText* n = factory.SplitTextRun(t, 2);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(Dump(root), u"hello");
+    EXPECT_EQ(t->Text(), u"he");
+    EXPECT_EQ(n->Text(), u"llo");
+    EXPECT_TRUE(n->formatState & ExistedAtFormat);
+    RunText* empty = factory.CreateText(nullptr);
+    EXPECT_EQ(factory.SplitTextRun(empty, 0), nullptr);
+    factory.DestroyRun(empty);
+    factory.DestroyRun(root);
+}
+
+TEST_F(FactoryTest, InsertRunAtPositionMergesUpToTheLimit) {
+    struct Case {
+        int length;
+        int64_t offset;
+        HRESULT result;
+        int runs;  // text runs in the parent afterwards
+    } cases[] = {{2047, 3, S_FALSE, 1}, {2048, 3, S_OK, 3}, {2048, -1, S_OK, 2}, {2048, 0, S_OK, 2},
+                 {2048, 5000, E_FAIL, 1}};
+    for (const auto& c : cases) {
+        std::u16string long_(static_cast<size_t>(c.length), u'x');
+        RunList* root = Root(factory, {T(long_.c_str())});
+        RunText* x = factory.CreateText(u"ab");
+        RunPosition pos(root->GetFirstChild(), c.offset);
+        EXPECT_EQ(factory.InsertRunAtPosition(pos, x), c.result) << c.length << "@" << c.offset;
+        int runs = 0;
+        for (Run* r = root->GetFirstChild(); r; r = r->GetNextSibling()) ++runs;
+        EXPECT_EQ(runs, c.runs) << c.length << "@" << c.offset;
+        if (c.result == S_FALSE) EXPECT_EQ(pos.offset, 5);
+        if (c.result == S_OK) EXPECT_EQ(pos.run, x);
+        if (c.result == E_FAIL) factory.DestroyRun(x);
+        factory.DestroyRun(root);
+    }
+}
+
+TEST_F(FactoryTest, InsertRunNeverMergesEntities) {
+    RunList* root = Root(factory, {T(u"a")});
+    RunText* entity = AsText(root->GetFirstChild());
+    entity->tagId = TextClassEntity;
+    RunPosition pos(entity, -1);
+    RunText* x = factory.CreateText(u"b");
+    EXPECT_EQ(factory.InsertRunAtPosition(pos, x), S_OK);
+    EXPECT_EQ(entity->GetNextSibling(), x);
+    // Into a container: inner start and inner end.
+    RunTag* p = factory.CreateTag(TagIds::P, nullptr, nullptr);
+    Run::AppendChild(root, p);
+    RunPosition inner(p, 1);
+    factory.InsertRunAtPosition(inner, factory.CreateEmptyTag(TagIds::BR, nullptr, nullptr, 0));
+    RunPosition end(p, kInnerEnd);
+    factory.InsertRunAtPosition(end, factory.CreateTag(TagIds::B, nullptr, nullptr));
+    EXPECT_EQ(end.offset, 1);
+    EXPECT_EQ(Dump(root), u"ab<P><BR/><B></B></P>");
+    factory.DestroyRun(root);
+}
+
+TEST_F(FactoryTest, SplitElementAndPositions) {
+    RunList* root = Root(factory, {E(TagIds::P, {T(u"one"), X(TagIds::BR), T(u"two")})});
+    Run* p = root->GetFirstChild();
+    SetRunAttributeString(p->attrs, AttrIds::id, u"x");
+    SetRunAttributeString(p->attrs, 45, u"c");
+    Run* br = Child(p, 1);
+    EXPECT_EQ(factory.SplitElement(p, nullptr, nullptr, 0), nullptr);
+    Run* copy = factory.SplitElement(p, br, br->GetNextSibling(), 0);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Dump(root), u"<P>one<BR/></P><P>two</P>");
+    EXPECT_EQ(FindAttrHandle(AttrIds::id, kNoAttrValue, copy->attrs.entries), kNoAttrValue);
+    EXPECT_NE(FindAttrHandle(45, kNoAttrValue, copy->attrs.entries), kNoAttrValue);
+
+    // Splitting inside a text run splits the text and the element.
+    RunPosition pos(Child(p, 0), 1);
+    RunRange split;
+    Run* second = factory.SplitAtPosition(pos, 0, &split);
+    EXPECT_EQ(Dump(root), u"<P>o</P><P>ne<BR/></P><P>two</P>");
+    EXPECT_EQ(second, Child(root, 1));
+    EXPECT_EQ(pos.run, p);
+    EXPECT_EQ(pos.offset, -1);
+    EXPECT_EQ(split.kind, 2);
+
+    // An empty container's inner start without force: the container itself, before it.
+    RunTag* empty = factory.CreateTag(TagIds::DIV, nullptr, nullptr);
+    Run::AppendChild(root, empty);
+    RunPosition inner(empty, 1);
+    EXPECT_EQ(factory.SplitAtPosition(inner, 0, nullptr), empty);
+    EXPECT_EQ(inner.run, empty);
+    EXPECT_EQ(inner.offset, 0);
+    factory.DestroyRun(root);
+}
+
+namespace {
+bool noSpacePreference = false;
+std::vector<std::u16string> styleCalls;
+bool SetProperty(Run*, const char16_t* property, const char16_t* value) {
+    styleCalls.push_back(std::u16string(property) + u"=" + value);
+    return true;
+}
+bool PropertyEquals(Run*, const char16_t*, const char16_t* value) { return std::u16string(value) == u"0"; }
+bool AllowNoSpace() { return noSpacePreference; }
+} // namespace
+
+TEST_F(FactoryTest, SplitElementFollowsTheVerticalSpacePreference) {
+    auto& hooks = DocumentModelHooks();
+    auto saved = hooks;
+    hooks.setInlineStyleProperty = SetProperty;
+    hooks.inlineStylePropertyEquals = PropertyEquals;
+    hooks.allowBlocksWithNoVerticalSpace = AllowNoSpace;
+    for (bool pref : {true, false}) {
+        noSpacePreference = pref;
+        styleCalls.clear();
+        RunList* root = Root(factory, {E(TagIds::P, {T(u"a"), T(u"b")})});
+        Run* p = root->GetFirstChild();
+        factory.SplitElement(p, Child(p, 0), Child(p, 1), 0);
+        if (pref)
+            EXPECT_EQ(styleCalls, (std::vector<std::u16string>{u"margin-top=0", u"margin-bottom=0"}));
+        else
+            EXPECT_EQ(styleCalls, (std::vector<std::u16string>{u"margin-top=", u"margin-bottom="}));
+        factory.DestroyRun(root);
+    }
+    hooks = saved;
+}
