@@ -717,6 +717,44 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime
     return TRUE;
 }
 
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags)
+{
+    auto file = FileFromHandle(hFile);
+    if (!file) return 0;
+    const DWORD volume = dwFlags & 0x7;
+    if (volume != VOLUME_NAME_DOS && volume != VOLUME_NAME_NONE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file->fd);
+    std::string real(4096, '\0');
+    const ssize_t n = ::readlink(link, real.data(), real.size());
+    if (n <= 0 || static_cast<size_t>(n) >= real.size()) {
+        SetLastError(n < 0 ? ErrnoToWin32(errno) : ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    real.resize(static_cast<size_t>(n));
+    std::u16string path = HostPathToWin(real);
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (volume == VOLUME_NAME_NONE) {
+        detail::ParsedWinPath parsed;
+        DWORD err = 0;
+        detail::ParseFullWinPath(path, parsed, err);
+        path.clear();
+        for (const auto& part : parsed.parts) path += u"\\" + part;
+        if (path.empty()) path = u"\\";
+    } else if (path.rfind(u"\\\\", 0) == 0) {
+        path = u"\\\\?\\UNC\\" + path.substr(2);
+    } else {
+        path = u"\\\\?\\" + path;
+    }
+    return CopyOut(path, cchFilePath, lpszFilePath);
+}
+
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
 {
     auto file = FileFromHandle(hFile);
@@ -1117,6 +1155,55 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
     }
     SetLastError(ErrorFor(errno, to));
     return FALSE;
+}
+
+BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
+                  DWORD dwReplaceFlags, LPVOID, LPVOID)
+{
+    std::string replaced, replacement, backup;
+    if (!MapArgument(lpReplacedFileName, replaced) || !MapArgument(lpReplacementFileName, replacement)) return FALSE;
+    if (lpBackupFileName && !MapArgument(lpBackupFileName, backup)) return FALSE;
+    struct stat old {}, fresh {};
+    if (::stat(replaced.c_str(), &old) != 0) {
+        SetLastError(ErrorFor(errno, replaced));
+        return FALSE;
+    }
+    if (::stat(replacement.c_str(), &fresh) != 0) {
+        SetLastError(ErrorFor(errno, replacement));
+        return FALSE;
+    }
+    if (S_ISDIR(old.st_mode) || S_ISDIR(fresh.st_mode) || IsReadOnly(old)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (DeleteIsBlocked(old.st_dev, old.st_ino) || DeleteIsBlocked(fresh.st_dev, fresh.st_ino)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (!backup.empty()) {
+        // A second name for the old file first, so the replaced name never goes missing.
+        ::unlink(backup.c_str());
+        if (::link(replaced.c_str(), backup.c_str()) != 0 && !CopyHostFile(replaced, backup, false)) {
+            SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+            return FALSE;
+        }
+    }
+    ::chmod(replacement.c_str(), old.st_mode & 07777);
+    if (::rename(replacement.c_str(), replaced.c_str()) != 0) {
+        const bool crossDevice = errno == EXDEV;
+        if (!crossDevice || !CopyHostFile(replacement, replaced, false) || ::unlink(replacement.c_str()) != 0) {
+            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+            return FALSE;
+        }
+    }
+    if (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) {
+        const int dirFd = ::open(ParentOf(replaced).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+    return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR lpFileName)

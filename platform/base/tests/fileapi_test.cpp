@@ -482,6 +482,40 @@ TEST_F(FileApiTest, CopyMoveDelete)
     ASSERT_TRUE(RemoveDirectoryW(P(u"moved").c_str()));
     ASSERT_TRUE(CreateDirectoryW(P(u"fresh").c_str(), nullptr));
     EXPECT_EQ(GetFileAttributesW(P(u"fresh").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+
+    // Replacing keeps the replaced file's permissions and can keep the old file as a backup.
+    WriteHost("list.json", "old");
+    ::chmod(H("list.json").c_str(), 0640);
+    WriteHost("list_temp", "new");
+    ASSERT_TRUE(ReplaceFileW(P(u"list.json").c_str(), P(u"list_temp").c_str(), P(u"list.bak").c_str(), 0, nullptr, nullptr));
+    EXPECT_EQ(ReadHost("list.json"), "new");
+    EXPECT_EQ(ReadHost("list.bak"), "old");
+    EXPECT_EQ(GetFileAttributesW(P(u"list_temp").c_str()), INVALID_FILE_ATTRIBUTES);
+    ::stat(H("list.json").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(ReplaceFileW(P(u"list.json").c_str(), P(u"list_temp").c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(ReplaceFileW(P(u"absent").c_str(), P(u"list.bak").c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadHost("list.bak"), "old");
+}
+
+TEST_F(FileApiTest, FinalPathOfAnOpenFile)
+{
+    ::mkdir(H("real").c_str(), 0777);
+    WriteHost("real/f.txt", "x");
+    ::symlink("real", H("alias").c_str());
+    HANDLE h = Open(P(u"alias\\f.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char16_t buf[MAX_PATH];
+    const std::u16string expected = u"\\\\?\\" + P(u"real\\f.txt");
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, VOLUME_NAME_DOS), expected.size());
+    EXPECT_EQ(std::u16string(buf), expected);
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, 4, VOLUME_NAME_DOS), expected.size() + 1);
+    ASSERT_GT(GetFinalPathNameByHandleW(h, buf, MAX_PATH, VOLUME_NAME_NONE), 0u);
+    EXPECT_EQ(std::u16string(buf), expected.substr(6)); // without "\\?\C:"
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, VOLUME_NAME_GUID), 0u);
+    CloseHandle(h);
 }
 
 TEST_F(FileApiTest, CurrentFolderCannotBeRemoved)

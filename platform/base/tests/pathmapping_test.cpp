@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -145,6 +146,42 @@ TEST_F(PathMappingTest, HostNamesSurviveTheRoundTrip)
         const std::u16string internal = win::HostPathToWin(host);
         ASSERT_FALSE(internal.empty()) << host;
         EXPECT_EQ(ToHost(internal), host);
+    }
+}
+
+TEST_F(PathMappingTest, ArbitraryNamesMapBothWaysOrFailCleanly)
+{
+    std::mt19937 random(1234);
+    for (int round = 0; round < 3000; ++round) {
+        // Any host name (bytes other than '/' and NUL) comes back byte for byte.
+        std::string name;
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            char c;
+            do c = static_cast<char>(random() % 256);
+            while (c == '/' || c == 0);
+            name += c;
+        }
+        if (name == "." || name == "..") continue;
+        const std::u16string internal = win::HostPathToWin("/x/" + name);
+        ASSERT_EQ(ToHost(internal), "/x/" + name);
+
+        // Any internal name either maps and comes back unit for unit, or is refused as a name.
+        std::u16string wname;
+        for (int i = 0; i < length; ++i) {
+            const char16_t pool[] = {u'a', u'\\', u':', u'*', 0xD800, 0xDC41, 0xDCC3, 0xF03A, 0xF000, u'.', 0x00E9, 0xFFFF};
+            wname += pool[random() % (sizeof pool / sizeof pool[0])];
+        }
+        const std::u16string path = u"C:\\x\\" + wname;
+        std::string host;
+        DWORD err = 0;
+        if (win::WinPathToHost(path, host, &err)) {
+            std::u16string full;
+            ASSERT_TRUE(win::GetFullWinPath(path, full));
+            EXPECT_EQ(win::HostPathToWin(host), full);
+        } else {
+            EXPECT_EQ(err, ERROR_INVALID_NAME);
+        }
     }
 }
 

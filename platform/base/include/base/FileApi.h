@@ -94,6 +94,19 @@ constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
+constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
+constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
+constexpr DWORD REPLACEFILE_IGNORE_ACL_ERRORS = 0x4;
+constexpr DWORD ERROR_UNABLE_TO_REMOVE_REPLACED = 1175;
+constexpr DWORD ERROR_UNABLE_TO_MOVE_REPLACEMENT = 1176;
+
+constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
+constexpr DWORD FILE_NAME_OPENED = 0x8;
+constexpr DWORD VOLUME_NAME_DOS = 0x0;
+constexpr DWORD VOLUME_NAME_GUID = 0x1;
+constexpr DWORD VOLUME_NAME_NT = 0x2;
+constexpr DWORD VOLUME_NAME_NONE = 0x4;
+
 // Structures ---------------------------------------------------------------------------------
 struct OVERLAPPED {
     ULONG_PTR Internal;
@@ -200,6 +213,9 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 // The creation time cannot be set on this host and is ignored.
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
                  const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime);
+// The path of an open file with links resolved: "\\?\C:\dir\f" (VOLUME_NAME_DOS) or
+// "\dir\f" (VOLUME_NAME_NONE). GUID and NT volume names do not exist here.
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 
 // Attributes ----------------------------------------------------------------------------------
@@ -222,6 +238,10 @@ BOOL FindClose(HANDLE hFindFile);
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+// Puts the replacement file in the place of the replaced one in one step (the replaced file's
+// permission bits carry over); the old file goes to the backup name when one is given.
+BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
+                  DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 BOOL DeleteFileW(LPCWSTR lpFileName);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, void* lpSecurityAttributes);
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
