@@ -528,6 +528,31 @@ bool Encode(const PageInfo& p, DWORD flags, std::u16string_view in, const char* 
     return true;
 }
 
+// The length of the longest prefix of 'bytes' within 'limit' that ends on a character boundary,
+// for the pages whose characters can be told apart byte by byte.
+size_t WholeCharacters(const PageInfo& p, const std::string& bytes, size_t limit)
+{
+    size_t end = 0;
+    if (p.kind == Kind::Utf8) {
+        while (end < bytes.size()) {
+            const unsigned char b = static_cast<unsigned char>(bytes[end]);
+            const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (end + len > limit) break;
+            end += len;
+        }
+        return end;
+    }
+    if (p.kind == Kind::Dbcs) {
+        while (end < bytes.size()) {
+            const size_t len = IsDBCSLeadByteEx(p.codePage, BYTE(bytes[end])) ? 2 : 1;
+            if (end + len > limit) break;
+            end += len;
+        }
+        return end;
+    }
+    return limit;
+}
+
 int Fail(DWORD error)
 {
     SetLastError(error);
@@ -552,7 +577,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* mb, int cbMultiB
     if (out.size() > size_t(INT_MAX)) return Fail(ERROR_INVALID_PARAMETER);
     if (out.empty()) return Fail(ERROR_NO_UNICODE_TRANSLATION);
     if (cchWideChar == 0) return int(out.size());
-    if (out.size() > size_t(cchWideChar)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (out.size() > size_t(cchWideChar)) {
+        // As Win32: the buffer gets what fits (no half surrogate pair), then the call fails.
+        size_t n = size_t(cchWideChar);
+        if (U16_IS_LEAD(out[n - 1])) --n;
+        std::memcpy(wide, out.data(), n * sizeof(char16_t));
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
     std::memcpy(wide, out.data(), out.size() * sizeof(char16_t));
     return int(out.size());
 }
@@ -579,7 +610,12 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* wide, int cc
     if (out.size() > size_t(INT_MAX)) return Fail(ERROR_INVALID_PARAMETER);
     if (out.empty()) return Fail(ERROR_NO_UNICODE_TRANSLATION);
     if (cbMultiByte == 0) return int(out.size());
-    if (out.size() > size_t(cbMultiByte)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (out.size() > size_t(cbMultiByte)) {
+        // As Win32: the buffer gets the whole characters that fit, then the call fails.
+        const size_t n = WholeCharacters(*page, out, size_t(cbMultiByte));
+        std::memcpy(mb, out.data(), n);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
     std::memcpy(mb, out.data(), out.size());
     return int(out.size());
 }

@@ -302,6 +302,10 @@ pid_t Spawn(std::u16string_view program, const std::vector<std::u16string>& argu
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         }
     }
+    const int wanted[3] = {options.stdInput, options.stdOutput, options.stdError};
+    for (int target = 0; target < 3; ++target) {
+        if (wanted[target] >= 0) posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
+    }
     // Descriptors opened without close-on-exec elsewhere in the program stay here.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -203,9 +204,31 @@ TEST(CodePage, LengthsBuffersAndParameters)
     EXPECT_EQ(wide[1], 0);
     EXPECT_EQ(wide[2], u'b');
 
+    // A short buffer gets the whole characters that fit, and the call fails.
     SetLastError(0);
     EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcdef", 6, wide, 3), 0);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::u16string(wide, 3), u"abc");
+    EXPECT_EQ(MultiByteToWideChar(65001, 0, "ab\xF0\x9F\x98\x80", 6, wide, 3), 0);
+    EXPECT_EQ(std::u16string(wide, 2), u"ab");  // no half surrogate pair
+    struct Cut {
+        UINT cp;
+        std::u16string text;
+        int capacity;
+        std::string prefix;
+    } cuts[] = {
+        {932, u"a\x65E5\x672C", 4, "a\x93\xFA"},
+        {65001, u"\x20AC\x20AC", 4, "\xE2\x82\xAC"},
+        {1252, u"abcdef", 4, "abcd"},
+    };
+    for (const Cut& c : cuts) {
+        char out[16];
+        std::memset(out, 0, sizeof out);
+        SetLastError(0);
+        EXPECT_EQ(WideCharToMultiByte(c.cp, 0, c.text.data(), int(c.text.size()), out, c.capacity, nullptr, nullptr), 0);
+        EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(Hex(std::string(out)), Hex(c.prefix)) << c.cp;
+    }
 
     char bytes[8];
     EXPECT_EQ(WideCharToMultiByte(65001, 0, u"\x00E9", -1, nullptr, 0, nullptr, nullptr), 3);

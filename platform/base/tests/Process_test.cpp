@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +151,33 @@ TEST_F(ProcessTest, WorkingFolderAndEnvironment)
     EXPECT_EQ(ReadAll(m_dir / "here.txt"), fs::canonical(m_dir).string() + "\n");
     SetEnvironmentVariableW(u"WEBZELL_TEST_INHERITED", nullptr);
     SetEnvironmentVariableW(u"WEBZELL_TEST_DROPPED", nullptr);
+}
+
+TEST_F(ProcessTest, StandardStreamsThroughPipes)
+{
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    win::ProcessOptions options;
+    options.stdInput = in[0];
+    options.stdOutput = out[1];
+    options.stdError = out[1];
+    HANDLE h = win::StartProcess(u"sh", {u"-c", u"read line; echo \"got $line\"; echo oops >&2; exit 1"}, options);
+    ASSERT_NE(h, nullptr);
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(write(in[1], "hello\n", 6), 6);
+    close(in[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(out[0]);
+    EXPECT_EQ(text, "got hello\noops\n");
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(h, &code));
+    EXPECT_EQ(code, 1u);
+    CloseHandle(h);
 }
 
 TEST_F(ProcessTest, WaitTimeOutAndTerminate)

@@ -34,6 +34,7 @@ struct CPINFO {
 // an output size of 0 measures. Returns units/bytes written (or needed), 0 on failure with
 // GetLastError set (ERROR_INVALID_PARAMETER for an unknown or refused code page,
 // ERROR_INSUFFICIENT_BUFFER, ERROR_NO_UNICODE_TRANSLATION with MB_ERR_INVALID_CHARS).
+// A buffer that is too small receives the whole characters that fit before the call fails.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* mb, int cbMultiByte,
                         char16_t* wide, int cchWideChar);
 int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* wide, int cchWideChar,

@@ -55,6 +55,12 @@ struct ProcessOptions {
     std::vector<Variable> environment;
     // Standard input, output and error to /dev/null instead of this process's own.
     bool discardOutput = false;
+    // Host descriptors (pipe ends, open files) to give the child as its standard input,
+    // output and error; -1 keeps the default above. One descriptor may serve several.
+    // They are duplicated into the child; the caller still owns and closes its own.
+    int stdInput = -1;
+    int stdOutput = -1;
+    int stdError = -1;
     // Start in a session of its own, owned by nobody here: no handle, nothing to wait for,
     // and it keeps running when this process ends.
     bool detached = false;
