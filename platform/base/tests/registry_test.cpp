@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -318,6 +319,42 @@ TEST_F(RegistryTest, ACorruptFileIsKeptAndReported)
     std::ofstream(File("HKEY_CLASSES_ROOT.reg"), std::ios::binary) << std::string("\xFF\xFE\x00garbage", 10);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".htm", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(win::RegistryLoadProblems().empty());
+}
+
+TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i) {
+                const std::u16string path = u"Software\\Threads\\T" + std::u16string(1, char16_t(u'0' + t));
+                HKEY key = nullptr;
+                ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                          nullptr),
+                          ERROR_SUCCESS);
+                const std::u16string name = u"v" + std::u16string(1, char16_t(u'A' + i));
+                const DWORD value = static_cast<DWORD>(t * 100 + i);
+                ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+                          ERROR_SUCCESS);
+                ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+
+    win::ResetRegistry();
+    for (int t = 0; t < 4; ++t) {
+        const std::u16string path = u"Software\\Threads\\T" + std::u16string(1, char16_t(u'0' + t));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+        DWORD values = 0;
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                         nullptr);
+        EXPECT_EQ(values, 25u);
+        DWORD value = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExW(key, u"vY", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+        EXPECT_EQ(value, static_cast<DWORD>(t * 100 + 24));
+        RegCloseKey(key);
+    }
 }
 
 TEST_F(RegistryTest, AnEmptyFolderKeepsEverythingInMemory)
