@@ -93,7 +93,8 @@ bool FlushRegistry();
 // the registry folder.
 void ResetRegistry();
 
-// Problems met while reading hive files since the last reset (one line each).
+// Problems met reading or writing hive files since the last reset (one line each), the same
+// lines that went to stderr.
 std::vector<std::string> RegistryLoadProblems();
 
 } // namespace win
