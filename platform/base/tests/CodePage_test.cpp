@@ -317,6 +317,53 @@ TEST(CodePage, SymbolPage)
     EXPECT_EQ(Hex(Encode(CP_SYMBOL, u"\xF041\x0001")), Hex("\x41\x01"));
 }
 
+// Random bytes and random UTF-16 (lone surrogates included) through every usable page: each
+// call gives a defined result, and measuring agrees with converting.
+TEST(CodePage, ArbitraryInputOnEveryPage)
+{
+    std::vector<UINT> pages;
+    for (UINT cp = 4; cp < 65536; ++cp)
+        if (IsValidCodePage(cp)) pages.push_back(cp);
+    EXPECT_GT(pages.size(), 100u);
+
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (UINT cp : pages) {
+        SCOPED_TRACE(cp);
+        for (int round = 0; round < 20; ++round) {
+            std::string bytes(size_t(next() % 24 + 1), '\0');
+            for (char& b : bytes) b = char(next() & 0xFF);
+            std::u16string text(size_t(next() % 12 + 1), u'\0');
+            for (char16_t& c : text) c = char16_t(round % 2 ? next() & 0xFFFF : 0xD7F0 + next() % 0x40);
+
+            for (DWORD flags : {DWORD(0), MB_ERR_INVALID_CHARS}) {
+                const int need = MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), nullptr, 0);
+                if (need > 0) {
+                    std::u16string out(size_t(need), u'\0');
+                    EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), int(bytes.size()), out.data(), need), need);
+                }
+            }
+            const bool unicodePage = cp == CP_UTF7 || cp == CP_UTF8;
+            BOOL used = FALSE;
+            BOOL* usedPtr = unicodePage ? nullptr : &used;
+            const int need = WideCharToMultiByte(cp, 0, text.data(), int(text.size()), nullptr, 0, nullptr, usedPtr);
+            if (need > 0) {
+                std::string out(size_t(need), '\0');
+                EXPECT_EQ(WideCharToMultiByte(cp, 0, text.data(), int(text.size()), out.data(), need, nullptr, usedPtr),
+                          need);
+                if (need > 1) {
+                    EXPECT_EQ(WideCharToMultiByte(cp, 0, text.data(), int(text.size()), out.data(), need - 1,
+                                                  nullptr, usedPtr),
+                              0);
+                }
+            }
+        }
+    }
+}
+
 TEST(CodePage, ConvertersAreSafeAcrossThreads)
 {
     std::atomic<int> failures{0};
