@@ -10,6 +10,7 @@ IMPLEMENT_DYNAMIC(CSimpleException, CException)
 IMPLEMENT_DYNAMIC(CMemoryException, CSimpleException)
 IMPLEMENT_DYNAMIC(CNotSupportedException, CSimpleException)
 IMPLEMENT_DYNAMIC(CInvalidArgException, CSimpleException)
+IMPLEMENT_DYNAMIC(CResourceException, CSimpleException)
 IMPLEMENT_DYNAMIC(CUserException, CSimpleException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
@@ -64,6 +65,11 @@ BOOL CNotSupportedException::GetErrorMessage(char16_t* buffer, UINT maxLength, U
 BOOL CInvalidArgException::GetErrorMessage(char16_t* buffer, UINT maxLength, UINT*) const
 {
     return CopyMessage(u"An invalid argument was given.", buffer, maxLength);
+}
+
+BOOL CResourceException::GetErrorMessage(char16_t* buffer, UINT maxLength, UINT*) const
+{
+    return CopyMessage(u"A required resource was unavailable.", buffer, maxLength);
 }
 
 CFileException::CFileException(int cause, LONG osError, const char16_t* fileName)
@@ -199,6 +205,7 @@ void AfxThrowMemoryException() { throw new CMemoryException; }
 void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
 void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
 void AfxThrowUserException() { throw new CUserException; }
+void AfxThrowResourceException() { throw new CResourceException; }
 void AfxThrowFileException(int cause, LONG osError, const char16_t* fileName)
 {
     throw new CFileException(cause, osError, fileName);

@@ -1,4 +1,5 @@
 #include "framework/CFile.h"
+#include "framework/FilePaths.h"
 
 #include "base/PathMapping.h"
 
@@ -275,4 +276,19 @@ TEST_F(FileTest, StdioFileTextLines)
         EXPECT_EQ(line, u"b");
     }
     EXPECT_EQ(ReadHost("w.txt"), std::string("a\0\r\0\n\0b\0", 8));
+}
+
+TEST(FilePaths, CompareIgnoresCaseAndFullPathResolves)
+{
+    EXPECT_TRUE(AfxComparePath(u"C:\\Site\\Index.HTM", u"c:\\site\\index.htm"));
+    EXPECT_TRUE(AfxComparePath(u"C:\\\u00C9t\u00E9", u"C:\\\u00E9T\u00C9"));
+    EXPECT_FALSE(AfxComparePath(u"C:\\a\\b", u"C:\\a/b"));
+    EXPECT_FALSE(AfxComparePath(u"C:\\a", nullptr));
+
+    char16_t full[MAX_PATH];
+    EXPECT_TRUE(AfxFullPath(full, u"C:\\a\\.\\b\\..\\c.txt"));
+    EXPECT_EQ(CString(full), u"C:\\a\\c.txt");
+    const CString tooLong = u"C:\\" + CString(u'x', 300);
+    EXPECT_FALSE(AfxFullPath(full, tooLong));
+    EXPECT_EQ(CString(full).GetLength(), MAX_PATH - 1);
 }

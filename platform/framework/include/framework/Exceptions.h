@@ -51,6 +51,14 @@ public:
     using CException::GetErrorMessage;
 };
 
+class CResourceException : public CSimpleException {
+    DECLARE_DYNAMIC(CResourceException)
+public:
+    using CSimpleException::CSimpleException;
+    BOOL GetErrorMessage(char16_t* buffer, UINT maxLength, UINT* helpContext = nullptr) const override;
+    using CException::GetErrorMessage;
+};
+
 class CUserException : public CSimpleException {
     DECLARE_DYNAMIC(CUserException)
 public:
@@ -134,6 +142,7 @@ public:
 [[noreturn]] void AfxThrowNotSupportedException();
 [[noreturn]] void AfxThrowInvalidArgException();
 [[noreturn]] void AfxThrowUserException();
+[[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, const char16_t* fileName = nullptr);
 [[noreturn]] void AfxThrowArchiveException(int cause, const char16_t* fileName = nullptr);
 [[noreturn]] void AfxThrowOleException(HRESULT sc);
