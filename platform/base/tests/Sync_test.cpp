@@ -193,24 +193,26 @@ TEST_F(SyncTest, NamedMutexOpenedTwiceInOneProcess)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-// The other side of the cross-process tests: runs only when started by them.
-TEST(SyncPeer, Run)
+// The other side of NamedMutexAcrossProcesses. The test starts this same executable with
+// WEBZELL_SYNC_PEER set; the peer plays its part before any test runs and exits.
+[[noreturn]] void RunPeer(const fs::path& d)
 {
-    const char* dir = getenv("WEBZELL_SYNC_PEER");
-    if (!dir) GTEST_SKIP() << "started by SyncTest.NamedMutexAcrossProcesses";
-    const fs::path d(dir);
     HANDLE m = CreateMutexW(nullptr, TRUE, u"WebzellPeerMutex");
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     const DWORD first = WaitForSingleObject(m, 50);
-    win::SingleInstance instance(u"WebzellPeerInstance");
-    WriteFile(d / "step1", std::to_string(existed) + " " + std::to_string(first) + " "
-                               + std::to_string(instance.IsFirst()));
-    ASSERT_TRUE(WaitForFile(d / "go", 10s));
+    const bool firstInstance = win::SingleInstance(u"WebzellPeerInstance").IsFirst();
+    WriteFile(d / "step1", std::to_string(existed) + " " + std::to_string(first) + " " + std::to_string(firstInstance));
+    if (!WaitForFile(d / "go", 10s)) _exit(2);
     const DWORD second = WaitForSingleObject(m, 10000);
     WriteFile(d / "step2", std::to_string(second));
     // Ends owning the mutex: the parent must see it abandoned.
     _exit(0);
 }
+
+const bool g_isPeer = [] {
+    if (const char* dir = getenv("WEBZELL_SYNC_PEER")) RunPeer(dir);
+    return false;
+}();
 
 TEST_F(SyncTest, NamedMutexAcrossProcesses)
 {
@@ -228,8 +230,7 @@ TEST_F(SyncTest, NamedMutexAcrossProcesses)
     options.environment = {{u"WEBZELL_SYNC_PEER", wcrt::Utf8ToUtf16(m_dir.string())},
                            {u"XDG_RUNTIME_DIR", wcrt::Utf8ToUtf16(m_dir.string())}};
     options.discardOutput = true;
-    HANDLE peer = win::StartProcess(win::HostPathToWin(std::string(exe, size_t(n))),
-                                    {u"--gtest_filter=SyncPeer.Run"}, options);
+    HANDLE peer = win::StartProcess(win::HostPathToWin(std::string(exe, size_t(n))), {}, options);
     ASSERT_NE(peer, nullptr);
 
     ASSERT_TRUE(WaitForFile(m_dir / "step1", 20s));
