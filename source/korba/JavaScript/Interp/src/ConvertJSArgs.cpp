@@ -54,7 +54,8 @@ bool ConvertArray(JSContext* cx, JS::HandleValue arg, const jsargs::Conversion& 
     switch (c.letter) {
       case u'd':
         if (!el.isInt32()) return false;
-        static_cast<std::vector<int32_t>*>(slot.p)->push_back(el.toInt32());
+        if (slot.kind == jsargs::Out::FwIntList) static_cast<CArray<int, int>*>(slot.p)->Add(el.toInt32());
+        else static_cast<std::vector<int32_t>*>(slot.p)->push_back(el.toInt32());
         break;
       case u'f':
         if (!el.isNumber()) return false;
@@ -66,7 +67,10 @@ bool ConvertArray(JSContext* cx, JS::HandleValue arg, const jsargs::Conversion& 
           JS_ClearPendingException(cx);
           continue;
         }
-        static_cast<std::vector<std::u16string>*>(slot.p)->push_back(std::move(text));
+        if (slot.kind == jsargs::Out::FwTextList)
+          static_cast<CStringArray*>(slot.p)->Add(CString(text.data(), int(text.size())));
+        else
+          static_cast<std::vector<std::u16string>*>(slot.p)->push_back(std::move(text));
         break;
       }
     }
@@ -136,7 +140,10 @@ bool Convert(JSContext* cx, unsigned argc, JS::Value* argv, const char16_t* name
         } else {
           std::u16string text;
           if (!vxjs::ToText(cx, arg, text)) return Fail3049(cx, name, argNumber);
-          *static_cast<std::u16string*>(slot->p) = std::move(text);
+          if (slot->kind == Out::FwText)
+            *static_cast<CString*>(slot->p) = CString(text.data(), int(text.size()));
+          else
+            *static_cast<std::u16string*>(slot->p) = std::move(text);
         }
         break;
       case u'N':

@@ -173,6 +173,17 @@ const Case kCases[] = {
        return ok;
      },
      true, "b,c", ""},
+    {"framework string and arrays", u"'t\\0u', ['a', 2], [3, 4]",
+     [](JSContext* cx, unsigned argc, JS::Value* argv, std::string& out) {
+       CString t;
+       CStringArray texts;
+       CArray<int, int> numbers;
+       bool ok = ConvertJSArgs(cx, argc, argv, u"conv", u"%S %@S %@d", &t, &texts, &numbers);
+       out = std::to_string(t.GetLength()) + "," + std::to_string(texts.GetSize()) +
+             U8(std::u16string(texts[1].GetString())) + "," + std::to_string(numbers[0] + numbers[1]);
+       return ok;
+     },
+     true, "3,22,7", ""},
     {"optional run-out skips every later optional", u"1",
      [](JSContext* cx, unsigned argc, JS::Value* argv, std::string& out) {
        int32_t a = 0, b = 8;

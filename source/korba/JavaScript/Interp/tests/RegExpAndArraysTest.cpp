@@ -148,6 +148,30 @@ TEST_F(ScriptArrays, FromNativeLists) {
     EXPECT_EQ(Describe(p.Handle()), "true:2:string first,string second:set");
   }
   {
+    CStringArray a;
+    a.Add(CString(u"fa"));
+    a.Add(CString(u"fb"));
+    JSArrayProxy p(cx, a);
+    EXPECT_EQ(Describe(p.Handle()), "true:2:string fa,string fb:set");
+    CStringList l;
+    l.AddTail(CString(u"la"));
+    JSArrayProxy q(cx, l);
+    EXPECT_EQ(Describe(q.Handle()), "true:1:string la:unset");
+    CDWordArray d;
+    d.Add(7);
+    d.Add(4000000000u);
+    JSArrayProxy r(cx, d);
+    EXPECT_EQ(Describe(r.Handle()), "true:2:number 7,number 4000000000:set");
+  }
+  {
+    CString withZero(u"a\0b", 3);
+    JS::RootedString s(cx, CStringToJSString(cx, withZero));
+    CString back;
+    JSStringToCString(s, back);
+    EXPECT_EQ(back.GetLength(), 3);
+    EXPECT_TRUE(back == withZero);
+  }
+  {
     JSArrayProxy p(cx, size_t(4));
     EXPECT_EQ(Describe(p.Handle()), "true:4:,,,:unset");
     JS::RootedObject o(cx, vxjs::NewPlainObject(cx));

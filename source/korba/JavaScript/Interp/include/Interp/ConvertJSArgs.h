@@ -4,10 +4,11 @@
 // (array), in that order, then a letter:
 //   B  int32_t or bool        the boolean conversion, 0 or 1
 //   d  int32_t                integers as they are, other values floor(x + 0.5); NaN and
-//                             out-of-range values give INT32_MIN   (@: std::vector<int32_t>)
+//                             out-of-range values give INT32_MIN
+//                             (@: CArray<int, int> or std::vector<int32_t>)
 //   f  double                 the number conversion                (@: std::vector<double>)
-//   S  std::u16string         the string conversion; with 0 a null argument leaves the text
-//                             alone ("SW" converts like "S")       (@: vector of texts)
+//   S  CString or             the string conversion; with 0 a null argument leaves the text
+//      std::u16string         alone ("SW" converts like "S")  (@: CStringArray or vector)
 //   N  Run*                   the document node behind an object, or null
 //   R  Run*                   as N, but a missing node is an error
 //   O  JS::RootedObject       the object conversion; null is an error
@@ -17,6 +18,8 @@
 // not compile.
 #pragma once
 
+#include "framework/CArray.h"
+#include "framework/CString.h"
 #include "vxjs/Engine.h"
 
 #include <array>
@@ -34,7 +37,10 @@ void SetScriptNodeResolver(ScriptNodeResolver resolver);
 
 namespace jsargs {
 
-enum class Out : uint8_t { None, Int, Bool, Double, Text, IntList, DoubleList, TextList, Node, Object };
+enum class Out : uint8_t {
+  None, Int, Bool, Double, Text, IntList, DoubleList, TextList, Node, Object,
+  FwText, FwIntList, FwTextList,  // the framework's string and arrays
+};
 
 template <class T> struct OutOf { static constexpr Out kind = Out::None; };
 template <> struct OutOf<int32_t> { static constexpr Out kind = Out::Int; };
@@ -44,6 +50,9 @@ template <> struct OutOf<std::u16string> { static constexpr Out kind = Out::Text
 template <> struct OutOf<std::vector<int32_t>> { static constexpr Out kind = Out::IntList; };
 template <> struct OutOf<std::vector<double>> { static constexpr Out kind = Out::DoubleList; };
 template <> struct OutOf<std::vector<std::u16string>> { static constexpr Out kind = Out::TextList; };
+template <> struct OutOf<CString> { static constexpr Out kind = Out::FwText; };
+template <> struct OutOf<CArray<int, int>> { static constexpr Out kind = Out::FwIntList; };
+template <> struct OutOf<CStringArray> { static constexpr Out kind = Out::FwTextList; };
 template <> struct OutOf<Run*> { static constexpr Out kind = Out::Node; };
 template <> struct OutOf<JS::RootedObject> { static constexpr Out kind = Out::Object; };
 
@@ -76,9 +85,11 @@ constexpr size_t NextConversion(const char16_t* f, size_t i, Conversion& c) {
 constexpr bool Accepts(const Conversion& c, Out out) {
   switch (c.letter) {
     case u'B': return out == Out::Int || out == Out::Bool;
-    case u'd': return out == (c.array ? Out::IntList : Out::Int);
+    case u'd': return c.array ? (out == Out::IntList || out == Out::FwIntList) : out == Out::Int;
     case u'f': return out == (c.array ? Out::DoubleList : Out::Double);
-    case u'S': return out == (c.array ? Out::TextList : Out::Text);
+    case u'S':
+      return c.array ? (out == Out::TextList || out == Out::FwTextList)
+                     : (out == Out::Text || out == Out::FwText);
     case u'N': case u'R': return out == Out::Node;
     case u'O': return out == Out::Object;
     default: return false;

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "Interp/ScriptValues.h"
+#include "framework/CArray.h"
+#include "framework/CList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,18 @@ class JSArrayProxy {
         }) {}
   // (name, flag) records become objects { name, val }.
   JSArrayProxy(JSContext* cx, const std::vector<std::pair<std::u16string, bool>>& items);
+  // The framework's arrays and lists: integers become script integers, texts strings.
+  template <class TYPE, class ARG>
+  JSArrayProxy(JSContext* cx, const CArray<TYPE, ARG>& items)
+      : JSArrayProxy(cx, size_t(items.GetSize()), [&](size_t i, JS::MutableHandleValue v) {
+          return FrameworkValue(items.GetAt(INT_PTR(i)), v);
+        }) {}
+  template <class TYPE, class ARG>
+  JSArrayProxy(JSContext* cx, const CList<TYPE, ARG>& items) : cx_(cx) {
+    POSITION pos = items.GetHeadPosition();
+    Fill(size_t(items.GetCount()),
+         [&](size_t, JS::MutableHandleValue v) { return FrameworkValue(items.GetNext(pos), v); });
+  }
   // An array of that length with no element set.
   JSArrayProxy(JSContext* cx, size_t length);
   // Element i comes from make(i, out); an element make leaves undefined (or fails for) is
@@ -45,6 +60,14 @@ class JSArrayProxy {
 
  private:
   bool StringValue(const std::u16string& text, JS::MutableHandleValue v);
+  bool FrameworkValue(const CString& text, JS::MutableHandleValue v) {
+    return StringValue(std::u16string(text.GetString(), size_t(text.GetLength())), v);
+  }
+  template <class Int, class = std::enable_if_t<std::is_integral_v<Int>>>
+  bool FrameworkValue(Int n, JS::MutableHandleValue v) {
+    v.setNumber(double(n));
+    return true;
+  }
   void Fill(size_t count, const ElementMaker& make);
 
   JSContext* cx_;

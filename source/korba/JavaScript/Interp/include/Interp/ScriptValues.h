@@ -2,6 +2,7 @@
 // script values in.
 #pragma once
 
+#include "framework/CString.h"
 #include "vxjs/Root.h"
 
 #include <cstddef>
@@ -24,3 +25,10 @@ JSString* JSNewStringFromCString(const std::u16string& text);
 JSString* CharsToJSString(const char16_t* chars, size_t length);
 JSString* CharsZToJSString(const char16_t* text);
 JS::Value NewScriptNumber(double d);
+
+// The same with the framework's string.
+bool JSValueToChars(JSContext* cx, JS::HandleValue v, CString& out);
+void JSValueToCString(JSContext* cx, JS::HandleValue v, CString& out);
+void JSStringToCString(JS::HandleString s, CString& out);
+JSString* CStringToJSString(JSContext* cx, const CString& text);
+JSString* JSNewStringFromCString(const CString& text);
