@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,6 +321,40 @@ TEST_F(RegistryTest, ACorruptFileIsKeptAndReported)
     std::ofstream(File("HKEY_CLASSES_ROOT.reg"), std::ios::binary) << std::string("\xFF\xFE\x00garbage", 10);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".htm", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(win::RegistryLoadProblems().empty());
+}
+
+TEST_F(RegistryTest, MangledFilesNeverBreakLoading)
+{
+    // Lines of a good file, cut and spliced at random, loaded over and over.
+    const std::string pieces[] = {
+        "Windows Registry Editor Version 5.00\n", "[HKEY_CURRENT_USER\\A\\B]\n", "\"n\"=\"v\\\\\\\"x\"\n",
+        "@=dword:0000ffff\n", "\"h\"=hex(7):41,00,00,\\\n", "  00,00\n", "\"q\"=hex(b):01,02\n", "[\n", "]\n",
+        "\"", "\\", "=", "hex(", "):", ",", "\r\n", "\xC3", "\xFF", ";c\n", "\"x\"=-\n",
+    };
+    ASSERT_EQ(::mkdir(m_folder.c_str(), 0700), 0);
+    std::mt19937 random(99);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 30);
+        for (int i = 0; i < count; ++i) {
+            std::string piece = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            if (random() % 4 == 0) piece = piece.substr(0, random() % (piece.size() + 1));
+            text += piece;
+        }
+        std::ofstream(File(), std::ios::binary | std::ios::trunc) << text;
+        win::ResetRegistry();
+        HKEY key = nullptr;
+        const LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, u"A\\B", 0, KEY_READ, &key);
+        ASSERT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND);
+        if (rc == ERROR_SUCCESS) RegCloseKey(key);
+        ASSERT_TRUE(win::FlushRegistry());
+        // Whatever was loaded is written back in a form that loads without complaint.
+        win::ResetRegistry();
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"A", 0, KEY_READ, &key) == ERROR_SUCCESS) RegCloseKey(key);
+        EXPECT_TRUE(win::RegistryLoadProblems().empty()) << text;
+        for (const auto& name : FolderEntries())
+            if (name != "HKEY_CURRENT_USER.reg") ::unlink((m_folder + "/" + name).c_str());
+    }
 }
 
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
