@@ -4,6 +4,8 @@
 #include "base/WideCrt.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -47,28 +49,7 @@ struct Ops<char> {
     static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
     static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
     static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-    static std::string FormatV(const char* format, va_list args)
-    {
-        // The GUI toolkit switches the process locale; numbers must not follow it.
-        locale_t previous = uselocale(CLocale());
-        std::string out;
-        va_list copy;
-        va_copy(copy, args);
-        char small[256];
-        int n = vsnprintf(small, sizeof small, format, copy);
-        va_end(copy);
-        if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-            out.assign(small, static_cast<size_t>(n));
-        } else if (n >= 0) {
-            std::vector<char> big(static_cast<size_t>(n) + 1);
-            va_copy(copy, args);
-            vsnprintf(big.data(), big.size(), format, copy);
-            va_end(copy);
-            out.assign(big.data(), static_cast<size_t>(n));
-        }
-        uselocale(previous);
-        return out;
-    }
+    static std::string FormatV(const char* format, va_list args);
     static std::string FromOther(const char16_t* s, size_t n)
     {
         return codepage::FromWide(GetACP(), std::u16string_view(s, n));
@@ -78,6 +59,191 @@ struct Ops<char> {
         return codepage::FromWide(GetACP(), text);
     }
 };
+
+// The narrow formatter follows the wide one's rules with the widths swapped: %s and %c take
+// narrow text, %S/%ls/%ws and %C/%lc/%wc wide text (converted through the ANSI code page);
+// 'l' on integers is 32-bit; %p gives 16 upper-case hex digits; %n stores nothing.
+std::string NarrowFormatV(const char* fmt, va_list args)
+{
+    std::string out;
+    locale_t previous = uselocale(CLocale());
+    va_list ap;
+    va_copy(ap, args);
+    auto appendf = [&out](const std::string& spec, auto value) {
+        char small[128];
+        int n = snprintf(small, sizeof small, spec.c_str(), value);
+        if (n < 0) return;
+        if (static_cast<size_t>(n) < sizeof small) {
+            out.append(small, static_cast<size_t>(n));
+            return;
+        }
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        snprintf(big.data(), big.size(), spec.c_str(), value);
+        out.append(big.data(), static_cast<size_t>(n));
+    };
+    const char* p = fmt;
+    while (*p) {
+        if (*p != '%') {
+            out += *p++;
+            continue;
+        }
+        const char* start = p++;
+        if (*p == '%') {
+            out += '%';
+            ++p;
+            continue;
+        }
+        std::string flags;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') flags += *p++;
+        int width = -1, precision = -1;
+        if (*p == '*') {
+            width = va_arg(ap, int);
+            if (width < 0) {
+                flags += '-';
+                width = width == INT_MIN ? INT_MAX : -width;
+            }
+            ++p;
+        } else if (*p >= '0' && *p <= '9') {
+            width = 0;
+            while (*p >= '0' && *p <= '9') width = width > 100000000 ? width : width * 10 + (*p++ - '0');
+        }
+        if (*p == '.') {
+            ++p;
+            precision = 0;
+            if (*p == '*') {
+                precision = va_arg(ap, int);
+                if (precision < 0) precision = -1;
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9')
+                    precision = precision > 100000000 ? precision : precision * 10 + (*p++ - '0');
+            }
+        }
+        enum { None, Char, Short, Long, LongLong, LongDouble, Size, Wide } length = None;
+        if (p[0] == 'h' && p[1] == 'h') { length = Char; p += 2; }
+        else if (p[0] == 'h') { length = Short; ++p; }
+        else if (p[0] == 'l' && p[1] == 'l') { length = LongLong; p += 2; }
+        else if (p[0] == 'l') { length = Long; ++p; }
+        else if (p[0] == 'w') { length = Wide; ++p; }
+        else if (p[0] == 'L') { length = LongDouble; ++p; }
+        else if (p[0] == 'q') { length = LongLong; ++p; }
+        else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') { length = LongLong; p += 3; }
+        else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') { length = Long; p += 3; }
+        else if (p[0] == 'I' || p[0] == 'z' || p[0] == 'j' || p[0] == 't') { length = Size; ++p; }
+        const char conv = *p;
+        if (!conv) {
+            out.append(start, p);
+            break;
+        }
+        ++p;
+        auto spec = [&](const char* mod, char c, bool keepSign = true, bool keepZero = true) {
+            std::string f = "%";
+            for (char fl : flags) {
+                if (!keepSign && (fl == '+' || fl == ' ')) continue;
+                if (!keepZero && fl == '0') continue;
+                f += fl;
+            }
+            if (width >= 0) f += std::to_string(width);
+            if (precision >= 0) f += "." + std::to_string(precision);
+            f += mod;
+            f += c;
+            return f;
+        };
+        switch (conv) {
+        case 'd':
+        case 'i': {
+            long long v;
+            switch (length) {
+            case Char: v = static_cast<signed char>(va_arg(ap, int)); break;
+            case Short: v = static_cast<short>(va_arg(ap, int)); break;
+            case LongLong: v = va_arg(ap, long long); break;
+            case Size: v = static_cast<long long>(va_arg(ap, ptrdiff_t)); break;
+            default: v = va_arg(ap, int); break;
+            }
+            appendf(spec("ll", 'd', true, precision < 0), v);
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
+            unsigned long long v;
+            switch (length) {
+            case Char: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
+            case Short: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
+            case LongLong: v = va_arg(ap, unsigned long long); break;
+            case Size: v = va_arg(ap, size_t); break;
+            default: v = va_arg(ap, unsigned); break;
+            }
+            appendf(spec("ll", conv, false, precision < 0), v);
+            break;
+        }
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            if (length == LongDouble)
+                appendf(spec("L", conv), va_arg(ap, long double));
+            else
+                appendf(spec("", conv), va_arg(ap, double));
+            break;
+        case 'p': {
+            char buf[32];
+            snprintf(buf, sizeof buf, "%016llX",
+                     static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
+            precision = -1;
+            appendf(spec("", 's', false, false), static_cast<const char*>(buf));
+            break;
+        }
+        case 'c':
+        case 'C': {
+            const bool wide = (conv == 'C' && length != Short) || length == Long || length == Wide;
+            const int v = va_arg(ap, int);
+            std::string text;
+            if (wide) {
+                const char16_t u = static_cast<char16_t>(v);
+                text = codepage::FromWide(GetACP(), std::u16string_view(&u, 1));
+            } else {
+                text.assign(1, static_cast<char>(v));
+            }
+            precision = -1;
+            // %s would stop at a zero byte; pad by hand so "%c" of 0 still gives one byte.
+            const int pad = width > static_cast<int>(text.size()) ? width - static_cast<int>(text.size()) : 0;
+            const bool left = flags.find('-') != std::string::npos;
+            if (!left) out.append(static_cast<size_t>(pad), ' ');
+            out += text;
+            if (left) out.append(static_cast<size_t>(pad), ' ');
+            break;
+        }
+        case 's':
+        case 'S': {
+            const bool wide = (conv == 'S' && length != Short) || length == Long || length == Wide;
+            std::string text;
+            if (wide) {
+                const char16_t* w = va_arg(ap, const char16_t*);
+                text = w ? codepage::FromWide(GetACP(), std::u16string_view(w)) : std::string("(null)");
+            } else {
+                const char* n = va_arg(ap, const char*);
+                text = n ? n : "(null)";
+            }
+            appendf(spec("", 's', false, false), text.c_str());
+            break;
+        }
+        case 'n':
+            // Storing through a pointer from the argument list is a classic attack: skip it.
+            (void)va_arg(ap, void*);
+            break;
+        default:
+            out.append(start, p);
+            break;
+        }
+    }
+    va_end(ap);
+    uselocale(previous);
+    return out;
+}
+
+std::string Ops<char>::FormatV(const char* format, va_list args)
+{
+    return NarrowFormatV(format, args);
+}
 
 template <typename Ch>
 size_t Len(const Ch* s)

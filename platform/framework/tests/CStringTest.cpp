@@ -166,6 +166,26 @@ TEST(CString, FormatTakesUtf16AndNarrowText)
     EXPECT_EQ(a, "x=0.2");
 }
 
+TEST(CString, NarrowFormatSwapsTheTextWidths)
+{
+    const struct {
+        CStringA result;
+        const char* expected;
+    } cases[] = {
+        {[] { CStringA a; a.Format("%s|%S|%ls|%hs", "n\xE9", CString(u"w\u00E9"), u"\u20AC", "h"); return a; }(),
+         "n\xE9|w\xE9|\x80|h"},
+        {[] { CStringA a; a.Format("%c%C%lc", 'a', static_cast<int>(u'\u00E9'), static_cast<int>(u'b')); return a; }(),
+         "a\xE9" "b"},
+        {[] { CStringA a; a.Format("%ld|%5d|%-4u|%05.1f|%x|%I64d", -7, 42, 3u, 2.25, 255u, -5LL); return a; }(),
+         "-7|   42|3   |002.2|ff|-5"},
+        {[] { CStringA a; a.Format("%p", reinterpret_cast<void*>(0xABC)); return a; }(), "0000000000000ABC"},
+        {[] { CStringA a; int n = 0; a.Format("x%ny", &n); return a; }(), "xy"},
+        {[] { CStringA a; a.Format("%*s|%.2s|%%|%q", 4, "ab", "xyz"); return a; }(), "  ab|xy|%|%q"},
+        {[] { CStringA a; a.Format("%s", static_cast<const char*>(nullptr)); return a; }(), "(null)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected);
+}
+
 TEST(CString, TokenizeWalksTokensAndEnds)
 {
     const CString s(u";;a;bb;;c;");

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CDocument;
+
 class CArchive {
 public:
     enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
@@ -109,7 +111,7 @@ public:
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
 
-    void* m_pDocument = nullptr;   // the document being read or written, for Serialize code
+    CDocument* m_pDocument = nullptr;   // the document being read or written, for Serialize code
 
 private:
     CArchive& Put(const void* data, size_t n);
