@@ -226,6 +226,10 @@ TEST(WideCrt, FormatConversions)
                 0.00012, 0.0001, 1e20),
          u"1.500000|2.35|   3.142|2.0     |+1.0|1.234568e+04|1.200000E-04|0.0001|1E+20"},
         {Format(u"%#.0f|%010.2f|%.0f|%a", 3.0, -1.5, 2.5, 1.0), u"3.|-000001.50|2|0x1p+0"},
+        // Forms the program's own texts use.
+        {Format(u"%d.%0.2dMB", 3, 5), u"3.05MB"},
+        {Format(u"%1.3g|%1.3g|%1.3g|%.18g", 50.0, 0.125, 1234.5, 0.1), u"50|0.125|1.23e+03|0.100000000000000006"},
+        {Format(u"%02lx%02X|%04lx|%07ld", 0xAu, 0xBu, 0x1Fu, -42), u"0a0B|001f|-000042"},
         {Format(u"[%s]|[%ls]|[%ws]|[%10s]|[%-6s]|[%.2s]", u"wide", u"l", u"w", u"right", u"left", u"abcdef"),
          u"[wide]|[l]|[w]|[     right]|[left  ]|[ab]"},
         {Format(u"[%S]|[%hs]|[%5S]|[%.3S]", "narrow", "h", "ab", "caf\xC3\xA9!"),

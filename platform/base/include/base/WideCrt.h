@@ -54,7 +54,10 @@ double wtof16(const char16_t* s);
 // printf-style formatting into UTF-16. Conversions as the C runtime's wide printf:
 // %s and %ls take const char16_t*, %S and %hs take narrow (UTF-8) text, %c takes a char16_t
 // (passed as int), %C a narrow char; d i u x X o e E f g G a p n % with flags, width,
-// precision and the h l ll I64 I32 z length modifiers. "C" locale always.
+// precision and the hh h l ll I64 I32 I z j t length modifiers. "C" locale always.
+// As on the platform the program was written for: 'l' integers are 32-bit (LONG, DWORD),
+// I64/ll 64-bit and I/z pointer-sized; %p prints 16 upper-case hex digits; %n stores nothing
+// (its argument is skipped); an unknown conversion is copied as written.
 std::u16string FormatV(const char16_t* fmt, va_list args);
 std::u16string Format(const char16_t* fmt, ...);
 // Bounded form: writes at most count-1 units plus a terminator; returns the units written,
