@@ -204,7 +204,8 @@ std::u16string StripLongPrefix(std::u16string_view path, bool& isUnc, bool& isDe
     isUnc = false;
     isDevice = false;
     if (s.rfind(u"\\\\?\\", 0) == 0) {
-        if (s.size() >= 8 && (s.compare(4, 4, u"UNC\\") == 0 || s.compare(4, 4, u"unc\\") == 0)) {
+        auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
+        if (s.size() >= 8 && upper(s[4]) == u'U' && upper(s[5]) == u'N' && upper(s[6]) == u'C' && s[7] == u'\\') {
             isUnc = true;
             return s.substr(8);
         }

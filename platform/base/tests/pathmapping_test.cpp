@@ -52,6 +52,7 @@ TEST_F(PathMappingTest, InternalToHost)
         {u"C:\\..\\..\\etc", "/etc"},
         {u"\\\\?\\C:\\long\\x", "/long/x"},
         {u"\\\\?\\UNC\\host\\share\\x", "/srv/unc/host/share/x"},
+        {u"//?/Unc/host/share/x", "/srv/unc/host/share/x"},
         {u"\\\\host\\share\\x\\y.txt", "/srv/unc/host/share/x/y.txt"},
         {u"\\\\host\\share\\..\\..\\..\\b", "/srv/unc/host/share/b"},
         {u"\\\\host", "/srv/unc/host"},
