@@ -8,6 +8,7 @@
 #include <js/Wrapper.h>
 #include <js/PropertyAndElement.h>
 #include <js/Object.h>
+#include <js/Array.h>
 
 namespace vxjs::detail {
 namespace {
@@ -73,8 +74,15 @@ JSClass MakeProxyClass(const char* name) {
   return c;
 }
 
-JSObject* NewCatchAll(JSContext* cx, ClassRecord* rec, JS::HandleObject proto) {
-  JS::RootedObject target(cx, JS_NewObjectWithGivenProto(cx, nullptr, proto));
+JSObject* NewCatchAll(JSContext* cx, ClassRecord* rec, JS::HandleObject proto, bool arrayTarget) {
+  JS::RootedObject target(cx);
+  if (arrayTarget) {
+    // Array.isArray looks through a proxy to its target, so scripts see an array.
+    target = JS::NewArrayObject(cx, 0);
+    if (!target || !JS_SetPrototype(cx, target, proto)) return nullptr;
+  } else {
+    target = JS_NewObjectWithGivenProto(cx, nullptr, proto);
+  }
   if (!target) return nullptr;
   JS::RootedValue tv(cx, JS::ObjectValue(*target));
   js::ProxyOptions options;

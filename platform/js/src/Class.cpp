@@ -10,6 +10,8 @@
 #include <js/PropertyAndElement.h>
 #include <js/Proxy.h>
 #include <js/Symbol.h>
+#include <js/Array.h>
+#include <js/Realm.h>
 
 #include <map>
 #include <memory>
@@ -61,12 +63,13 @@ ClassRecord* RecordFor(const ClassDef& def) {
   uint32_t flags = JSCLASS_HAS_RESERVED_SLOTS(kHostFixedSlots + def.extraSlots);
   if (def.finalize) flags |= JSCLASS_FOREGROUND_FINALIZE;
   rec->cls = JSClass{def.name, flags, &rec->ops};
-  if (def.kind == ClassKind::CatchAll) rec->proxyCls = MakeProxyClass(def.name);
+  bool proxied = def.kind == ClassKind::CatchAll || def.kind == ClassKind::ArrayCatchAll;
+  if (proxied) rec->proxyCls = MakeProxyClass(def.name);
   ClassRecord* raw = rec.get();
   raw->index = int(InOrder().size());
   InOrder().push_back(raw);
   ByClass()[&raw->cls] = raw;
-  if (def.kind == ClassKind::CatchAll) ByClass()[&raw->proxyCls] = raw;
+  if (proxied) ByClass()[&raw->proxyCls] = raw;
   recs.emplace(&def, std::move(rec));
   return raw;
 }
@@ -211,7 +214,13 @@ JSObject* InitClass(JSContext* cx, JS::HandleObject obj, JS::HandleObject parent
                     const ClassDef& def) {
   ClassRecord* rec = detail::RecordFor(def);
   Boundary(cx);
-  JS::RootedObject proto(cx, JS_InitClass(cx, obj, parentProto, &rec->cls, detail::Construct,
+  JS::RootedObject parent(cx, parentProto);
+  bool arrayKind = def.kind == ClassKind::ArrayLike || def.kind == ClassKind::ArrayCatchAll;
+  if (!parent && arrayKind) {
+    parent = JS::GetRealmArrayPrototype(cx);
+    if (!parent) return nullptr;
+  }
+  JS::RootedObject proto(cx, JS_InitClass(cx, obj, parent, &rec->cls, detail::Construct,
                                           def.ctorArgs, nullptr, def.fns, nullptr, def.staticFns));
   if (!proto) return nullptr;
   if (!detail::DefineTinyProps(cx, proto, rec, def.props, false)) return nullptr;
@@ -241,10 +250,18 @@ JSObject* NewInstance(JSContext* cx, const ClassDef& def, JS::HandleObject paren
   Boundary(cx);
   JS::RootedObject proto(cx, protoArg ? protoArg.get() : rec->proto.get());
   JS::RootedObject obj(cx);
-  if (def.kind == ClassKind::CatchAll) {
-    obj = detail::NewCatchAll(cx, rec, proto);
-  } else {
-    obj = JS_NewObjectWithGivenProto(cx, &rec->cls, proto);
+  switch (def.kind) {
+    case ClassKind::CatchAll:
+    case ClassKind::ArrayCatchAll:
+      obj = detail::NewCatchAll(cx, rec, proto, def.kind == ClassKind::ArrayCatchAll);
+      break;
+    case ClassKind::ArrayLike:
+      obj = JS::NewArrayObject(cx, 0);
+      if (!obj || !JS_SetPrototype(cx, obj, proto)) return nullptr;
+      return obj;  // an array has no room for private data or a parent
+    default:
+      obj = JS_NewObjectWithGivenProto(cx, &rec->cls, proto);
+      break;
   }
   if (!obj) return nullptr;
   SetPrivate(obj, priv);

@@ -25,6 +25,6 @@ JSObject* StoreOf(JSContext* cx, JS::HandleObject obj, bool create);
 // Catch-all instances: proxies over a plain target whose prototype is the class prototype.
 constexpr unsigned kProxySlots = 5;  // private, parent, store, two class slots
 JSClass MakeProxyClass(const char* name);
-JSObject* NewCatchAll(JSContext* cx, ClassRecord* rec, JS::HandleObject proto);
+JSObject* NewCatchAll(JSContext* cx, ClassRecord* rec, JS::HandleObject proto, bool arrayTarget);
 
 }  // namespace vxjs::detail

@@ -7,6 +7,7 @@
 #include <js/CompileOptions.h>
 #include <js/Exception.h>
 #include <js/SourceText.h>
+#include <js/ScriptPrivate.h>
 
 #include <string>
 
@@ -82,7 +83,8 @@ RunResult Finish(JSContext* cx, bool ok) {
 }  // namespace
 
 RunResult ExecScript(JSContext* cx, JS::HandleObject scope, std::u16string_view text,
-                     const char* file, unsigned line, JS::MutableHandleValue rval) {
+                     const char* file, unsigned line, JS::MutableHandleValue rval,
+                     void* scriptPrivate) {
   RunScope run(cx);
   Boundary(cx);
   rval.setUndefined();
@@ -95,6 +97,7 @@ RunResult ExecScript(JSContext* cx, JS::HandleObject scope, std::u16string_view 
     return Finish(cx, false);
   JS::RootedScript script(cx, JS::Compile(cx, options, source));
   if (!script) return Finish(cx, false);
+  if (scriptPrivate) JS::SetScriptPrivate(script, JS::PrivateValue(scriptPrivate));
   Boundary(cx);
   if (global) return Finish(cx, JS_ExecuteScript(cx, script, rval));
   JS::RootedObjectVector env(cx);
@@ -120,6 +123,11 @@ RunResult CallFunctionValue(JSContext* cx, JS::HandleObject thisObj, JS::HandleV
   Boundary(cx);
   rval.setUndefined();
   return Finish(cx, JS_CallFunctionValue(cx, thisObj, fn, args, rval));
+}
+
+void* ScriptedCallerPrivate(JSContext* cx) {
+  JS::Value v = JS::GetScriptedCallerPrivate(cx);
+  return v.isUndefined() ? nullptr : v.toPrivate();
 }
 
 void MaybeGC(JSContext* cx) { JS_MaybeGC(cx); }

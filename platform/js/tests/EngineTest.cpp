@@ -457,6 +457,98 @@ TEST_F(Engine, CatchAllHooksSeeEveryProperty) {
   EXPECT_EQ(Thing::finalized, 1);
 }
 
+// Arrays with a class of their own: NodeList-style arrays and an array behind hooks.
+VXJS_NATIVE(listItem) {
+  JS::RootedValue v(cx);
+  if (!JS_GetElement(cx, self, 0, &v)) return false;
+  rval.set(v);
+  return true;
+}
+const JSFunctionSpec kListFns[] = {VXJS_FN("item", listItem, 1), JS_FS_END};
+const vxjs::ClassDef kList = [] {
+  vxjs::ClassDef d{"NodeList", vxjs::ClassKind::ArrayLike};
+  d.fns = kListFns;
+  return d;
+}();
+int gIndexWrites = 0;
+bool OptionsSetAny(JSContext* cx, JS::HandleObject self, JS::HandleId id, JS::MutableHandleValue vp) {
+  if (id.isInt()) ++gIndexWrites;
+  return true;
+}
+const vxjs::ClassDef kOptions = [] {
+  vxjs::ClassDef d{"OptionsArray", vxjs::ClassKind::ArrayCatchAll};
+  d.setAny = OptionsSetAny;
+  return d;
+}();
+
+TEST_F(Engine, ArrayClasses) {
+  vxjs::Root<JSObject*> lp(vxjs::InitClass(cx, vxjs::GlobalHandle(), nullptr, kList), "proto");
+  vxjs::Root<JSObject*> op(vxjs::InitClass(cx, vxjs::GlobalHandle(), nullptr, kOptions), "proto");
+  ASSERT_TRUE(lp.get() && op.get());
+  int owner = 0;
+  vxjs::Root<JSObject*> list(vxjs::NewInstance(cx, kList, nullptr, nullptr), "list");
+  vxjs::Root<JSObject*> options(vxjs::NewInstance(cx, kOptions, nullptr, &owner), "options");
+  ASSERT_TRUE(list.get() && options.get());
+  EXPECT_EQ(vxjs::Private(options.get()), &owner);
+  ASSERT_TRUE(JS_DefineProperty(cx, vxjs::GlobalHandle(), "list", list.handle(), 0));
+  ASSERT_TRUE(JS_DefineProperty(cx, vxjs::GlobalHandle(), "options", options.handle(), 0));
+  gIndexWrites = 0;
+  const PropCase cases[] = {
+      {"list.push('a', 'b'); list.item()", u"a"},
+      {"Array.isArray(list) + ',' + (list instanceof NodeList) + ',' + list.length", u"true,true,2"},
+      {"Object.prototype.toString.call(list)", u"[object NodeList]"},
+      {"options[0] = 'x'; options[1] = 'y'; options.length", u"2"},
+      {"Array.isArray(options) + ',' + (options instanceof OptionsArray) + ',' + options.join('')",
+       u"true,true,xy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(RunText(vxjs::Utf8ToUtf16(c.script)), c.expected);
+  }
+  EXPECT_EQ(gIndexWrites, 2);
+}
+
+// Scripts carry their document; natives find it through every kind of call.
+int gDocOne = 0, gDocTwo = 0;
+VXJS_NATIVE(whichDoc) {
+  void* p = vxjs::ScriptedCallerPrivate(cx);
+  rval.setInt32(p == &gDocOne ? 1 : p == &gDocTwo ? 2 : 0);
+  return true;
+}
+const JSFunctionSpec kDocFns[] = {VXJS_FN("whichDoc", whichDoc, 0), JS_FS_END};
+
+TEST_F(Engine, RunningScriptCarriesItsDocument) {
+  ASSERT_TRUE(JS_DefineFunctions(cx, vxjs::GlobalHandle(), kDocFns));
+  vxjs::Root<JSObject*> one(vxjs::NewWindow(cx, &gDocOne), "one");
+  vxjs::Root<JSObject*> two(vxjs::NewWindow(cx, &gDocTwo), "two");
+  JS::RootedValue v(cx);
+  ASSERT_EQ(vxjs::ExecScript(cx, two.handle(), u"function askTwo() { return whichDoc(); }", "two.htm",
+                             1, &v, &gDocTwo),
+            vxjs::RunResult::Ok);
+  JS::RootedValue twoVal(cx, JS::ObjectValue(*two.get()));
+  ASSERT_TRUE(JS_SetProperty(cx, one.handle(), "other", twoVal));
+  struct Row {
+    const char16_t* script;
+    const char16_t* expected;
+  };
+  const Row rows[] = {
+      {u"whichDoc()", u"1"},
+      {u"eval('whichDoc()')", u"1"},
+      {u"new Function('return whichDoc()')()", u"1"},
+      {u"[0].map(function () { return whichDoc(); })[0]", u"1"},
+      {u"other.askTwo()", u"2"},  // the innermost script is the other document's
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(vxjs::Utf16ToUtf8(r.script));
+    ASSERT_EQ(vxjs::ExecScript(cx, one.handle(), r.script, "one.htm", 1, &v, &gDocOne),
+              vxjs::RunResult::Ok);
+    std::u16string t;
+    ASSERT_TRUE(vxjs::ToText(cx, v, t));
+    EXPECT_EQ(t, r.expected);
+  }
+  EXPECT_EQ(vxjs::ScriptedCallerPrivate(cx), nullptr);
+}
+
 TEST_F(Engine, StopDropsRootsAndARestartWorks) {
   vxjs::Root<JSObject*> held("held across stop");
   {

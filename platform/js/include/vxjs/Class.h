@@ -37,8 +37,11 @@ struct PropDef {
 };
 
 enum class ClassKind {
-  WithPrivate,   // ordinary objects with private data and a parent
-  CatchAll,      // every property get and set passes the class's getAny/setAny hooks
+  WithPrivate,    // ordinary objects with private data and a parent
+  CatchAll,       // every property get and set passes the class's getAny/setAny hooks
+  ArrayLike,      // real arrays with the class's prototype (which inherits Array.prototype);
+                  // no private data, no parent
+  ArrayCatchAll,  // an array behind catch-all hooks: an array to scripts, with private data
 };
 
 struct ClassDef {
@@ -59,7 +62,8 @@ struct ClassDef {
 };
 
 // Registers the class on obj (its constructor becomes a property of obj) and returns the
-// prototype, or null with the exception pending. The caller roots the prototype.
+// prototype, or null with the exception pending. The caller roots the prototype. Array
+// kinds inherit Array.prototype when no parent prototype is given.
 JSObject* InitClass(JSContext* cx, JS::HandleObject obj, JS::HandleObject parentProto,
                     const ClassDef& def);
 // The prototype made by the last InitClass of def, null before.

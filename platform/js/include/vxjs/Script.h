@@ -49,8 +49,14 @@ void ReportErrorUtf8(JSContext* cx, const char* message);
 // Runs text in a scope object. With the global (or null) as scope the text is a global
 // script; with any other object the script sees that object first, then the global (how
 // document scripts run in their window). Compile errors are reported like run-time ones.
+// scriptPrivate (an even address, or null) stays with the compiled script: natives find it
+// through ScriptedCallerPrivate while this script, or anything it calls, runs.
 RunResult ExecScript(JSContext* cx, JS::HandleObject scope, std::u16string_view text,
-                     const char* file, unsigned line, JS::MutableHandleValue rval);
+                     const char* file, unsigned line, JS::MutableHandleValue rval,
+                     void* scriptPrivate = nullptr);
+// The private of the innermost running script (also inside eval, new Function and
+// callbacks), or null.
+void* ScriptedCallerPrivate(JSContext* cx);
 
 // Calls the function stored under name on obj. A missing or non-callable property is an
 // error reported as "<name> is not a function".
