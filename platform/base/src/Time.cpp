@@ -195,6 +195,106 @@ ULONGLONG GetTickCount64()
     return ClockMs(CLOCK_BOOTTIME);
 }
 
+DWORD timeGetTime() { return GetTickCount(); }
+
+namespace {
+
+struct LocalState {
+    long offset = 0;  // seconds east of UTC
+    bool dst = false;
+};
+
+LocalState LocalAt(int64_t unixSeconds)
+{
+    time_t t = time_t(unixSeconds);
+    struct tm tm {};
+    if (!localtime_r(&t, &tm)) return {};
+    return {tm.tm_gmtoff, tm.tm_isdst > 0};
+}
+
+// The first second at or after 'from' (and before 'to') whose daylight state differs from
+// that of 'from'. The state changes at most once in the interval.
+int64_t FindChange(int64_t from, int64_t to)
+{
+    const bool initial = LocalAt(from).dst;
+    while (to - from > 1) {
+        const int64_t mid = from + (to - from) / 2;
+        if (LocalAt(mid).dst == initial) {
+            from = mid;
+        } else {
+            to = mid;
+        }
+    }
+    return to;
+}
+
+// The change as Win32 writes it: month, weekday, its occurrence (5 = last) and the local time
+// on the clock before the change.
+SYSTEMTIME ChangeRule(int64_t change, long offsetBefore)
+{
+    SYSTEMTIME st{};
+    const uint64_t localTicks = wintime::kUnixEpochTicks
+        + uint64_t(change + offsetBefore) * wintime::kTicksPerSecond;
+    TicksToSystemTime(localTicks, st);
+    const WORD occurrence = WORD((st.wDay - 1) / 7 + 1);
+    st.wDay = unsigned(st.wDay) + 7 > DaysInMonth(st.wYear, st.wMonth) ? 5 : occurrence;
+    st.wYear = 0;
+    st.wMilliseconds = 0;
+    return st;
+}
+
+void CopyName(WCHAR (&dst)[32], const char* src)
+{
+    size_t i = 0;
+    for (; src && src[i] && i < 31; ++i) dst[i] = WCHAR(static_cast<unsigned char>(src[i]));
+    dst[i] = 0;
+}
+
+} // namespace
+
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info)
+{
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return TIME_ZONE_ID_INVALID;
+    }
+    *info = TIME_ZONE_INFORMATION{};
+    tzset();
+    const int64_t now = TicksToUnixSeconds(PlatformConfig::Instance().Now());
+    const LocalState current = LocalAt(now);
+
+    // Look for the changes within the year of 'now', day by day, then to the second.
+    SYSTEMTIME today{};
+    TicksToSystemTime(PlatformConfig::Instance().Now(), today);
+    const int64_t yearStart = (DaysFromCivil(today.wYear, 1, 1)) * 86400;
+    const int64_t yearEnd = (DaysFromCivil(today.wYear + 1, 1, 1)) * 86400;
+    int64_t toDaylight = -1, toStandard = -1;
+    long standardOffset = current.offset, daylightOffset = current.offset;
+    LocalState previous = LocalAt(yearStart);
+    for (int64_t t = yearStart + 6 * 3600; t < yearEnd + 6 * 3600; t += 6 * 3600) {
+        const LocalState state = LocalAt(t);
+        if (state.dst != previous.dst) {
+            const int64_t change = FindChange(t - 6 * 3600, t);
+            (state.dst ? toDaylight : toStandard) = change;
+            standardOffset = state.dst ? previous.offset : state.offset;
+            daylightOffset = state.dst ? state.offset : previous.offset;
+        }
+        previous = state;
+    }
+
+    info->Bias = LONG(-standardOffset / 60);
+    CopyName(info->StandardName, tzname[0]);
+    if (toDaylight < 0 || toStandard < 0) {
+        CopyName(info->DaylightName, tzname[0]);
+        return TIME_ZONE_ID_UNKNOWN;
+    }
+    CopyName(info->DaylightName, tzname[1]);
+    info->DaylightBias = LONG(-(daylightOffset - standardOffset) / 60);
+    info->DaylightDate = ChangeRule(toDaylight, standardOffset);
+    info->StandardDate = ChangeRule(toStandard, daylightOffset);
+    return current.dst ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter)
 {
     if (!counter) return FALSE;

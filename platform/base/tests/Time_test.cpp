@@ -133,6 +133,56 @@ TEST(Time, LocalTimeUsesTheOffsetOfThatInstant)
     config.SetClock(nullptr);
 }
 
+TEST(Time, TimeZoneInformation)
+{
+    PlatformConfig& config = PlatformConfig::Instance();
+    struct Case {
+        const char* zone;
+        uint64_t now;
+        DWORD id;
+        LONG bias, daylightBias;
+        WORD stdMonth, stdDay, stdHour, dayMonth, dayDay, dayHour;
+        const char16_t* stdName;
+        const char16_t* dayName;
+    } cases[] = {
+        // Central Europe: last Sunday of March 02:00 -> 03:00, last Sunday of October 03:00 -> 02:00.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 133643016000000000ULL, TIME_ZONE_ID_DAYLIGHT, -60, -60, 10, 5, 3, 3, 5, 2,
+         u"CET", u"CEST"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 133497864000000000ULL, TIME_ZONE_ID_STANDARD, -60, -60, 10, 5, 3, 3, 5, 2,
+         u"CET", u"CEST"},
+        // Eastern US: second Sunday of March, first Sunday of November.
+        {"EST5EDT,M3.2.0,M11.1.0", 133497864000000000ULL, TIME_ZONE_ID_STANDARD, 300, -60, 11, 1, 2, 3, 2, 2,
+         u"EST", u"EDT"},
+        // Southern hemisphere: daylight saving over the turn of the year.
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 133497864000000000ULL, TIME_ZONE_ID_DAYLIGHT, -600, -60, 4, 1, 3, 10, 1,
+         2, u"AEST", u"AEDT"},
+        {"UTC0", 133497864000000000ULL, TIME_ZONE_ID_UNKNOWN, 0, 0, 0, 0, 0, 0, 0, 0, u"UTC", u"UTC"},
+        {"JST-9", 133497864000000000ULL, TIME_ZONE_ID_UNKNOWN, -540, 0, 0, 0, 0, 0, 0, 0, u"JST", u"JST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ZoneGuard zone(c.zone);
+        config.SetClock([&c] { return c.now; });
+        TIME_ZONE_INFORMATION tz;
+        EXPECT_EQ(GetTimeZoneInformation(&tz), c.id);
+        EXPECT_EQ(tz.Bias, c.bias);
+        EXPECT_EQ(tz.StandardBias, 0);
+        EXPECT_EQ(tz.DaylightBias, c.daylightBias);
+        EXPECT_EQ(tz.StandardDate.wYear, 0);
+        EXPECT_EQ(tz.StandardDate.wMonth, c.stdMonth);
+        EXPECT_EQ(tz.StandardDate.wDay, c.stdDay);
+        EXPECT_EQ(tz.StandardDate.wHour, c.stdHour);
+        EXPECT_EQ(tz.StandardDate.wDayOfWeek, 0);
+        EXPECT_EQ(tz.DaylightDate.wMonth, c.dayMonth);
+        EXPECT_EQ(tz.DaylightDate.wDay, c.dayDay);
+        EXPECT_EQ(tz.DaylightDate.wHour, c.dayHour);
+        EXPECT_EQ(std::u16string(tz.StandardName), c.stdName);
+        EXPECT_EQ(std::u16string(tz.DaylightName), c.dayName);
+    }
+    config.SetClock(nullptr);
+    EXPECT_EQ(GetTimeZoneInformation(nullptr), TIME_ZONE_ID_INVALID);
+}
+
 TEST(Time, UnixConversionsAndComparison)
 {
     struct Case {
@@ -182,6 +232,7 @@ TEST(Time, MonotonicClocksAndSleep)
     const DWORD small = GetTickCount();
     const ULONGLONG big = GetTickCount64();
     EXPECT_LE(DWORD(big) - small, 1u);  // the 32-bit count is the low half, wrapping included
+    EXPECT_LE(timeGetTime() - small, 1000u);
     Sleep(0);
 }
 

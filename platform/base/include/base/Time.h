@@ -27,6 +27,28 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 // Milliseconds since the machine started; the 32-bit form wraps after 49.7 days.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
+// The multimedia timer: the same count as GetTickCount.
+DWORD timeGetTime();
+
+// The host time zone (TZ) in the Win32 form. Biases are minutes, UTC = local + bias. The
+// transition dates use the "n-th weekday of the month" form (wYear 0, wDay 1..5, 5 = last)
+// and the local time before the change; both are zero for a zone without daylight saving.
+struct TIME_ZONE_INFORMATION {
+    LONG Bias;
+    WCHAR StandardName[32];
+    SYSTEMTIME StandardDate;
+    LONG StandardBias;
+    WCHAR DaylightName[32];
+    SYSTEMTIME DaylightDate;
+    LONG DaylightBias;
+};
+using LPTIME_ZONE_INFORMATION = TIME_ZONE_INFORMATION*;
+constexpr DWORD TIME_ZONE_ID_UNKNOWN = 0;   // the zone has no daylight saving
+constexpr DWORD TIME_ZONE_ID_STANDARD = 1;
+constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
+constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFFu;
+// Which of the two applies now (by PlatformConfig's clock).
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info);
 // A monotonic counter at a fixed frequency of 10 MHz.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
