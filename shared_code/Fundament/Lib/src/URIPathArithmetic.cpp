@@ -317,6 +317,10 @@ URI URI::GetCommonParent(const URI& other, bool caseSensitive) const
         return URI();
     a.ChDir(".", false);
     b.ChDir(".", false);
+    // An invalid URI turns into a relative one on the way to its folder; climbing a
+    // relative path only adds "..", so it would never reach a root.
+    if (a.IsRelative() || b.IsRelative())
+        return URI();
     for (;;) {
         const RELATION relation = a.GetRelation(b, caseSensitive);
         if (relation == RELATION_SAME || relation == RELATION_PARENT)

@@ -17,6 +17,15 @@
 #include <map>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer does not see through sem_clockwait; tell it that a successful wait
+// pairs with the sem_post that ended it.
+extern "C" void __tsan_acquire(void* address);
+#define MELL_WAIT_ACQUIRED(sem) __tsan_acquire(sem)
+#else
+#define MELL_WAIT_ACQUIRED(sem) ((void)(sem))
+#endif
+
 namespace {
 
 constexpr int kOk = 0;
@@ -169,8 +178,10 @@ bool WaitFor(sem_t* sem, int64_t milliseconds)
         deadline.tv_nsec -= 1000000000L;
     }
     for (;;) {
-        if (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) == 0)
+        if (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) == 0) {
+            MELL_WAIT_ACQUIRED(sem);
             return true;
+        }
         if (errno == ETIMEDOUT)
             return false;
         if (errno != EINTR)

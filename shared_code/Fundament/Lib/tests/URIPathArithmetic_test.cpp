@@ -186,6 +186,10 @@ TEST(URIRelation, CommonParent)
     EXPECT_EQ(Raw(URI("http://h/a/b/").GetCommonParent(URI("http://h/a/b/c/d.htm"))), "http://h/a/b/");
     EXPECT_EQ(Raw(URI::GetCommonParentByString("file:///C|/A/x", "file:///c|/a/y", true)), "file:///C|/A/");
     EXPECT_FALSE(URI("a/b").GetCommonParent(URI("http://h/")).IsValidURI());
+    // Invalid URIs have no folder to climb from.
+    EXPECT_FALSE(URI("c:x").GetCommonParent(URI("http://h/a/")).IsValidURI());
+    EXPECT_FALSE(URI("http://h/a/").GetCommonParent(URI("c:x")).IsValidURI());
+    EXPECT_EQ(Raw(URI("mailto:x").GetCommonParent(URI("mailto:y"))), "mailto:");
     EXPECT_TRUE(URI::CompareAuthority("http://H/a", "ftp://h/b"));
     EXPECT_FALSE(URI::CompareAuthority("http://h/a", "http://g/a"));
 }

@@ -75,8 +75,10 @@ TEST(MellThread, ExitValueReachesTheJoiner)
 
 TEST(MellMutex, StaticInitialiserUnderContention)
 {
-    static mell_pthread_mutex_t mutex = MELL_PTHREAD_MUTEX_INITIALIZER;
-    static long counter = 0;
+    static mell_pthread_mutex_t mutex;
+    static long counter;
+    mutex = MELL_PTHREAD_MUTEX_INITIALIZER;
+    counter = 0;
     constexpr int kThreads = 8;
     constexpr int kRounds = 20000;
     std::vector<mell_pthread_t> ids(kThreads);
