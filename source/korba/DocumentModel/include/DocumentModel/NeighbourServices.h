@@ -12,6 +12,7 @@ class StyleOwner;
 class InlineStyleRunData;
 class RunEventTarget;
 class ToggleGroup;
+class IKorbaDoc;
 
 struct DocumentModelServices {
     // Tag-alias map of the current server model.
@@ -42,6 +43,16 @@ struct DocumentModelServices {
     // The active-content group of a SCRIPT, NOSCRIPT or OBJECT element: true only
     // when the SCRIPT, the NOSCRIPT after it and the OBJECT inside that are found.
     bool (*findActiveContentGroup)(Run* run, Run** script, Run** noscript, Run** object) = nullptr;
+    // Server-model name of a document's document type (empty when none).
+    std::u16string (*documentServerModel)(IKorbaDoc* document) = nullptr;
+    // The "IECC Support" preference: 3 "ie6", 2 "hideall", 1 "showall", 0 otherwise.
+    int (*ieccSupportMode)() = nullptr;
+    // Condition of a conditional comment (the text after "<!", such as
+    // "--[if IE 6]"): -1 when it is not a valid condition, else whether it holds
+    // for the browser "IE" version 6.
+    int (*evaluateConditionalComment)(const std::u16string& text) = nullptr;
+    // Whether the interface character set is Hangul, GB2312 or Chinese Big5.
+    bool (*interfaceCharsetIsCJK)() = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };
