@@ -225,7 +225,8 @@ UINT CStdioFile::Read(void* buffer, UINT count)
     if (!buffer) AfxThrowInvalidArgException();
     BYTE* out = static_cast<BYTE*>(buffer);
     UINT n = 0;
-    if (!m_text) {
+    // Line ends are translated in narrow text only; UTF-16 data is passed through as it is.
+    if (!m_text || m_wide) {
         while (n < count && FillBuffer()) {
             const size_t take = std::min<size_t>(count - n, m_readBuffer.size() - m_readPos);
             std::memcpy(out + n, m_readBuffer.data() + m_readPos, take);
@@ -252,7 +253,7 @@ void CStdioFile::Write(const void* buffer, UINT count)
 {
     if (count == 0) return;
     if (!buffer) AfxThrowInvalidArgException();
-    if (!m_text) {
+    if (!m_text || m_wide) {
         WriteRaw(buffer, count);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/WideCrt.h"
+#include "framework/Exceptions.h"
 
 #include <algorithm>
 #include <climits>
@@ -344,15 +345,15 @@ CStringT<Ch>& CStringT<Ch>::operator=(const CStringT<YCHAR>& s)
 template <typename Ch>
 Ch CStringT<Ch>::GetAt(int index) const
 {
-    // Out-of-range reads are a caller fault; give the terminator rather than touch memory.
-    if (index < 0 || index >= GetLength()) return Ch(0);
-    return m_s[static_cast<size_t>(index)];
+    // The terminator may be read; anything further is the framework's invalid argument.
+    if (index < 0 || index > GetLength()) AfxThrowInvalidArgException();
+    return m_s.c_str()[index];
 }
 
 template <typename Ch>
 void CStringT<Ch>::SetAt(int index, Ch c)
 {
-    if (index < 0 || index >= GetLength()) return;
+    if (index < 0 || index >= GetLength()) AfxThrowInvalidArgException();
     m_s[static_cast<size_t>(index)] = c;
 }
 

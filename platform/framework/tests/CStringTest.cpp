@@ -1,4 +1,5 @@
 #include "framework/CString.h"
+#include "framework/Exceptions.h"
 #include "framework/StringUtf8.h"
 
 #include <gtest/gtest.h>
@@ -239,10 +240,23 @@ TEST(CString, ElementAccessAndConcatenation)
 {
     CString s(u"ab");
     EXPECT_EQ(s[1], u'b');
-    EXPECT_EQ(s.GetAt(5), u'\0');
+    EXPECT_EQ(s.GetAt(2), u'\0');
     s.SetAt(0, u'x');
-    s.SetAt(9, u'y');
     EXPECT_EQ(s, u"xb");
+    for (int bad : {-1, 3}) {
+        try {
+            s.GetAt(bad);
+            ADD_FAILURE() << bad;
+        } catch (CInvalidArgException* e) {
+            e->Delete();
+        }
+    }
+    try {
+        s.SetAt(2, u'y');
+        ADD_FAILURE();
+    } catch (CInvalidArgException* e) {
+        e->Delete();
+    }
     const char16_t* raw = s;
     EXPECT_EQ(raw[2], u'\0');
     CString t = u"<" + s + u'>' + CString(u'-', 3);

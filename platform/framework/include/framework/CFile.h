@@ -151,7 +151,8 @@ protected:
 
 // Lines of text. In text mode (the default) "\n" is written as "\r\n" and "\r\n" reads back
 // as "\n"; characters are ANSI-code-page bytes, or UTF-16LE units with typeUnicode. With
-// typeBinary nothing is translated and characters are UTF-16LE units.
+// typeBinary nothing is translated and characters are UTF-16LE units. Raw Read/Write
+// translate line ends for narrow text only.
 class CStdioFile : public CFile {
     DECLARE_DYNAMIC(CStdioFile)
 public:

@@ -82,6 +82,7 @@ public:
     int GetLength() const { return static_cast<int>(m_s.size()); }
     bool IsEmpty() const { return m_s.empty(); }
     void Empty() { m_s.clear(); }
+    // Indexes outside the string throw CInvalidArgException (GetAt may read the terminator).
     Ch GetAt(int index) const;
     void SetAt(int index, Ch c);
     Ch operator[](int index) const { return GetAt(index); }
