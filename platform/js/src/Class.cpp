@@ -62,7 +62,7 @@ ClassRecord* RecordFor(const ClassDef& def) {
   if (def.finalize) rec->ops.finalize = FinalizeHost;
   uint32_t flags = JSCLASS_HAS_RESERVED_SLOTS(kHostFixedSlots + def.extraSlots);
   if (def.finalize) flags |= JSCLASS_FOREGROUND_FINALIZE;
-  rec->cls = JSClass{def.name, flags, &rec->ops};
+  rec->cls = JSClass{def.name, flags, &rec->ops, nullptr, nullptr, nullptr};
   bool proxied = def.kind == ClassKind::CatchAll || def.kind == ClassKind::ArrayCatchAll;
   if (proxied) rec->proxyCls = MakeProxyClass(def.name);
   ClassRecord* raw = rec.get();

@@ -24,13 +24,13 @@ namespace {
 
 // Window objects carry the private data (slot 0) and parent (slot 1) like every host class.
 const JSClass kGlobalWindowClass = {"Window", JSCLASS_GLOBAL_FLAGS_WITH_SLOTS(0),
-                                    &JS::DefaultGlobalClassOps};
+                                    &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 static_assert(detail::kPrivateSlot < JSCLASS_GLOBAL_APPLICATION_SLOTS &&
               detail::kParentSlot < JSCLASS_GLOBAL_APPLICATION_SLOTS);
 
 const JSClassOps kDocWindowOps = {};
 const JSClass kDocWindowClass = {"Window", JSCLASS_HAS_RESERVED_SLOTS(detail::kFirstClassSlot),
-                                 &kDocWindowOps};
+                                 &kDocWindowOps, nullptr, nullptr, nullptr};
 
 bool gProcessReady = false;
 JSContext* gCx = nullptr;

@@ -17,7 +17,7 @@ bool JSRootedNameValue::Compile(const std::u16string& pattern, const std::u16str
     status_ = -2;
     return false;
   }
-  JS::RegExpFlags engineFlags;
+  JS::RegExpFlags engineFlags(JS::RegExpFlag::NoFlags);
   for (char16_t c : flags) {
     if (c == u'g') engineFlags |= JS::RegExpFlag::Global;
     else if (c == u'i') engineFlags |= JS::RegExpFlag::IgnoreCase;

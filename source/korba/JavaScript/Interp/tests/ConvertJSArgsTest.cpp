@@ -215,7 +215,9 @@ TEST_F(ConvertArgs, FormatTable) {
     std::string out;
     bool ok = c.convert(cx, n, argv.begin(), out);
     EXPECT_EQ(ok, c.ok);
-    if (c.ok) EXPECT_EQ(out, c.outputs);
+    if (c.ok) {
+      EXPECT_EQ(out, c.outputs);
+    }
     EXPECT_EQ(TakeExceptionMessage(), c.message);
   }
   SetScriptNodeResolver(nullptr);
