@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -157,7 +159,11 @@ EventRegistry& Events()
 // Mutexes -------------------------------------------------------------------------------------
 
 // One per mutex per process; every handle to the mutex in this process shares it.
-class MutexState {
+class MutexState;
+void NoteOwned(const std::shared_ptr<MutexState>& state);
+void NoteReleased(const MutexState* state);
+
+class MutexState : public std::enable_shared_from_this<MutexState> {
 public:
     explicit MutexState(int fd) : m_fd(fd) {}
     ~MutexState()
@@ -185,7 +191,11 @@ public:
         m_count = 0;
         if (m_fd < 0) {
             m_count = 1;
-            return WAIT_OBJECT_0;
+            const bool abandoned = m_abandoned;
+            m_abandoned = false;
+            lock.unlock();
+            NoteOwned(shared_from_this());
+            return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
         }
         lock.unlock();
         const bool got = LockOwnerByte(deadline, ms == INFINITE);
@@ -204,6 +214,10 @@ public:
             return WAIT_TIMEOUT;
         }
         m_count = 1;
+        abandoned = abandoned || m_abandoned;
+        m_abandoned = false;
+        lock.unlock();
+        NoteOwned(shared_from_this());
         return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
     }
 
@@ -220,7 +234,22 @@ public:
         m_owner = std::thread::id();
         lock.unlock();
         m_cv.notify_one();
+        NoteReleased(this);
         return true;
+    }
+
+    // The owning thread is ending without having released the mutex: the next thread or
+    // process to get it is told so (WAIT_ABANDONED) instead of waiting for ever.
+    void Abandon()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_owner != std::this_thread::get_id()) return;
+        m_count = 0;
+        m_abandoned = true;
+        if (m_fd >= 0) RangeLock(m_fd, kOwnerByte, F_UNLCK, false);  // the marker stays '1'
+        m_owner = std::thread::id();
+        lock.unlock();
+        m_cv.notify_one();
     }
 
 private:
@@ -244,7 +273,41 @@ private:
     std::condition_variable m_cv;
     std::thread::id m_owner;
     unsigned m_count = 0;
+    bool m_abandoned = false;
 };
+
+// The mutexes the current thread owns, abandoned when the thread ends.
+struct OwnedMutexes {
+    std::vector<std::weak_ptr<MutexState>> states;
+    ~OwnedMutexes()
+    {
+        for (auto& weak : states)
+            if (auto state = weak.lock()) state->Abandon();
+    }
+};
+
+OwnedMutexes& Owned()
+{
+    thread_local OwnedMutexes owned;
+    return owned;
+}
+
+void NoteOwned(const std::shared_ptr<MutexState>& state) { Owned().states.push_back(state); }
+
+void NoteReleased(const MutexState* state)
+{
+    auto& states = Owned().states;
+    bool removed = false;
+    states.erase(std::remove_if(states.begin(), states.end(),
+                                [&](const std::weak_ptr<MutexState>& weak) {
+                                    const auto locked = weak.lock();
+                                    if (!locked) return true;
+                                    if (removed || locked.get() != state) return false;
+                                    removed = true;
+                                    return true;
+                                }),
+                 states.end());
+}
 
 class MutexObject : public win::WaitableObject {
 public:

@@ -174,6 +174,28 @@ TEST_F(SyncTest, MutexIsRecursiveAndOwnedByAThread)
     }
 }
 
+TEST_F(SyncTest, MutexOfAnEndedThreadIsAbandoned)
+{
+    for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"WebzellAbandoned"}) {
+        SCOPED_TRACE(name ? "named" : "unnamed");
+        HANDLE m = CreateMutexW(nullptr, FALSE, name);
+        ASSERT_NE(m, nullptr);
+        std::thread([m] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); }).join();
+        EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_ABANDONED);  // ours now, with the warning
+        EXPECT_TRUE(ReleaseMutex(m));
+        EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // a clean hand-over again
+        EXPECT_TRUE(ReleaseMutex(m));
+        // A thread that released before ending leaves nothing behind.
+        std::thread([m] {
+            EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+            EXPECT_TRUE(ReleaseMutex(m));
+        }).join();
+        EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(m));
+        CloseHandle(m);
+    }
+}
+
 TEST_F(SyncTest, NamedMutexOpenedTwiceInOneProcess)
 {
     HANDLE a = CreateMutexW(nullptr, TRUE, u"Global\\WebzellTwice");

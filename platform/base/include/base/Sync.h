@@ -32,8 +32,8 @@ BOOL ResetEvent(HANDLE event);
 // through lock files in the user's runtime folder ($XDG_RUNTIME_DIR, else a private folder in
 // /tmp); "Local\" and "Global\" prefixes are accepted and ignored. GetLastError is
 // ERROR_ALREADY_EXISTS after CreateMutexW when any process had the name open already; the
-// initial ownership is then not taken. A mutex whose owning process died is acquired with
-// WAIT_ABANDONED.
+// initial ownership is then not taken. A mutex whose owning thread ended, or whose owning
+// process died, is acquired with WAIT_ABANDONED.
 HANDLE CreateMutexW(void* securityAttributes, BOOL initialOwner, LPCWSTR name);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE mutex);
