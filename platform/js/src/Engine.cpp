@@ -40,6 +40,7 @@ bool gTorture = false;
 std::atomic<uint64_t> gBoundaryCollections{0};
 InterruptHandler gInterrupt = nullptr;
 int gRunDepth = 0;
+std::thread::id gEngineThread;
 
 // The watchdog asks for an interrupt once per tick while a run is in progress.
 struct Watchdog {
@@ -156,6 +157,7 @@ bool Start(const EngineOptions& options) {
     return false;
   }
   gCx = cx;
+  gEngineThread = std::this_thread::get_id();
   gGlobal = new JS::PersistentRootedObject(cx, global);
   JS_AddInterruptCallback(cx, OnInterrupt);
   JS::SetWarningReporter(cx, OnWarning);
@@ -179,6 +181,7 @@ void Stop() {
 
 bool IsStarted() { return gCx != nullptr; }
 JSContext* Cx() { return gCx; }
+bool OnEngineThread() { return gCx && std::this_thread::get_id() == gEngineThread; }
 JSObject* Global() { return gGlobal ? gGlobal->get() : nullptr; }
 JS::HandleObject GlobalHandle() {
   static JSObject* const kNull = nullptr;

@@ -85,6 +85,7 @@ RunResult Finish(JSContext* cx, bool ok) {
 RunResult ExecScript(JSContext* cx, JS::HandleObject scope, std::u16string_view text,
                      const char* file, unsigned line, JS::MutableHandleValue rval,
                      void* scriptPrivate) {
+  if (!OnEngineThread()) return RunResult::Stopped;
   RunScope run(cx);
   Boundary(cx);
   rval.setUndefined();
@@ -107,6 +108,7 @@ RunResult ExecScript(JSContext* cx, JS::HandleObject scope, std::u16string_view 
 
 RunResult CallFunctionName(JSContext* cx, JS::HandleObject obj, const char* name,
                            const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
+  if (!OnEngineThread()) return RunResult::Stopped;
   JS::RootedValue fn(cx);
   Boundary(cx);
   if (!JS_GetProperty(cx, obj, name, &fn)) return Finish(cx, false);
@@ -119,6 +121,7 @@ RunResult CallFunctionName(JSContext* cx, JS::HandleObject obj, const char* name
 
 RunResult CallFunctionValue(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue fn,
                             const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
+  if (!OnEngineThread()) return RunResult::Stopped;
   RunScope run(cx);
   Boundary(cx);
   rval.setUndefined();

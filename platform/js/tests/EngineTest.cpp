@@ -11,6 +11,7 @@
 #include <js/PropertyAndElement.h>
 
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,18 @@ TEST_F(Engine, ScriptErrorsBecomeReportsWithFileAndLine) {
   }
   // The engine is still usable afterwards.
   EXPECT_EQ(RunText(u"6 * 7"), u"42");
+}
+
+TEST_F(Engine, EntryPointsRefuseOtherThreads) {
+  vxjs::RunResult result = vxjs::RunResult::Ok;
+  std::thread other([&] {
+    // Only the run result is touched off the engine's thread: no handle, no value.
+    result = vxjs::ExecScript(cx, nullptr, u"1", "t.js", 1, JS::MutableHandleValue::fromMarkedLocation(nullptr));
+  });
+  other.join();
+  EXPECT_EQ(result, vxjs::RunResult::Stopped);
+  EXPECT_TRUE(vxjs::OnEngineThread());
+  EXPECT_EQ(RunText(u"'fine'"), u"fine");
 }
 
 TEST_F(Engine, SyntaxErrorCarriesTheSourceLine) {

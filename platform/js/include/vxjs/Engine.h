@@ -34,6 +34,9 @@ void Stop();
 bool IsStarted();
 
 JSContext* Cx();
+// The context belongs to the thread that started the engine; the entry points refuse calls
+// from any other thread (the engine does not check this itself).
+bool OnEngineThread();
 // The master window: the global object of class "Window" carrying the standard classes.
 JSObject* Global();
 JS::HandleObject GlobalHandle();
