@@ -102,6 +102,20 @@ TEST(CodePage, RoundTripsThroughTheTable)
     }
 }
 
+TEST(CodePage, EveryByteOfTheWesternPagesRoundTrips)
+{
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[size_t(i)] = char(i);
+    for (UINT cp : {1252u, 28591u, 437u, 850u}) {
+        SCOPED_TRACE(cp);
+        const std::u16string wide = Decode(cp, all);
+        ASSERT_EQ(wide.size(), 256u);
+        BOOL used = TRUE;
+        EXPECT_EQ(Hex(Encode(cp, wide, &used)), Hex(all));
+        EXPECT_FALSE(used);
+    }
+}
+
 TEST(CodePage, UnicodePagesAndUnknownPagesAreRefused)
 {
     for (UINT cp : {1200u, 1201u, 12000u, 12001u, 99999u, 4u}) {
