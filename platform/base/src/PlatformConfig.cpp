@@ -1,5 +1,6 @@
 #include "base/PlatformConfig.h"
 
+#include "PathNames.h"
 #include "base/WideCrt.h"
 
 #include <pwd.h>
@@ -167,10 +168,19 @@ struct PlatformConfig::Values {
         std::u16string out;
         out.push_back(best);
         out.push_back(u':');
-        std::u16string rest = wcrt::Utf8ToUtf16(std::string_view(host).substr(bestLen));
-        for (char16_t& c : rest)
-            if (c == u'/') c = u'\\';
-        out += rest;
+        // Name by name, with the same escapes as the path mapping (characters Windows forbids
+        // in names, bytes that are not UTF-8), so the folder maps back to the same host folder.
+        const std::string_view rest = std::string_view(host).substr(bestLen);
+        size_t start = 0;
+        while (start < rest.size()) {
+            size_t slash = rest.find('/', start);
+            if (slash == std::string_view::npos) slash = rest.size();
+            if (slash > start) {
+                out.push_back(u'\\');
+                out += win::detail::HostNameToWin(rest.substr(start, slash - start));
+            }
+            start = slash + 1;
+        }
         return WithTrailingBackslash(out);
     }
 

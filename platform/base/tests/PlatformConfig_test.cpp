@@ -1,5 +1,7 @@
 #include "base/PlatformConfig.h"
 
+#include "base/PathMapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,6 +145,21 @@ TEST(PlatformConfig, BadOrMissingValuesFallBack)
     for (char ch : folder) expected.push_back(ch == '/' ? u'\\' : char16_t(ch));
     expected += u"\\";
     EXPECT_EQ(c.ProgramFolder(), expected);
+}
+
+TEST(PlatformConfig, FolderNamesUseThePathMappingEscapes)
+{
+    // Host folder names may hold characters a Windows name cannot, or bytes that are not
+    // UTF-8; the internal form escapes them so it maps back to the very same folder.
+    EnvGuard env;
+    env.Set("TMPDIR", "/tmp/a:b*c/\xFF\xFEx//");
+    env.Set("WEBZELL_DRIVES", nullptr);
+    PlatformConfig& c = PlatformConfig::Instance();
+    c.ResetToDefaults();
+    EXPECT_EQ(c.TempFolder(), u"C:\\tmp\\a\xF03A" u"b\xF02A" u"c\\\xDCFF\xDCFEx\\");
+    std::string host;
+    ASSERT_TRUE(win::WinPathToHost(c.TempFolder(), host));
+    EXPECT_EQ(host, "/tmp/a:b*c/\xFF\xFEx/");
 }
 
 TEST(PlatformConfig, ValuesSetFromCode)
