@@ -42,11 +42,33 @@ class CatchAllHandler final : public js::ForwardingProxyHandler {
            JS::HandleValue receiver, JS::ObjectOpResult& result) const override {
     JS::RootedValue value(cx, v);
     ClassRecord* rec = RecordOf(JS::GetClass(proxy));
+    if (rec && rec->def->addAny) {
+      JS::RootedObject target(cx, js::GetProxyTargetObject(proxy));
+      bool has = false;
+      if (!JS_HasOwnPropertyById(cx, target, id, &has)) return false;
+      if (!has) {
+        Boundary(cx);
+        if (!rec->def->addAny(cx, proxy, id, &value)) return false;
+      }
+    }
     if (rec && rec->def->setAny) {
       Boundary(cx);
       if (!rec->def->setAny(cx, proxy, id, &value)) return false;
     }
     return js::ForwardingProxyHandler::set(cx, proxy, id, value, receiver, result);
+  }
+
+  bool delete_(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
+               JS::ObjectOpResult& result) const override {
+    ClassRecord* rec = RecordOf(JS::GetClass(proxy));
+    if (rec && rec->def->delAny) {
+      JS::RootedObject target(cx, js::GetProxyTargetObject(proxy));
+      JS::RootedValue value(cx);
+      if (!JS_GetPropertyById(cx, target, id, &value)) return false;
+      Boundary(cx);
+      if (!rec->def->delAny(cx, proxy, id, &value)) return false;
+    }
+    return js::ForwardingProxyHandler::delete_(cx, proxy, id, result);
   }
 
   const char* className(JSContext* cx, JS::HandleObject proxy) const override {

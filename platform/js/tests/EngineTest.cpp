@@ -423,6 +423,26 @@ bool ElemSetAny(JSContext* cx, JS::HandleObject self, JS::HandleId id, JS::Mutab
   }
   return true;
 }
+std::vector<std::string> gAddsDeletes;
+bool ElemAddOrDel(JSContext* cx, JS::HandleObject self, JS::HandleId id, JS::MutableHandleValue vp,
+                  const char* what) {
+  if (!id.isString()) return true;
+  JS::RootedString s(cx, id.toString());
+  std::u16string name;
+  if (!vxjs::CopyString(cx, s, name)) return false;
+  std::u16string value;
+  if (!vxjs::ToText(cx, vp, value)) return false;
+  gAddsDeletes.push_back(std::string(what) + " " + vxjs::Utf16ToUtf8(name) + "=" +
+                         vxjs::Utf16ToUtf8(value));
+  return name != u"keepme" || std::string(what) != "del" ? true
+                                                          : (vxjs::ReportError(cx, u"kept"), false);
+}
+bool ElemAddAny(JSContext* cx, JS::HandleObject self, JS::HandleId id, JS::MutableHandleValue vp) {
+  return ElemAddOrDel(cx, self, id, vp, "add");
+}
+bool ElemDelAny(JSContext* cx, JS::HandleObject self, JS::HandleId id, JS::MutableHandleValue vp) {
+  return ElemAddOrDel(cx, self, id, vp, "del");
+}
 VXJS_NATIVE(elemTag) { return vxjs::NewStringValue(cx, u"P", rval); }
 const JSFunctionSpec kElemFns[] = {VXJS_FN("tag", elemTag, 0), JS_FS_END};
 const vxjs::PropDef kElemProps[] = {{"scale", kScale, 0}, {nullptr, 0, 0}};
@@ -430,6 +450,8 @@ const vxjs::ClassDef kElem = [] {
   vxjs::ClassDef d{"Element", vxjs::ClassKind::CatchAll};
   d.getAny = ElemGetAny;
   d.setAny = ElemSetAny;
+  d.addAny = ElemAddAny;
+  d.delAny = ElemDelAny;
   d.fns = kElemFns;
   d.props = kElemProps;
   d.finalize = FinalizeThing;
@@ -463,6 +485,18 @@ TEST_F(Engine, CatchAllHooksSeeEveryProperty) {
     EXPECT_EQ(RunText(vxjs::Utf8ToUtf16(c.script)), c.expected);
   }
   EXPECT_EQ(gSets, (std::vector<std::string>{"align", "scale"}));
+  gAddsDeletes.clear();
+  const PropCase more[] = {
+      {"el.id = 'a'; el.id = 'b'; delete el.id; typeof el.id", u"string"},  // attr:id again
+      {"el.keepme = 1; try { delete el.keepme; } catch (e) { e.message }", u"kept"},
+      {"el.keepme", u"1"},
+  };
+  for (const auto& c : more) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(RunText(vxjs::Utf8ToUtf16(c.script)), c.expected);
+  }
+  EXPECT_EQ(gAddsDeletes, (std::vector<std::string>{"add id=a", "del id=b*", "add keepme=1",
+                                                    "del keepme=1"}));
   ASSERT_TRUE(JS_DeleteProperty(cx, vxjs::GlobalHandle(), "el"));
   el.Unroot();
   vxjs::FullGC(cx);

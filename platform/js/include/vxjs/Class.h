@@ -53,8 +53,10 @@ struct ClassDef {
   const PropDef* props = nullptr;
   TinyHook getProp = nullptr;       // tiny-id hooks
   TinyHook setProp = nullptr;
-  AnyHook getAny = nullptr;         // catch-all hooks (ClassKind::CatchAll)
+  AnyHook getAny = nullptr;         // catch-all hooks (CatchAll, ArrayCatchAll)
   AnyHook setAny = nullptr;
+  AnyHook addAny = nullptr;         // before a property the object does not have is added
+  AnyHook delAny = nullptr;         // before a property is deleted; vp holds its value
   const JSFunctionSpec* fns = nullptr;
   const PropDef* staticProps = nullptr;
   const JSFunctionSpec* staticFns = nullptr;
