@@ -282,7 +282,8 @@ pid_t Spawn(std::u16string_view program, const std::vector<std::u16string>& argu
         win::WinPathToHost(win::GetCurrentWinFolder(), folder);
     }
 
-    std::vector<std::string> args{wcrt::Utf16ToUtf8(program)};
+    // argv[0] as a host program would see it: the host path, or the bare name as given.
+    std::vector<std::string> args{HasFolder(program) ? host : wcrt::Utf16ToUtf8(program)};
     for (const auto& a : arguments) args.push_back(wcrt::Utf16ToUtf8(a));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

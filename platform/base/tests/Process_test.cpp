@@ -86,6 +86,7 @@ TEST_F(ProcessTest, ExitCodesAndProgramLookup)
         {u"sh", {u"-c", u"exit 42"}, 42},
         {u"sh.exe", {u"-c", u"exit 3"}, 3},                 // a Windows program name
         {u"C:\\usr\\bin\\sh", {u"-c", u"exit 4"}, 4},       // an internal path
+        {u"C:\\usr\\bin\\sh", {u"-c", u"test \"$0\" = /usr/bin/sh"}, 0},  // argv[0] in host form
         {u"sh", {u"-c", u"kill -TERM $$"}, 128 + SIGTERM},  // ended by a signal
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.program, c.args), c.code) << wcrt::Utf16ToUtf8(c.program);

@@ -66,7 +66,8 @@ struct ProcessOptions {
     bool detached = false;
 };
 
-// Starts 'program' with 'arguments' (argv[1..]; argv[0] is the program as given).
+// Starts 'program' with 'arguments' (argv[1..]; argv[0] is the host path of the program, or
+// its bare name). Arguments are passed as UTF-8; paths among them are the caller's to map.
 // 'program' is an internal path, or a bare name looked up in the folders of PATH (absolute
 // ones only, never the current folder). Returns a process handle (nullptr for a detached
 // start) and the id in *processId. On failure returns nullptr, *processId 0, with
