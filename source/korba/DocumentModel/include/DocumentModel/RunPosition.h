@@ -83,6 +83,13 @@ public:
     static bool ExpandToActiveContentGroup(RunRange& range);
     static bool MapOutOfTranslations(RunRange& range);
     static bool MapIntoTranslations(RunRange& range);
+
+    // Queries that walk the range (defined with the run scanner).
+    static bool ContainsPosition(const RunRange& range, const RunPosition& position);
+    static bool IntersectsRun(const RunRange& range, Run* run);
+    static bool ContainsElement(const RunRange& range, TagId tagId);
+    // Whether some run of the range holds a translated-value attribute.
+    static bool HasTranslatedAttributes(const RunRange& range);
 };
 
 // A small vector of run pointers (ancestor chains, stacks). Grows to 16
