@@ -140,8 +140,8 @@ HMODULE Load(LPCWSTR fileName, DWORD flags, bool dataOnly)
     }
 
     ModuleTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
     if (dataOnly) {
+        std::lock_guard<std::mutex> lock(t.mutex);
         // Data loads share one record per file, as code loads do through the loader.
         for (auto& [key, rec] : t.records) {
             if (!rec->dl && rec->hostPath == found) {
@@ -157,11 +157,13 @@ HMODULE Load(LPCWSTR fileName, DWORD flags, bool dataOnly)
         return ToHandle(raw);
     }
 
+    // Outside our lock: the library's initialisers may load or free modules themselves.
     void* dl = dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
+    std::lock_guard<std::mutex> lock(t.mutex);
     for (auto& [key, rec] : t.records) {
         if (rec->dl == dl && !rec->program) {
             ++rec->refs;
