@@ -264,6 +264,7 @@ JSObject* FindPrototype(const char* className, int occurrence) {
 
 void ShutDownScriptEngine() {
   State& s = S();
+  if (!s.initialised && !s.global) return;
   JSContext* cx = vxjs::Cx();
   if (s.terminateLibraries) s.terminateLibraries();
   ReleasePrototypes();

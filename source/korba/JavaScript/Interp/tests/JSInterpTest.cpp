@@ -89,6 +89,10 @@ TEST_F(ScriptHost, ClassesInOrderWithTheirParents) {
   EXPECT_EQ(protos[0]->get(), FindPrototype("Node"));
   EXPECT_EQ(protos[49]->get(), FindPrototype("VXDB"));
   EXPECT_EQ(protos[58]->get(), FindPrototype("NodeList"));
+  // A registration without a prototype leaves an entry that is not rooted.
+  EXPECT_EQ(protos[59]->get(), nullptr);
+  EXPECT_FALSE(protos[59]->IsRooted());
+  EXPECT_TRUE(protos[60]->IsRooted());
 
   struct Chain {
     const char16_t* script;
@@ -131,6 +135,8 @@ TEST_F(ScriptHost, NotificationOrderAndShutdownAndRestart) {
   EXPECT_EQ(counter.told, 1);
   GetJSShutdownBroadcaster().Disconnect(&counter);
   EXPECT_TRUE(RootedPrototypes().empty());
+  ShutDownScriptEngine();  // a second tear-down finds nothing to do
+  EXPECT_EQ(counter.told, 1);
 
   cx = GetContext();
   ASSERT_NE(cx, nullptr);

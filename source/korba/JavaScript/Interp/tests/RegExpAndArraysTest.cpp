@@ -45,7 +45,9 @@ TEST_F(ScriptRegExp, LiteralMatches) {
     std::vector<std::u16string> caps{u"stale"};
     EXPECT_EQ(RegExpMatchLiteral(r.text, r.literal, r.start, &at, &caps), r.length);
     EXPECT_EQ(at, r.matchStart);
-    if (r.length >= 0) EXPECT_EQ(Join(caps), r.captures);
+    if (r.length >= 0) {
+      EXPECT_EQ(Join(caps), r.captures);
+    }
   }
 }
 
