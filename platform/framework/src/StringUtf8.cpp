@@ -2,12 +2,16 @@
 
 #include "base/WideCrt.h"
 
-std::string CStringToUtf8(const CString& s)
+namespace framework {
+
+std::string ToUtf8(const CString& s)
 {
     return wcrt::Utf16ToUtf8(s.View());
 }
 
-CString Utf8ToCString(std::string_view utf8)
+CString FromUtf8(std::string_view utf8)
 {
     return CString(wcrt::Utf8ToUtf16(utf8));
 }
+
+} // namespace framework

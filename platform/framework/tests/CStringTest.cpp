@@ -134,8 +134,8 @@ TEST(CString, CompareOrdersByUnitAndFoldsCase)
     };
     for (const auto& c : cases) {
         CString a(c.a);
-        EXPECT_EQ(a.Compare(c.b), c.compare) << CStringToUtf8(a);
-        EXPECT_EQ(a.CompareNoCase(c.b), c.noCase) << CStringToUtf8(a);
+        EXPECT_EQ(a.Compare(c.b), c.compare) << framework::ToUtf8(a);
+        EXPECT_EQ(a.CompareNoCase(c.b), c.noCase) << framework::ToUtf8(a);
         EXPECT_EQ(a.Collate(c.b), c.compare);
     }
     EXPECT_EQ(CString(u"a").Compare(nullptr), 1);
@@ -304,9 +304,9 @@ TEST(CString, NarrowTextGoesThroughTheAnsiCodePage)
 
 TEST(CString, Utf8Helpers)
 {
-    EXPECT_EQ(Utf8ToCString("\xE2\x82\xAC x \xF0\x9F\x98\x80"), u"\u20AC x \U0001F600");
-    EXPECT_EQ(CStringToUtf8(CString(u"\u00E9\U0001F600")), "\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf8ToCString("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(framework::FromUtf8("\xE2\x82\xAC x \xF0\x9F\x98\x80"), u"\u20AC x \U0001F600");
+    EXPECT_EQ(framework::ToUtf8(CString(u"\u00E9\U0001F600")), "\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(framework::FromUtf8("a\xFF" "b"), u"a\uFFFDb");
 }
 
 bool TestLoader(HINSTANCE, UINT id, std::u16string& text)

@@ -6,5 +6,9 @@
 #include <string>
 #include <string_view>
 
-std::string CStringToUtf8(const CString& s);
-CString Utf8ToCString(std::string_view utf8);
+namespace framework {
+
+std::string ToUtf8(const CString& s);
+CString FromUtf8(std::string_view utf8);
+
+} // namespace framework
