@@ -59,9 +59,10 @@ bool SafeFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    // lstat: a symbolic link planted in a shared folder must not redirect our lock files.
+    // lstat: a symbolic link planted in a shared folder must not redirect our lock files, and
+    // nobody else may be able to add or replace files in it.
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()
-        && (st.st_mode & 077) == 0;
+        && (st.st_mode & 022) == 0;
 }
 
 // Opens (creating) a lock file in the runtime folder; -1 with the last error set.

@@ -278,7 +278,7 @@ TEST_F(SyncTest, UnsafeRuntimeFolderIsNotUsed)
 {
     // A folder others could write to is passed over for a private one.
     fs::create_directories(m_dir / "webzell");
-    chmod((m_dir / "webzell").c_str(), 0777);
+    chmod((m_dir / "webzell").c_str(), 0775);
     const char* oldTmp = getenv("TMPDIR");
     const std::string savedTmp = oldTmp ? oldTmp : "";
     setenv("TMPDIR", m_dir.c_str(), 1);
