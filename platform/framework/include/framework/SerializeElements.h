@@ -1,6 +1,7 @@
 // How the collection templates write and read their elements in an archive. Strings use the
-// string forms, CObject-derived pointers the object tags, other plain values their bytes
-// (little-endian, as the framework stores them). Overload SerializeElements for other types.
+// string forms, CObject pointers the object tags, other plain values their bytes
+// (little-endian, as the framework stores them). Specialise SerializeElements for other
+// types before the collection is instantiated.
 #pragma once
 
 #include "framework/CArchive.h"
@@ -18,23 +19,17 @@ void SerializeElements(CArchive& ar, TYPE* elements, INT_PTR count)
             else
                 ar >> elements[i];
         }
-    } else if constexpr (std::is_pointer_v<TYPE>) {
-        using Pointee = std::remove_cv_t<std::remove_pointer_t<TYPE>>;
-        if constexpr (std::is_base_of_v<CObject, Pointee>) {
-            for (INT_PTR i = 0; i < count; ++i) {
-                if (ar.IsStoring()) {
-                    ar.WriteObject(elements[i]);
-                } else {
-                    CObject* object = ar.ReadObject(nullptr);
-                    if (object && !dynamic_cast<Pointee*>(object))
-                        AfxThrowArchiveException(CArchiveException::badClass);
-                    elements[i] = static_cast<TYPE>(object);
-                }
-            }
-        } else {
-            // Raw addresses mean nothing in another process.
-            AfxThrowNotSupportedException();
+    } else if constexpr (std::is_same_v<std::remove_cv_t<TYPE>, CObject*>) {
+        for (INT_PTR i = 0; i < count; ++i) {
+            if (ar.IsStoring())
+                ar.WriteObject(elements[i]);
+            else
+                elements[i] = ar.ReadObject(nullptr);
         }
+    } else if constexpr (std::is_pointer_v<TYPE>) {
+        // Raw addresses mean nothing in another process. (Only CObject* elements are
+        // archived as objects: the pointee of other pointers may not even be complete here.)
+        AfxThrowNotSupportedException();
     } else if constexpr (std::is_trivially_copyable_v<TYPE>) {
         const UINT bytes = static_cast<UINT>(sizeof(TYPE) * static_cast<size_t>(count));
         if (ar.IsStoring()) {
