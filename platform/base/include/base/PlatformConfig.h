@@ -26,7 +26,8 @@ public:
     void SetAnsiCodePage(UINT cp);
     UINT OemCodePage() const;           // WEBZELL_OEMCP, default 437
     void SetOemCodePage(UINT cp);
-    std::string UiLanguage() const;     // "en_US" form; WEBZELL_UI_LANGUAGE, else LANGUAGE/LANG
+    // "en_US" form; WEBZELL_UI_LANGUAGE, else LANGUAGE, LC_ALL, LC_MESSAGES, LANG ("C": en_US)
+    std::string UiLanguage() const;
     void SetUiLanguage(const std::string& lang);
 
     // Path mapping -----------------------------------------------------------------------
@@ -45,13 +46,13 @@ public:
     void SetProgramFolder(const std::u16string& folder);
     std::u16string RoamingAppDataFolder() const; // $XDG_CONFIG_HOME or ~/.config
     void SetRoamingAppDataFolder(const std::u16string& folder);
-    std::u16string AllUsersAppDataFolder() const; // /etc/xdg
+    std::u16string AllUsersAppDataFolder() const; // first of $XDG_CONFIG_DIRS, else /etc/xdg
     void SetAllUsersAppDataFolder(const std::u16string& folder);
     std::u16string TempFolder() const;           // $TMPDIR or /tmp
     void SetTempFolder(const std::u16string& folder);
     std::u16string HomeFolder() const;           // $HOME
     void SetHomeFolder(const std::u16string& folder);
-    std::u16string DocumentsFolder() const;      // XDG documents folder, else home
+    std::u16string DocumentsFolder() const;      // XDG documents folder (user-dirs), else home
     void SetDocumentsFolder(const std::u16string& folder);
     std::u16string DesktopFolder() const;        // XDG desktop folder, else home
     void SetDesktopFolder(const std::u16string& folder);
