@@ -1,3 +1,4 @@
+#include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/FilePaths.h"
 
@@ -291,4 +292,28 @@ TEST(FilePaths, CompareIgnoresCaseAndFullPathResolves)
     const CString tooLong = u"C:\\" + CString(u'x', 300);
     EXPECT_FALSE(AfxFullPath(full, tooLong));
     EXPECT_EQ(CString(full).GetLength(), MAX_PATH - 1);
+}
+
+TEST_F(FileTest, ArchiveOverADiskFileHandsThePositionBack)
+{
+    {
+        CFile f(Win(u"a.dat"), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&f, CArchive::store, 4096);
+        ar << CString(u"\u00E9t\u00E9") << DWORD{7};
+        ar.Close();
+        f.Write("tail", 4);  // the file goes on after the archive's data
+    }
+    EXPECT_EQ(ReadHost("a.dat"), std::string("\xFF\xFE\xFF\x03\xE9\x00t\x00\xE9\x00\x07\x00\x00\x00tail", 18));
+    CFile f(Win(u"a.dat"), CFile::modeRead);
+    {
+        CArchive ar(&f, CArchive::load);
+        CString s;
+        DWORD d;
+        ar >> s >> d;
+        EXPECT_EQ(s, u"\u00E9t\u00E9");
+        EXPECT_EQ(d, 7u);
+    }  // closing gives the read-ahead back
+    char tail[4];
+    EXPECT_EQ(f.Read(tail, 4), 4u);
+    EXPECT_EQ(std::string(tail, 4), "tail");
 }
