@@ -116,9 +116,9 @@ BOOL CFile::Open(const char16_t* fileName, UINT openFlags, CFileException* error
 
     HANDLE file = CreateFileW(m_strFileName, access, share, nullptr, disposition, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        // The full path stays recorded, as the framework leaves it after a failed open.
         const LONG os = static_cast<LONG>(GetLastError());
         FillException(error, CFileException::OsErrorToException(os), os, fileName);
-        m_strFileName.Empty();
         return FALSE;
     }
     m_hFile = file;

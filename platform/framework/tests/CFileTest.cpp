@@ -108,7 +108,7 @@ TEST_F(FileTest, OpenFailuresFillTheException)
     EXPECT_EQ(e.m_lOsError, 2);
     EXPECT_EQ(e.m_strFileName, Win(u"missing.txt"));
     EXPECT_EQ(f.m_hFile, CFile::hFileNull);
-    EXPECT_TRUE(f.m_strFileName.IsEmpty());
+    EXPECT_EQ(f.GetFilePath(), Win(u"missing.txt"));
 
     EXPECT_FALSE(f.Open(Win(u"no\\such\\folder.txt"), CFile::modeRead, &e));
     EXPECT_EQ(e.m_cause, CFileException::badPath);
