@@ -521,6 +521,100 @@ HANDLE StartProcess(std::u16string_view program, const std::vector<std::u16strin
     return InsertHandle(std::make_shared<ProcessObject>(pid));
 }
 
+std::u16string QuoteArgument(std::u16string_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(u" \t\n\v\"") == std::u16string_view::npos)
+        return std::u16string(argument);
+    std::u16string out = u"\"";
+    size_t backslashes = 0;
+    for (char16_t c : argument) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == u'"') {
+            out.append(backslashes * 2 + 1, u'\\');
+        } else {
+            out.append(backslashes, u'\\');
+        }
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, u'\\');
+    out.push_back(u'"');
+    return out;
+}
+
+std::u16string BuildCommandLine(const std::vector<std::u16string>& arguments)
+{
+    std::u16string out;
+    for (const auto& a : arguments) {
+        if (!out.empty()) out.push_back(u' ');
+        out += QuoteArgument(a);
+    }
+    return out;
+}
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view text, bool firstIsProgram)
+{
+    std::vector<std::u16string> out;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    if (firstIsProgram) {
+        while (i < n && blank(text[i])) ++i;
+        if (i < n) {
+            std::u16string program;
+            if (text[i] == u'"') {
+                ++i;
+                while (i < n && text[i] != u'"') program.push_back(text[i++]);
+                if (i < n) ++i;
+            } else {
+                while (i < n && !blank(text[i])) program.push_back(text[i++]);
+            }
+            out.push_back(program);
+        }
+    }
+    for (;;) {
+        while (i < n && blank(text[i])) ++i;
+        if (i >= n) break;
+        std::u16string arg;
+        bool quoted = false;
+        while (i < n && (quoted || !blank(text[i]))) {
+            if (text[i] == u'\\') {
+                size_t count = 0;
+                while (i < n && text[i] == u'\\') {
+                    ++count;
+                    ++i;
+                }
+                if (i < n && text[i] == u'"') {
+                    arg.append(count / 2, u'\\');
+                    if (count % 2) {
+                        arg.push_back(u'"');
+                        ++i;
+                    }
+                } else {
+                    arg.append(count, u'\\');
+                }
+                continue;
+            }
+            if (text[i] == u'"') {
+                if (quoted && i + 1 < n && text[i + 1] == u'"') {
+                    arg.push_back(u'"');
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            arg.push_back(text[i++]);
+        }
+        out.push_back(arg);
+    }
+    return out;
+}
+
 bool StartDetachedProcess(std::u16string_view program, const std::vector<std::u16string>& arguments,
                           const ProcessOptions& options, DWORD* processId)
 {

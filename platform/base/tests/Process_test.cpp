@@ -234,6 +234,47 @@ TEST_F(ProcessTest, DetachedStartLeavesNoZombie)
     EXPECT_FALSE(win::StartDetachedProcess(u"no-such-program-anywhere", {}));
 }
 
+TEST(CommandLine, SplitAndBuild)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<std::u16string> args;
+    } cases[] = {
+        {u"a b\tc", {u"a", u"b", u"c"}},
+        {u"  leading   and trailing  ", {u"leading", u"and", u"trailing"}},
+        {u"\"C:\\Program Files\\x.htm\" next", {u"C:\\Program Files\\x.htm", u"next"}},
+        {u"a\\\\b c\\d", {u"a\\\\b", u"c\\d"}},           // backslashes without a quote are literal
+        {u"\"a\\\\\" b", {u"a\\", u"b"}},                  // 2n backslashes + quote: n, then the quote closes
+        {u"a\\\"b", {u"a\"b"}},                               // 2n+1 backslashes + quote: a literal quote
+        {u"\"say \"\"hi\"\"\"", {u"say \"hi\""}},             // "" inside quotes
+        {u"ab\"c d\"e f", {u"abc de", u"f"}},                   // quotes in the middle of an argument
+        {u"\"\" x", {u"", u"x"}},                               // an empty argument
+        {u"\"unclosed quote", {u"unclosed quote"}},
+        {u"", {}},
+    };
+    for (const Case& c : cases) {
+        const auto got = win::SplitCommandLine(c.text);
+        ASSERT_EQ(got.size(), c.args.size()) << wcrt::Utf16ToUtf8(c.text);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.args[i]) << wcrt::Utf16ToUtf8(c.text);
+    }
+    // The program name has no escapes.
+    const auto withProgram = win::SplitCommandLine(u"\"C:\\Tools\\x\\\" \"a b\" c", true);
+    ASSERT_EQ(withProgram.size(), 3u);
+    EXPECT_EQ(withProgram[0], u"C:\\Tools\\x\\");
+    EXPECT_EQ(withProgram[1], u"a b");
+
+    // Building and splitting give the arguments back, whatever they hold.
+    const std::vector<std::u16string> tricky = {
+        u"plain", u"with space", u"", u"quote\"inside", u"C:\\dir with space\\", u"back\\\\slash",
+        u"\\\"", u"tab\there", u"\x00E9\x4E2D", u"ends\\",
+    };
+    const std::u16string line = win::BuildCommandLine(tricky);
+    EXPECT_EQ(win::SplitCommandLine(line), tricky);
+    EXPECT_EQ(win::QuoteArgument(u"plain"), u"plain");
+    EXPECT_EQ(win::QuoteArgument(u"C:\\a b\\"), u"\"C:\\a b\\\\\"");
+    EXPECT_EQ(win::QuoteArgument(u""), u"\"\"");
+}
+
 TEST(Environment, GetSetAndCase)
 {
     char16_t buf[64];

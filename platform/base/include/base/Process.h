@@ -75,6 +75,24 @@ struct ProcessOptions {
 // ERROR_DIRECTORY (working folder), ERROR_INVALID_PARAMETER.
 HANDLE StartProcess(std::u16string_view program, const std::vector<std::u16string>& arguments,
                     const ProcessOptions& options = {}, DWORD* processId = nullptr);
+// Windows command-line texts, for the places where one is stored or handed on as text (the
+// hand-over to a running instance, a configured tool's argument text). They are only ever
+// split into an argument vector here, never given to a shell.
+//
+// One argument quoted as the C runtime of Windows reads it back: unchanged when it has no
+// blank, tab or quote and is not empty; else in quotes, with quotes escaped as \" and the
+// backslashes before a quote (or before the closing quote) doubled.
+std::u16string QuoteArgument(std::u16string_view argument);
+// The arguments quoted and joined with single blanks.
+std::u16string BuildCommandLine(const std::vector<std::u16string>& arguments);
+// Splits a command-line text by the C runtime's rules: blanks and tabs separate arguments
+// outside quotes; 2n backslashes before a quote give n backslashes and the quote opens or
+// closes a quoted part; 2n+1 give n backslashes and a literal quote; other backslashes are
+// literal; "" inside a quoted part is a literal quote. With 'firstIsProgram' the first
+// argument follows the rule for the program name: up to the next quote when it starts with
+// one, else up to the first blank, with no escapes.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine, bool firstIsProgram = false);
+
 // Detached start; true when the program was started.
 bool StartDetachedProcess(std::u16string_view program, const std::vector<std::u16string>& arguments,
                           const ProcessOptions& options = {}, DWORD* processId = nullptr);
