@@ -199,12 +199,12 @@ struct PlatformConfig::Values {
 
         drives.clear();
         drives[u'C'] = "";
-        const std::string spec = Env("WEBZELL_DRIVES");
+        const std::string driveList = Env("WEBZELL_DRIVES");
         size_t pos = 0;
-        while (pos <= spec.size()) {
-            size_t end = spec.find(';', pos);
-            if (end == std::string::npos) end = spec.size();
-            std::string item = spec.substr(pos, end - pos);
+        while (pos <= driveList.size()) {
+            size_t end = driveList.find(';', pos);
+            if (end == std::string::npos) end = driveList.size();
+            std::string item = driveList.substr(pos, end - pos);
             pos = end + 1;
             if (item.size() >= 3 && item[1] == '=' && isalpha(static_cast<unsigned char>(item[0]))
                 && item[2] == '/') {
