@@ -67,6 +67,7 @@ struct Watchdog {
     cx = c;
     tick = t;
     quit = false;
+    active = false;
     thread = std::thread([this] { Run(); });
   }
   void SetActive(bool on) {
@@ -89,6 +90,8 @@ bool BuildIdOp(JS::BuildIdCharVector* id) {
 // Set when the handler stops a script: the engine then warns "Script terminated by
 // timeout", which is not the host's message to give (the handler reports its own).
 bool gStopping = false;
+// The last warning of the current outermost run.
+ErrorInfo gLastWarning;
 
 bool OnInterrupt(JSContext* cx) {
   bool goOn = gInterrupt ? gInterrupt(cx) : true;
@@ -106,6 +109,12 @@ void OnWarning(JSContext* cx, JSErrorReport* report) {
   ErrorInfo info;
   detail::CopyReport(report, info);
   info.isWarning = true;
+  // The parser warns once when it skims a function and again when it compiles it.
+  ErrorInfo& last = gLastWarning;
+  if (info.message == last.message && info.filename == last.filename &&
+      info.lineno == last.lineno && info.column == last.column)
+    return;
+  last = info;
   r(cx, nullptr, &info);
 }
 
@@ -200,7 +209,10 @@ void Boundary(JSContext* cx) {
 uint64_t BoundaryCollections() { return gBoundaryCollections; }
 
 RunScope::RunScope(JSContext* cx) {
-  if (gRunDepth++ == 0) gWatchdog.SetActive(true);
+  if (gRunDepth++ == 0) {
+    gLastWarning = ErrorInfo();
+    gWatchdog.SetActive(true);
+  }
 }
 RunScope::~RunScope() {
   if (--gRunDepth == 0) {

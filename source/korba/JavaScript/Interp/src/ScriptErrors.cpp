@@ -78,6 +78,9 @@ void ErrorReporter(JSContext* cx, const char* message, const vxjs::ErrorInfo* re
   std::u16string msg = FromUtf8(message);
   LogScriptError(cx, msg, report);
   if (report && thawingScripts && report->errorNumber == kErrorCantXdrClass) return;
+  // The engine warns about code that runs fine (unreachable code after a return, ...);
+  // such warnings go to the log only, so a run that succeeded leaves no error behind.
+  if (report && report->isWarning) return;
 
   if (report && !report->message.empty() && gState.errorText.empty()) {
     gState.errorMessage = report->message;

@@ -101,6 +101,16 @@ TEST_F(ScriptErrors, LogEntryOfASyntaxErrorShowsLineAndToken) {
   EXPECT_NE(log.find("\r\n\tline: if (a) { b = ; }\r\n\tat: ; }\r\n"), std::string::npos) << log;
 }
 
+TEST_F(ScriptErrors, WarningsAreLoggedOnceAndLeaveNoError) {
+  JS::RootedValue v(cx);
+  EXPECT_TRUE(Eval(u"function f() { return\n 1; }\nf();", &v, "warn.js"));
+  EXPECT_TRUE(CurrentErrorState().errorText.empty());
+  std::string log = Log();
+  size_t first = log.find("unreachable code after return statement");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("unreachable code", first + 1), std::string::npos) << log;
+}
+
 TEST_F(ScriptErrors, LogStartsEmptyEveryRun) {
   std::filesystem::create_directories(dir_ + "/Logs");
   std::ofstream(dir_ + "/Logs/QZ JavaScript.log") << "entries of an earlier run\n";
