@@ -1,6 +1,7 @@
 #include "base/PlatformConfig.h"
 
 #include "PathNames.h"
+#include "base/CodePage.h"
 #include "base/WideCrt.h"
 
 #include <pwd.h>
@@ -187,8 +188,10 @@ struct PlatformConfig::Values {
     void LoadDefaults()
     {
         unsigned long n = 0;
-        acp = ParseUnsigned(Env("WEBZELL_ACP"), n) && n > 0 && n < 65536 ? UINT(n) : kDefaultAcp;
-        oemcp = ParseUnsigned(Env("WEBZELL_OEMCP"), n) && n > 0 && n < 65536 ? UINT(n) : kDefaultOemCp;
+        // A page the converters cannot serve would turn every narrow text empty.
+        acp = ParseUnsigned(Env("WEBZELL_ACP"), n) && n < 65536 && IsValidCodePage(UINT(n)) ? UINT(n) : kDefaultAcp;
+        oemcp = ParseUnsigned(Env("WEBZELL_OEMCP"), n) && n < 65536 && IsValidCodePage(UINT(n)) ? UINT(n)
+                                                                                             : kDefaultOemCp;
 
         std::string lang = Env("WEBZELL_UI_LANGUAGE");
         for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {

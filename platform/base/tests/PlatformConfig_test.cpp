@@ -113,7 +113,7 @@ TEST(PlatformConfig, BadOrMissingValuesFallBack)
 {
     EnvGuard env;
     env.Set("WEBZELL_ACP", "12x");
-    env.Set("WEBZELL_OEMCP", "-5");
+    env.Set("WEBZELL_OEMCP", "1200");  // not a page the converters take
     env.Set("WEBZELL_UI_LANGUAGE", nullptr);
     env.Set("LANGUAGE", nullptr);
     env.Set("LC_ALL", "C");
