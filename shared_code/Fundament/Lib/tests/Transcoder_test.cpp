@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using VX::Transcoder;
 
@@ -107,4 +110,34 @@ TEST(TranscoderFileSystem, FormsUseTheSystemEncoding)
     const std::u16string text = u"abc";
     EXPECT_EQ(Transcoder::asFilesystemString(text), "abc");
     EXPECT_EQ(Transcoder::filesytemToUTF16("abc"), text);
+}
+
+// Conversions run on any thread at the same time.
+TEST(Transcoder, ConcurrentConversionsAgree)
+{
+    struct Sample {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Sample samples[] = {
+        {"shift_jis", "\x82\xA0\x82\xA2", u"\u3042\u3044"},
+        {"windows-1251", "\xC4\xE5", u"\u0414\u0435"},
+        {"utf-8", "caf\xC3\xA9", u"caf\u00E9"},
+        {"iso-8859-2", "\xB1", u"\u0105"},
+    };
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const Sample& s = samples[(t + i) % 4];
+                if (Transcoder::EncodingToUTF16(s.bytes, s.name) != s.text ||
+                    Transcoder::UTF16ToEncoding(s.text, s.name) != s.bytes)
+                    ++mismatches;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
