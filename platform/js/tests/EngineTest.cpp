@@ -613,3 +613,101 @@ TEST_F(Engine, StopDropsRootsAndARestartWorks) {
 }
 
 }  // namespace
+
+namespace {
+
+int gSideEffects = 0;
+VXJS_NATIVE(sideEffect) {
+  ++gSideEffects;
+  return true;
+}
+const JSFunctionSpec kSideFns[] = {VXJS_FN("sideEffect", sideEffect, 0), JS_FS_END};
+
+class DefineOnCompile : public Engine {};
+
+TEST_F(DefineOnCompile, OnlyTopLevelDeclarationsAndNothingRuns) {
+  ASSERT_TRUE(JS_DefineFunctions(cx, vxjs::GlobalHandle(), kSideFns));
+  struct Row {
+    const char* name;
+    const char16_t* page;
+    const char16_t* check;     // evaluated in the window afterwards
+    const char16_t* expected;
+  };
+  const Row rows[] = {
+      {"declaration among statements", u"sideEffect();\nfunction f() { return 'f'; }\nsideEffect();",
+       u"f()", u"f"},
+      {"block function (annex B)", u"if (true) { function inBlock() {} }", u"typeof inBlock",
+       u"undefined"},
+      {"nested declaration", u"function outer() { function inner() {} }",
+       u"typeof outer + typeof inner", u"functionundefined"},
+      {"function expressions", u"var g = function named() {};", u"typeof g + typeof named",
+       u"undefinedundefined"},
+      {"the last of two wins", u"function twice() { return 1; }\nfunction twice() { return 2; }",
+       u"twice()", u"2"},
+      {"let, const and class stay out", u"let l = 1; const c = 2; class K {}\nfunction withLet() {}",
+       u"typeof l + typeof c + typeof K + typeof withLet", u"undefinedundefinedundefinedfunction"},
+      {"strict page keeps strict functions", u"'use strict';\nfunction whoAmI() { return this; }",
+       u"whoAmI.call(undefined) === undefined", u"true"},
+      {"sloppy page", u"function sloppyThis() { return typeof this; }", u"sloppyThis.call(undefined)",
+       u"object"},
+      {"generators and async functions", u"function* gen() {}\nasync function later() {}",
+       u"typeof gen + typeof later", u"functionfunction"},
+      {"a page that starts with a comment closer", u"-->\nfunction afterCloser() { return 3; }",
+       u"afterCloser()", u"3"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int doc = 0;
+    vxjs::Root<JSObject*> win(vxjs::NewWindow(cx, &doc), "window");
+    gSideEffects = 0;
+    EXPECT_EQ(vxjs::DefineFunctionsOnCompile(cx, win.handle(), r.page, "page.htm", 10),
+              vxjs::RunResult::Ok);
+    EXPECT_EQ(gSideEffects, 0);
+    EXPECT_EQ(RunText(r.check, win.handle()), r.expected);
+  }
+  EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(DefineOnCompile, LinesAndErrors) {
+  int doc = 0;
+  vxjs::Root<JSObject*> win(vxjs::NewWindow(cx, &doc), "window");
+  // An error inside a defined function names the page's own line.
+  ASSERT_EQ(vxjs::DefineFunctionsOnCompile(cx, win.handle(),
+                                           u"var x;\n\nfunction fails() {\n  missingName();\n}",
+                                           "page.htm", 40),
+            vxjs::RunResult::Ok);
+  JS::RootedValue v(cx);
+  EXPECT_EQ(Run(u"fails()", &v, win.handle()), vxjs::RunResult::Error);
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0].filename, "page.htm");
+  EXPECT_EQ(gReports[0].lineno, 43u);
+
+  // A syntax error is reported at its line and defines nothing.
+  gReports.clear();
+  EXPECT_EQ(vxjs::DefineFunctionsOnCompile(cx, win.handle(), u"function ok() {}\nfunction (", "bad.htm", 5),
+            vxjs::RunResult::Error);
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0].filename, "bad.htm");
+  EXPECT_EQ(gReports[0].lineno, 6u);
+  EXPECT_EQ(RunText(u"typeof ok", win.handle()), u"undefined");
+
+  // A name the window will not take is skipped; the others are defined.
+  gReports.clear();
+  ASSERT_TRUE(JS_DefineProperty(cx, win.handle(), "locked", 1, JSPROP_READONLY | JSPROP_PERMANENT));
+  EXPECT_EQ(vxjs::DefineFunctionsOnCompile(cx, win.handle(), u"function locked() {}\nfunction free() {}",
+                                           "page.htm", 1),
+            vxjs::RunResult::Ok);
+  EXPECT_EQ(RunText(u"typeof locked + typeof free", win.handle()), u"numberfunction");
+  EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(DefineOnCompile, SwitchIsLookedUpThroughThePrototype) {
+  int doc = 0;
+  vxjs::Root<JSObject*> win(vxjs::NewWindow(cx, &doc), "window");
+  EXPECT_FALSE(vxjs::WantsFunctionsOnCompile(cx, win.handle()));
+  RunText(u"VX_defineFunctionsOnCompile = true; 0");  // on the master window
+  EXPECT_TRUE(vxjs::WantsFunctionsOnCompile(cx, win.handle()));
+  RunText(u"delete VX_defineFunctionsOnCompile; 0");
+}
+
+}  // namespace

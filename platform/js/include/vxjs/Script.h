@@ -65,6 +65,15 @@ RunResult CallFunctionName(JSContext* cx, JS::HandleObject obj, const char* name
 RunResult CallFunctionValue(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue fn,
                             const JS::HandleValueArray& args, JS::MutableHandleValue rval);
 
+// While a page script is compiled into a window whose VX_defineFunctionsOnCompile is true,
+// its named top-level function declarations are defined on the window and nothing of the
+// script runs. Each function keeps its own text, file, line and strictness. A syntax error
+// is reported (Error) and defines nothing; a definition the window refuses is skipped.
+RunResult DefineFunctionsOnCompile(JSContext* cx, JS::HandleObject window, std::u16string_view text,
+                                   const char* file, unsigned line);
+// The window's VX_defineFunctionsOnCompile, looked up like any property (prototype included).
+bool WantsFunctionsOnCompile(JSContext* cx, JS::HandleObject window);
+
 // Collections on request.
 void MaybeGC(JSContext* cx);
 void FullGC(JSContext* cx);
