@@ -250,3 +250,52 @@ TEST(MellFile, StatusAndNames)
 }
 
 } // namespace
+
+#include "Utility/QZFileWrapper.h"
+
+namespace {
+
+TEST(QZFileWrapper, OneInterfaceOverEveryKindOfFile)
+{
+    FakeIntlEnvironment env;
+    TestFolder folder;
+    WriteHostFile(folder.Host("page.htm"), "<meta charset=koi8-r>\xF0\xD2\xC9");
+
+    // A plain file is wrapped in a QZFile sharing its handle; the wrapper owns only that.
+    CFile plain(folder.Win(u"page.htm").c_str(), CFile::modeRead);
+    {
+        QZFileWrapper wrapper(&plain);
+        QZFileWrapper copy = wrapper;
+        EXPECT_TRUE(copy.IsQZFile());
+        EXPECT_NE(copy.GetFile(), &plain);
+        char16_t buffer[64] = {};
+        const UINT n = copy.Read(buffer, sizeof buffer);
+        EXPECT_EQ(std::u16string(buffer, n), u"<meta charset=koi8-r>\u041F\u0440\u0438");
+        EXPECT_EQ(wrapper.EnsureEncoding(false), 20866);
+        EXPECT_EQ(wrapper.GetFilePath(), plain.GetFilePath());
+    }
+    EXPECT_NE(plain.m_hFile, CFile::hFileNull);   // still open: not the wrapper's to close
+    EXPECT_EQ(plain.Seek(0, CFile::end), 24u);
+
+    CMemFile memory;
+    QZFileWrapper onMemory(&memory);
+    EXPECT_FALSE(onMemory.IsQZFile());
+    onMemory.Write(u"\u00E9t\u00E9", 6);   // bytes for a memory file
+    EXPECT_EQ(onMemory.EnsureEncoding(false), 1200);
+    EXPECT_FALSE(onMemory.DetectByteOrderMark());
+    CString text;
+    EXPECT_EQ(onMemory.ReadAllText(text), 3);
+    EXPECT_EQ(text, CString(u"\u00E9t\u00E9"));
+
+    // Configuration text that nothing identifies is read in the interface's code page.
+    WriteHostFile(folder.Host("ext.xml"), "caf\xE9 x");
+    env.UseInterface(238, u"cze", u"cs");
+    QZFileWrapper configuration(new QZFile(folder.Win(u"ext.xml").c_str(), CFile::modeRead, -1));
+    configuration.configurationText = 1;
+    char16_t buffer[16] = {};
+    configuration.Read(buffer, sizeof buffer);
+    EXPECT_EQ(configuration.EnsureEncoding(true), 1250);
+    delete configuration.GetFile();
+}
+
+} // namespace
