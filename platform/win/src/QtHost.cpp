@@ -1,0 +1,235 @@
+// The Qt side: every window is shown by a host widget that only blits the window's surface and
+// hands device input to our input queue. Top-level windows are frameless Qt windows (the frame
+// is ours), child windows are child widgets.
+#include "Core.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace win::core::host {
+
+namespace {
+
+int VkFromQt(int key, Qt::KeyboardModifiers mods)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return (mods & Qt::KeypadModifier) ? VK_NUMPAD0 + (key - Qt::Key_0) : '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Asterisk: return (mods & Qt::KeypadModifier) ? VK_MULTIPLY : '8';
+    case Qt::Key_Plus: return (mods & Qt::KeypadModifier) ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return (mods & Qt::KeypadModifier) ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Period: return (mods & Qt::KeypadModifier) ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Slash: return (mods & Qt::KeypadModifier) ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+int VkFromButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return VK_LBUTTON;
+    case Qt::RightButton: return VK_RBUTTON;
+    case Qt::MiddleButton: return VK_MBUTTON;
+    default: return 0;
+    }
+}
+
+class HostWidget : public QWidget {
+public:
+    HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(parent ? Qt::NoFocus : Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        Window* w = Find(m_hwnd);
+        if (!w || w->surface.isNull()) return;
+        QPainter p(this);
+        p.drawImage(e->rect().topLeft(), w->surface, e->rect());
+    }
+
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            POINT s = Screen(me->position().toPoint());
+            if (e->type() == QEvent::MouseMove) {
+                win::InjectMouseMove(s);
+            } else if (int vk = VkFromButton(me->button())) {
+                win::InjectMouseButton(vk, e->type() != QEvent::MouseButtonRelease, s);
+            }
+            return true;
+        }
+        case QEvent::Wheel: {
+            auto* we = static_cast<QWheelEvent*>(e);
+            POINT s = Screen(we->position().toPoint());
+            QPoint d = we->angleDelta();
+            if (d.y()) win::InjectMouseWheel(d.y(), s, false);
+            if (d.x()) win::InjectMouseWheel(d.x(), s, true);
+            return true;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            int vk = VkFromQt(ke->key(), ke->modifiers());
+            if (!vk) return QWidget::event(e);
+            std::u16string text;
+            if (e->type() == QEvent::KeyPress && !ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20)
+                text.assign(reinterpret_cast<const char16_t*>(ke->text().utf16()), static_cast<size_t>(ke->text().size()));
+            win::InjectKey(vk, e->type() == QEvent::KeyPress, text);
+            return true;
+        }
+        default: return QWidget::event(e);
+        }
+    }
+
+private:
+    POINT Screen(QPoint local) const
+    {
+        Window* w = Find(m_hwnd);
+        if (!w) return POINT{local.x(), local.y()};
+        POINT o = WindowOriginOnScreen(w);
+        return POINT{o.x + local.x(), o.y + local.y()};
+    }
+
+    HWND m_hwnd;
+};
+
+HostWidget* WidgetOf(Window* w) { return w ? static_cast<HostWidget*>(w->host) : nullptr; }
+
+void ForgetHosts(Window* w)
+{
+    w->host = nullptr;
+    for (Window* c : w->children) ForgetHosts(c);
+}
+
+} // namespace
+
+bool IsHostThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool Available() { return qobject_cast<QApplication*>(QCoreApplication::instance()) && IsHostThread(); }
+
+void Create(Window* w)
+{
+    if (w->host || w->messageOnly || !Available()) return;
+    QWidget* parent = nullptr;
+    if (w->parent) {
+        parent = WidgetOf(w->parent);
+        if (!parent) return;
+    }
+    Qt::WindowFlags flags;
+    if (!parent) {
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        if (w->exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+        if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    }
+    auto* widget = new HostWidget(w->handle, parent, flags);
+    w->host = widget;
+    Sync(w);
+    for (Window* c : w->children) Create(c);
+}
+
+void Destroy(Window* w)
+{
+    HostWidget* widget = WidgetOf(w);
+    if (!widget) return;
+    ForgetHosts(w); // child widgets go with their parent widget
+    widget->hide();
+    delete widget;
+}
+
+void Sync(Window* w)
+{
+    HostWidget* widget = WidgetOf(w);
+    if (!widget) return;
+    QRect g;
+    if (w->parent) {
+        g = QRect(w->rect.left + w->parent->client.left, w->rect.top + w->parent->client.top, w->rect.right - w->rect.left,
+                  w->rect.bottom - w->rect.top);
+    } else {
+        g = ToQ(w->rect);
+    }
+    if (widget->geometry() != g) widget->setGeometry(g);
+    bool visible = (w->style & WS_VISIBLE) != 0;
+    if (widget->isVisibleTo(widget->parentWidget()) != visible || (!w->parent && widget->isVisible() != visible))
+        widget->setVisible(visible);
+    if (w->parent) {
+        // Restack the siblings bottom to top.
+        for (auto it = w->parent->children.rbegin(); it != w->parent->children.rend(); ++it)
+            if (HostWidget* s = WidgetOf(*it)) s->raise();
+    }
+}
+
+void Update(Window* w, const QRect& windowRect)
+{
+    if (HostWidget* widget = WidgetOf(w)) widget->update(windowRect);
+}
+
+void Pump()
+{
+    if (!Available()) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace win::core::host
