@@ -5,7 +5,17 @@
 
 #include <gtest/gtest.h>
 
-// The tests run with TZ=UTC, so local time is UTC here.
+#include <cstdlib>
+#include <ctime>
+
+// Local time is UTC in these tests, whatever the machine's zone.
+namespace {
+const bool utc = [] {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    return true;
+}();
+} // namespace
 
 TEST(CTime, FieldsFormatsAndArithmetic)
 {

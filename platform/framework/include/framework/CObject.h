@@ -2,8 +2,12 @@
 // and the hook for archive serialisation.
 //
 //   class CShape : public CObject { DECLARE_SERIAL(CShape) ... };
-//   IMPLEMENT_SERIAL(CShape, CObject, 1)          // in one source file
+//   IMPLEMENT_SERIAL(CShape, CObject, 1)          // in one source file, after
+//                                                 // including framework/CArchive.h
 //   p->IsKindOf(RUNTIME_CLASS(CShape))
+//
+// Class names are recorded as written in the macro; archives store them, so a serialisable
+// class keeps its name.
 #pragma once
 
 #include "base/WinTypes.h"
