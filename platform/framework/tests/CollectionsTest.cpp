@@ -65,6 +65,11 @@ TEST(CArray, GrowInsertRemoveAppend)
     EXPECT_EQ(Items<DWORD>(b), (std::vector<DWORD>{1, 9, 9, 7, 100}));
     b.InsertAt(1, &b);  // inserting an array into itself
     EXPECT_EQ(Items<DWORD>(b), (std::vector<DWORD>{1, 1, 9, 9, 7, 100, 9, 9, 7, 100}));
+    CDWordArray c;
+    c.Add(3);
+    c.Add(4);
+    EXPECT_EQ(c.Append(c), 2);
+    EXPECT_EQ(Items<DWORD>(c), (std::vector<DWORD>{3, 4, 3, 4}));
 
     a.SetSize(2, 8);
     EXPECT_EQ(Items<DWORD>(a), (std::vector<DWORD>{1, 9}));

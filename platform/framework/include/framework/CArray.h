@@ -68,9 +68,9 @@ public:
     INT_PTR Append(const CArray& src)
     {
         const INT_PTR old = GetSize();
-        if (&src == this) AfxThrowInvalidArgException();
-        SetSize(old + src.GetSize());
-        std::copy(src.m_data.begin(), src.m_data.end(), m_data.begin() + old);
+        const std::vector<TYPE> items(src.m_data);  // src may be this array
+        SetSize(old + static_cast<INT_PTR>(items.size()));
+        std::copy(items.begin(), items.end(), m_data.begin() + old);
         return old;
     }
     void Copy(const CArray& src)
