@@ -711,3 +711,58 @@ TEST_F(DefineOnCompile, SwitchIsLookedUpThroughThePrototype) {
 }
 
 }  // namespace
+
+namespace {
+
+class CompiledBytes : public Engine {};
+
+TEST_F(CompiledBytes, StoredScriptRunsWithoutCompilingAgain) {
+  std::vector<uint8_t> windowBytes, globalBytes;
+  ASSERT_TRUE(vxjs::CompileToBytes(cx, u"var stored = 'from bytes';\nfunction storedFn() { return stored; }",
+                                   "cached.js", 1, true, windowBytes));
+  ASSERT_TRUE(vxjs::CompileToBytes(cx, u"'global ' + typeof Map", "g.js", 1, false, globalBytes));
+  int doc = 0;
+  vxjs::Root<JSObject*> win(vxjs::NewWindow(cx, &doc), "window");
+  JS::RootedValue v(cx);
+  bool refused = true;
+  EXPECT_EQ(vxjs::ExecBytes(cx, win.handle(), windowBytes, "cached.js", 1, &v, &refused),
+            vxjs::RunResult::Ok);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(RunText(u"storedFn()", win.handle()), u"from bytes");
+  EXPECT_EQ(vxjs::ExecBytes(cx, nullptr, globalBytes, "g.js", 1, &v, &refused), vxjs::RunResult::Ok);
+  std::u16string t;
+  ASSERT_TRUE(vxjs::ToText(cx, v, t));
+  EXPECT_EQ(t, u"global function");
+
+  struct Bad {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool window;
+  };
+  std::vector<uint8_t> damaged = windowBytes;
+  for (size_t i = 8; i < damaged.size() && i < 40; ++i) damaged[i] ^= 0x5A;  // the build id
+  std::vector<uint8_t> cut(windowBytes.begin(), windowBytes.begin() + windowBytes.size() / 2);
+  const Bad bads[] = {
+      {"other scope kind", windowBytes, false},
+      {"damaged build id", damaged, true},
+      {"cut short", cut, true},
+      {"empty", {}, true},
+  };
+  for (const Bad& b : bads) {
+    SCOPED_TRACE(b.name);
+    refused = false;
+    EXPECT_EQ(vxjs::ExecBytes(cx, b.window ? win.handle() : nullptr, b.bytes, "cached.js", 1, &v,
+                              &refused),
+              vxjs::RunResult::Stopped);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(JS_IsExceptionPending(cx));
+  }
+  EXPECT_TRUE(gReports.empty());
+
+  std::vector<uint8_t> none;
+  EXPECT_FALSE(vxjs::CompileToBytes(cx, u"var = ;", "broken.js", 3, true, none));
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0].lineno, 3u);
+}
+
+}  // namespace

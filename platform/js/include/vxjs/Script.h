@@ -74,6 +74,17 @@ RunResult DefineFunctionsOnCompile(JSContext* cx, JS::HandleObject window, std::
 // The window's VX_defineFunctionsOnCompile, looked up like any property (prototype included).
 bool WantsFunctionsOnCompile(JSContext* cx, JS::HandleObject window);
 
+// Compiled scripts kept outside the engine (a cache on disk) and run later without compiling
+// again. forWindow: the script will run in a document window rather than the global. The
+// bytes only fit this engine build and the same kind of scope: bytes of another build, of the
+// other scope kind, or damaged bytes are refused (refused set, nothing reported) and the
+// caller compiles the text again.
+bool CompileToBytes(JSContext* cx, std::u16string_view text, const char* file, unsigned line,
+                    bool forWindow, std::vector<uint8_t>& out);
+RunResult ExecBytes(JSContext* cx, JS::HandleObject scope, const std::vector<uint8_t>& bytes,
+                    const char* file, unsigned line, JS::MutableHandleValue rval, bool* refused,
+                    void* scriptPrivate = nullptr);
+
 // Collections on request.
 void MaybeGC(JSContext* cx);
 void FullGC(JSContext* cx);
