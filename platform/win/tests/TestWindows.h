@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace wintest {
@@ -19,31 +20,44 @@ inline std::map<HWND, Handler>& Handlers()
     static std::map<HWND, Handler> h;
     return h;
 }
+// Each thread makes its own windows, so the handler awaiting binding is per thread.
 inline Handler& Pending()
 {
-    static Handler p;
+    thread_local Handler p;
     return p;
+}
+inline std::mutex& HandlersMutex()
+{
+    static std::mutex m;
+    return m;
 }
 
 inline LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    auto it = Handlers().find(h);
-    if (it == Handlers().end() && Pending()) {
-        Handlers()[h] = Pending();
-        Pending() = nullptr;
-        it = Handlers().find(h);
+    Handler copy;
+    {
+        std::lock_guard lock(HandlersMutex());
+        auto it = Handlers().find(h);
+        if (it == Handlers().end() && Pending()) {
+            Handlers()[h] = Pending();
+            Pending() = nullptr;
+            it = Handlers().find(h);
+        }
+        if (it != Handlers().end()) copy = it->second;
     }
     LRESULT r = 0;
     bool answered = false;
-    if (it != Handlers().end() && it->second) {
-        Handler copy = it->second;
+    if (copy) {
         if (auto v = copy(h, m, w, l)) {
             r = *v;
             answered = true;
         }
     }
     if (!answered) r = DefWindowProc(h, m, w, l);
-    if (m == WM_NCDESTROY) Handlers().erase(h);
+    if (m == WM_NCDESTROY) {
+        std::lock_guard lock(HandlersMutex());
+        Handlers().erase(h);
+    }
     return r;
 }
 
