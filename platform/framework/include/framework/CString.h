@@ -40,6 +40,9 @@ template <typename C>
 inline const C* VarArg(const CStringT<C>& s) { return s.GetString(); }
 inline const char16_t* VarArg(const std::u16string& s) { return s.c_str(); }
 inline const char* VarArg(const std::string& s) { return s.c_str(); }
+// A view has no terminator to stop %s: make a string of it first.
+const char16_t* VarArg(std::u16string_view) = delete;
+const char* VarArg(std::string_view) = delete;
 } // namespace framework_detail
 
 template <typename Ch>
