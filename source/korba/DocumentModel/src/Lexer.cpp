@@ -313,7 +313,12 @@ bool Lexer::ReadDirectiveBody(const ThirdPartyDirective& def, std::u16string& bu
 // Reads an expression after its opening '#'. Returns 1 with the closing '#'
 // consumed, 2 when the input ended inside it, 0 when it is no expression (all
 // read is given back). out receives "#" and the text (not the closing '#').
-int Lexer::ReadServerExpression(std::u16string& out) {
+int Lexer::ReadServerExpression(std::u16string& out) { return ReadServerExpression(out, 0); }
+
+int Lexer::ReadServerExpression(std::u16string& out, int depth) {
+    // Nesting deeper than any real expression is taken as plain text.
+    constexpr int kMaxNesting = 32;
+    if (depth > kMaxNesting) return 0;
     std::u16string e = u"#";
     int paren = 0, bracket = 0;
     bool dq = false, sq = false;
@@ -330,7 +335,7 @@ int Lexer::ReadServerExpression(std::u16string& out) {
                 return 1;
             }
             std::u16string nested;
-            int r = ReadServerExpression(nested);
+            int r = ReadServerExpression(nested, depth + 1);
             if (r == 2) {
                 out += e + nested;
                 return 2;
@@ -339,8 +344,11 @@ int Lexer::ReadServerExpression(std::u16string& out) {
                 e += nested + u"#";
                 continue;
             }
-            e.push_back(c);
-            continue;
+            // A nested part that is no expression makes the whole no
+            // expression (reading on would try every nesting again).
+            Unget1(c);
+            Unget(e.data() + 1, e.size() - 1);
+            return 0;
         }
         bool notExpression = false;
         if (IsQuote(c) && paren == 0 && bracket == 0)

@@ -166,6 +166,15 @@ TEST(Lexer, ServerExpressions) {
     },
              0, [](RecordingContext& c) { c.serverBlock = true; });
     RunTable({{u"a#now()#b", "T[a#now()#b] | end"}});
+    // Nested openings that never close are plain text, read in one pass.
+    std::u16string nested;
+    for (int i = 0; i < 200; ++i) nested += u"#(x";
+    nested += u"\"q\"%";
+    RecordingContext context(nested);
+    context.serverBlock = true;
+    HTMLParser::Lexer lexer(&context, 0);
+    EXPECT_EQ(lexer.Run(), 0);
+    EXPECT_EQ(context.Joined(), "T[" + testlex::Narrow(nested.c_str()) + "] | end");
 }
 
 TEST(Lexer, ContextFailureStops) {

@@ -118,6 +118,7 @@ private:
     const ThirdPartyDirective* MatchDirective(char16_t first, bool inAttribute, std::u16string& text);
     bool ReadDirectiveBody(const ThirdPartyDirective& definition, std::u16string& buffer, char16_t current);
     int ReadServerExpression(std::u16string& out);
+    int ReadServerExpression(std::u16string& out, int depth);
     char16_t ReadEntityText(char16_t current, std::u16string& text);
     static size_t DecodeEntity(IHTMLParserContext* context, std::u16string& entityText, std::u16string& decoded,
                                std::u16string& rest);

@@ -13,6 +13,7 @@ class InlineStyleRunData;
 class RunEventTarget;
 class ToggleGroup;
 class IKorbaDoc;
+class HTMLEntityEncoder;
 
 struct DocumentModelServices {
     // Tag-alias map of the current server model.
@@ -53,6 +54,28 @@ struct DocumentModelServices {
     int (*evaluateConditionalComment)(const std::u16string& text) = nullptr;
     // Whether the interface character set is Hangul, GB2312 or Chinese Big5.
     bool (*interfaceCharsetIsCJK)() = nullptr;
+    // The document type whose extension list matches a file name: its kind and
+    // name; false when no type matches.
+    bool (*documentTypeForFileName)(const std::u16string& name, int* kind, std::u16string* typeName) = nullptr;
+    // Character set and ANSI code page of the user interface (GDI character-set
+    // numbers: 128 Shift_JIS, 129 Hangul, 134 GB2312, 136 Big5).
+    int (*uiCharSet)() = nullptr;
+    int (*uiCodePage)() = nullptr;
+    // The system's code page for a web charset name, -1 when unknown.
+    int (*lookupCharsetCodePage)(const std::u16string& name) = nullptr;
+    // The system's web charset name of a code page (empty when unknown).
+    std::u16string (*codePageWebCharset)(int codePage) = nullptr;
+    // Automatic code-page detection over UTF-8 bytes: the code page or -1.
+    int (*detectCodePage)(const std::string& utf8) = nullptr;
+    // Entity encoder of a parser: its code page, and switching it.
+    int (*encoderCodePage)(HTMLEntityEncoder* encoder) = nullptr;
+    void (*setEncoderCodePage)(HTMLEntityEncoder* encoder, int codePage) = nullptr;
+    // Preferences: "Default Encoding" (section "Font Preferences") and "Use
+    // default encoding when opening files without a specified encoding".
+    int (*defaultEncodingPreference)() = nullptr;
+    bool (*useDefaultEncodingForUnmarkedFiles)() = nullptr;
+    // Localised string by key.
+    std::u16string (*getStringByKey)(const char* key) = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };
