@@ -177,6 +177,35 @@ TEST(Lexer, ServerExpressions) {
     EXPECT_EQ(context.Joined(), "T[" + testlex::Narrow(nested.c_str()) + "] | end");
 }
 
+TEST(Lexer, LockTagsAndServerTagsInValues) {
+    RunTable({
+        // A lock start inside a quoted value ends the value there; the tag is given up.
+        {u"<a title=\"x<vx:beginlock orig=y>z", "<a | eof[title] | @title=x [ title=\"] {x} | abandon[] | <vx:beginlock | @orig=y [ orig=] | >[] | T[z] | end"},
+        // An application-server tag in a value, with an expression and its end tag, stays whole.
+        {u"<a href=\"<gfoutput q=#v#>x</gfoutput>\">", "<a | @href=<gfoutput q=#v#>x</gfoutput> [ href=\"] | >[] | end"},
+    });
+    SetAdditionalTagDefinition(u"gfoutput", AdditionalTagDefinition{true, true, false});
+    RunTable({{u"<a href=\"<gfoutput q=#v#>x</gfoutput>\">", "<a | @href=<gfoutput q=#v#>x</gfoutput> [ href=\"] | >[] | end"}});
+    // A tag whose attributes are not parsed: its text raw, translated values taken off the front.
+    SetAdditionalTagDefinition(u"cfraw", AdditionalTagDefinition{false, false, true});
+    RunTable({{u"<cfraw vxTranslatedValueSrc=\"a.gif\" x > y>t",
+               "<cfraw | @vxTranslatedValueSrc=a.gif [ vxTranslatedValueSrc=\"] {} | tail[ x ] | >[] | T[ y>t] | end"}});
+    ClearAdditionalTagDefinitions();
+}
+
+namespace {
+bool Cjk() { return true; }
+}
+
+TEST(Lexer, NoBreakSpaceUnderAChineseInterface) {
+    auto& hooks = DocumentModelHooks();
+    auto saved = hooks;
+    hooks.interfaceCharsetIsCJK = Cjk;
+    RunTable({{u"&nbsp;", "& {&nbsp;} | end"}, {u"&nbsp x", "&\\u00A0{&nbsp} | T[ x] | end"}});
+    hooks = saved;
+    RunTable({{u"&nbsp;", "&\\u00A0{&nbsp;} | end"}});
+}
+
 TEST(Lexer, ContextFailureStops) {
     RunTable({{u"a<p>b", "T[a] | <p | end", -2}}, 0, [](RecordingContext& c) { c.failStartTags = true; });
 }
