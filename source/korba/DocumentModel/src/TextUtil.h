@@ -15,6 +15,12 @@ inline char16_t Lower(char16_t c) {
     return c;
 }
 
+inline char16_t Upper(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
+    return c;
+}
+
 inline std::u16string LowerCopy(std::u16string_view s) {
     std::u16string r(s);
     for (auto& c : r) c = Lower(c);
