@@ -125,7 +125,7 @@ TEST_F(Queue, WorkerThreadsUnderLoadLoseNoMessage)
 
 TEST_F(Queue, QuitComesAfterPostedMessagesAndPeekCanLeaveIt)
 {
-    PostThreadMessage(win::CurrentThreadId(), WM_USER, 0, 0);
+    ASSERT_TRUE(PostThreadMessage(win::CurrentThreadId(), WM_USER, 0, 0));
     PostQuitMessage(3);
     MSG m;
     ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));

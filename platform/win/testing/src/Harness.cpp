@@ -25,6 +25,7 @@ Environment::Environment(const Options& options)
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv); // lives for the process: Qt dislikes a second application
     }
+    core::CurrentQueue(); // the test thread is a window thread from the start
     win::UseVirtualClock(options.virtualClock);
     win::SetFixedFontMetrics(options.fixedFonts);
     win::SetDisplayProfile(options.display);
