@@ -736,6 +736,53 @@ void CStringT<Ch>::AppendFormatArgs(PCXSTR format, ...)
 }
 
 template <typename Ch>
+void CStringT<Ch>::FormatMessageImpl(PCXSTR format, const std::function<StringType(PCXSTR)>* inserts,
+                                     size_t count)
+{
+    StringType out;
+    if (format) {
+        for (const Ch* p = format; *p; ++p) {
+            if (*p != Ch('%')) {
+                out += *p;
+                continue;
+            }
+            const Ch c = p[1];
+            if (c == 0) {
+                out += *p;
+                break;
+            }
+            ++p;
+            if (c >= Ch('1') && c <= Ch('9')) {
+                size_t number = static_cast<size_t>(c - Ch('0'));
+                if (p[1] >= Ch('0') && p[1] <= Ch('9')) number = number * 10 + static_cast<size_t>(*++p - Ch('0'));
+                if (number > count) AfxThrowInvalidArgException();
+                StringType spec(1, Ch('%'));
+                if (p[1] == Ch('!')) {
+                    const Ch* specStart = p + 2;
+                    const Ch* specEnd = specStart;
+                    while (*specEnd && *specEnd != Ch('!')) ++specEnd;
+                    if (!*specEnd) AfxThrowInvalidArgException();
+                    spec.append(specStart, specEnd);
+                    p = specEnd;
+                } else {
+                    spec += Ch('s');
+                }
+                out += inserts[number - 1](spec.c_str());
+                continue;
+            }
+            switch (c) {
+            case Ch('0'): m_s.swap(out); return;
+            case Ch('n'): out += Ch('\r'); out += Ch('\n'); break;
+            case Ch('r'): out += Ch('\r'); break;
+            case Ch('t'): out += Ch('\t'); break;
+            default: out += c; break;
+            }
+        }
+    }
+    m_s.swap(out);
+}
+
+template <typename Ch>
 BOOL CStringT<Ch>::LoadString(UINT id)
 {
     return LoadString(nullptr, id);

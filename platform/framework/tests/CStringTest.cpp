@@ -187,6 +187,28 @@ TEST(CString, NarrowFormatSwapsTheTextWidths)
     for (const auto& c : cases) EXPECT_EQ(c.result, c.expected);
 }
 
+TEST(CString, FormatMessageInsertsByNumber)
+{
+    CString s;
+    s.FormatMessage(u"Save changes to %1?%nFile %2!04d! of %3!s!%t%%%.%0ignored", CString(u"a.htm"), 7, u"9");
+    EXPECT_EQ(s, u"Save changes to a.htm?\r\nFile 0007 of 9\t%.");
+    s.FormatMessage(u"%2 before %1", u"one", u"two");
+    EXPECT_EQ(s, u"two before one");
+    s.FormatMessage(u"%12", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, u"twelve");
+    EXPECT_EQ(s, u"twelve");
+    for (const char16_t* bad : {u"%3", u"%1!d"}) {
+        try {
+            s.FormatMessage(bad, 1, 2);
+            ADD_FAILURE() << framework::ToUtf8(CString(bad));
+        } catch (CInvalidArgException* e) {
+            e->Delete();
+        }
+    }
+    CStringA a;
+    a.FormatMessage("%1!s!=%2!u!", "k", 5u);
+    EXPECT_EQ(a, "k=5");
+}
+
 TEST(CString, TokenizeWalksTokensAndEnds)
 {
     const CString s(u";;a;bb;;c;");

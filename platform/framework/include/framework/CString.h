@@ -167,6 +167,31 @@ public:
     void FormatV(PCXSTR format, va_list args);
     void AppendFormatV(PCXSTR format, va_list args);
 
+    // The system message form: %1..%99 insert the arguments by number (as %s unless a
+    // printf spec follows between '!': "%2!d!"); %n is a line break (CR LF), %r CR, %t a tab,
+    // %0 ends the text, and % before any other character gives that character. A number
+    // without an argument throws CInvalidArgException.
+    template <typename... Args>
+    void FormatMessage(PCXSTR format, const Args&... args)
+    {
+        const std::function<StringType(PCXSTR)> inserts[] = {
+            [&args](PCXSTR spec) {
+                CStringT piece;
+                piece.FormatArgs(spec, framework_detail::VarArg(args));
+                return piece.m_s;
+            }...,
+            [](PCXSTR) { return StringType(); }  // keeps the array non-empty
+        };
+        FormatMessageImpl(format, inserts, sizeof...(Args));
+    }
+    template <typename... Args>
+    void FormatMessage(UINT formatId, const Args&... args)
+    {
+        CStringT f;
+        f.LoadString(formatId);
+        FormatMessage(f.GetString(), args...);
+    }
+
     // Resources: false (and the string unchanged) when the id has no string.
     BOOL LoadString(UINT id);
     BOOL LoadString(HINSTANCE module, UINT id);
@@ -213,6 +238,7 @@ public:
 
 private:
     void FormatArgs(PCXSTR format, ...);
+    void FormatMessageImpl(PCXSTR format, const std::function<StringType(PCXSTR)>* inserts, size_t count);
     void AppendFormatArgs(PCXSTR format, ...);
 
     StringType m_s;
