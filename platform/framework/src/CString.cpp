@@ -825,6 +825,22 @@ void CStringT<Ch>::ReleaseBuffer(int newLength)
 template class CStringT<char16_t>;
 template class CStringT<char>;
 
+BOOL AfxExtractSubString(CString& piece, const char16_t* full, int index, char16_t separator)
+{
+    piece.Empty();
+    if (!full || index < 0) return FALSE;
+    const char16_t* p = full;
+    for (; index > 0; --index) {
+        while (*p && *p != separator) ++p;
+        if (!*p) return FALSE;
+        ++p;
+    }
+    const char16_t* end = p;
+    while (*end && *end != separator) ++end;
+    piece = CString(p, static_cast<int>(end - p));
+    return TRUE;
+}
+
 UINT HashKey(const char16_t* key)
 {
     uint32_t h = 0;

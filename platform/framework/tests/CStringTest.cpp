@@ -209,6 +209,25 @@ TEST(CString, FormatMessageInsertsByNumber)
     EXPECT_EQ(a, "k=5");
 }
 
+TEST(CString, ExtractSubStringCountsPieces)
+{
+    const char16_t* full = u"Web page\n\nHTML files (*.htm)\n.htm";
+    const struct {
+        int index;
+        BOOL found;
+        const char16_t* piece;
+    } cases[] = {{0, TRUE, u"Web page"}, {1, TRUE, u""}, {2, TRUE, u"HTML files (*.htm)"},
+                 {3, TRUE, u".htm"}, {4, FALSE, u""}, {-1, FALSE, u""}};
+    for (const auto& c : cases) {
+        CString piece(u"old");
+        EXPECT_EQ(AfxExtractSubString(piece, full, c.index), c.found) << c.index;
+        EXPECT_EQ(piece, c.piece) << c.index;
+    }
+    CString piece;
+    EXPECT_TRUE(AfxExtractSubString(piece, u"a|b", 1, u'|'));
+    EXPECT_EQ(piece, u"b");
+}
+
 TEST(CString, TokenizeWalksTokensAndEnds)
 {
     const CString s(u";;a;bb;;c;");

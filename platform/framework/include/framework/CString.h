@@ -247,6 +247,10 @@ private:
 extern template class CStringT<char16_t>;
 extern template class CStringT<char>;
 
+// The piece 'index' (from 0) of 'full' cut at each 'separator'; FALSE (and 'piece' empty)
+// when there is no such piece.
+BOOL AfxExtractSubString(CString& piece, const char16_t* full, int index, char16_t separator = u'\n');
+
 // The framework's string hash: h = h*33 + unit over the code units, unsigned 32-bit, from 0.
 UINT HashKey(const char16_t* key);
 UINT HashKey(const char* key);
