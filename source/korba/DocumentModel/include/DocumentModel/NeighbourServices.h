@@ -10,6 +10,7 @@
 class Run;
 class StyleOwner;
 class InlineStyleRunData;
+class StyleRunData;
 class RunEventTarget;
 class ToggleGroup;
 class IKorbaDoc;
@@ -76,6 +77,11 @@ struct DocumentModelServices {
     bool (*useDefaultEncodingForUnmarkedFiles)() = nullptr;
     // Localised string by key.
     std::u16string (*getStringByKey)(const char* key) = nullptr;
+    // Walks the values of a parsed inline style or style sheet (its rules'
+    // declarations in order): the visitor gets each value's kind code and plain
+    // text and answers true to stop; the walk answers whether it was stopped.
+    bool (*forEachStyleValue)(StyleRunData* data, bool (*visitor)(void* context, int kindCode, const std::u16string& text),
+                              void* context) = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };
