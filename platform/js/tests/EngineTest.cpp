@@ -131,6 +131,7 @@ TEST_F(Engine, NativeCalledAMillionTimesDoesNotGrow) {
   ASSERT_EQ(Run(withN(n / 10), &v), vxjs::RunResult::Ok);  // warm up the heap and the JIT
   vxjs::FullGC(cx);
   long before = ResidentKb();
+  uint32_t heapBefore = JS_GetGCParameter(cx, JSGC_BYTES);
   size_t rootsBefore = vxjs::RootBase::LiveCount();
   gCalls = 0;
   ASSERT_EQ(Run(withN(n), &v), vxjs::RunResult::Ok);
@@ -140,9 +141,15 @@ TEST_F(Engine, NativeCalledAMillionTimesDoesNotGrow) {
   EXPECT_EQ(last, u"x" + vxjs::Utf8ToUtf16(std::to_string(n - 1)) + u"!");
   vxjs::FullGC(cx);
   long after = ResidentKb();
+  uint32_t heapAfter = JS_GetGCParameter(cx, JSGC_BYTES);
   EXPECT_EQ(vxjs::RootBase::LiveCount(), rootsBefore);
+  EXPECT_LT(double(heapAfter), double(heapBefore) + 1024 * 1024)
+      << "script heap grew from " << heapBefore << " to " << heapAfter << " bytes";
+#if !defined(__SANITIZE_ADDRESS__)
+  // (The address sanitizer holds freed memory back on purpose, so only without it.)
   EXPECT_LT(after - before, 8 * 1024) << "resident memory grew from " << before << " to " << after
                                       << " kB";
+#endif
 }
 
 struct ErrorCase {
