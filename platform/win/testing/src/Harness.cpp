@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +193,35 @@ void KeyPress(int vk)
     KeyUp(vk);
 }
 
+static QWidget* HostOf(HWND hwnd)
+{
+    core::Window* w = core::Find(hwnd);
+    return w ? static_cast<QWidget*>(w->host) : nullptr;
+}
+
+bool HasHost(HWND hwnd) { return HostOf(hwnd) != nullptr; }
+
+void HostMouse(HWND hwnd, POINT client, int button, bool down)
+{
+    QWidget* widget = HostOf(hwnd);
+    core::Window* w = core::Find(hwnd);
+    if (!widget || !w) return;
+    QPointF local(client.x + w->client.left, client.y + w->client.top);
+    Qt::MouseButton b = button == VK_RBUTTON ? Qt::RightButton : button == VK_MBUTTON ? Qt::MiddleButton : Qt::LeftButton;
+    QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, widget->mapToGlobal(local), b,
+                  down ? Qt::MouseButtons(b) : Qt::MouseButtons(), Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &e);
+}
+
+void HostKey(HWND topLevel, int qtKey, bool down, const std::u16string& text)
+{
+    QWidget* widget = HostOf(topLevel);
+    if (!widget) return;
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, Qt::NoModifier,
+                QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    QCoreApplication::sendEvent(widget, &e);
+}
+
 // -------------------------------------------------------------------------------------------------
 static Image FromQImage(const QImage& in)
 {
@@ -251,6 +283,13 @@ Image Screenshot(HWND hwnd, bool clientOnly)
     }
     if (clientOnly) out = out.copy(core::ToQ(w->client));
     return FromQImage(out);
+}
+
+Image HostGrab(HWND hwnd)
+{
+    QWidget* widget = HostOf(hwnd);
+    if (!widget) return {};
+    return FromQImage(widget->grab().toImage());
 }
 
 Image DesktopShot() { return FromQImage(win::gdi::DesktopImage()); }

@@ -83,6 +83,12 @@ void KeyDown(int vk);
 void KeyUp(int vk);
 void KeyPress(int vk); // down and up
 
+// The same input entering through the Qt widget that shows the window, as a user's would:
+// exercises the translation of Qt events into device input. 'qtKey' is a Qt::Key value.
+void HostMouse(HWND hwnd, POINT client, int button, bool down);
+void HostKey(HWND topLevel, int qtKey, bool down, const std::u16string& text = {});
+bool HasHost(HWND hwnd);
+
 // Pixels as 0xAARRGGBB, rows top to bottom.
 struct Image {
     int width = 0;
@@ -96,6 +102,7 @@ struct Image {
 // The window as it shows on screen: its own surface with its visible children composed on top,
 // each clipped to its parent's client area. 'clientOnly' crops to the client area.
 Image Screenshot(HWND hwnd, bool clientOnly = false);
+Image HostGrab(HWND hwnd);           // what the window's Qt widget renders (QWidget::grab)
 Image DesktopShot();                 // what GetDC(nullptr) drawing left on the screen overlay
 Image BitmapPixels(HBITMAP bitmap);
 

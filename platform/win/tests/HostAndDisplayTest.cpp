@@ -1,0 +1,160 @@
+// The Qt hosts (input translation, what their widgets render), message-only windows, and the
+// display model (metrics, monitors, settings broadcasts).
+#include "TestWindows.h"
+
+#include <vector>
+
+using namespace wintest;
+using win::testing::MessageSpy;
+
+class Host : public WinTest {};
+
+constexpr int kQtKeyE = 0x45; // kQtKeyE
+
+TEST_F(Host, QtInputBecomesWindowMessages)
+{
+    std::vector<std::pair<UINT, WPARAM>> got;
+    std::vector<LPARAM> where;
+    auto record = [&](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP || m == WM_KEYDOWN || m == WM_CHAR) {
+            got.emplace_back(m, wp);
+            where.push_back(lp);
+        }
+        return std::nullopt;
+    };
+    HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{20, 20, 320, 220}, nullptr, record);
+    HWND child = Make(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 110, 110}, top, record);
+    ASSERT_TRUE(win::testing::HasHost(top) && win::testing::HasHost(child));
+    env.PumpUntilIdle();
+    win::testing::HostMouse(child, POINT{7, 9}, VK_LBUTTON, true);
+    win::testing::HostMouse(child, POINT{7, 9}, VK_LBUTTON, false);
+    SetFocus(top);
+    win::testing::HostKey(top, kQtKeyE, true, u"\u00e9");
+    win::testing::HostKey(top, kQtKeyE, false);
+    env.PumpUntilIdle();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].first, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(GET_X_LPARAM(where[0]), 7);
+    EXPECT_EQ(GET_Y_LPARAM(where[0]), 9);
+    EXPECT_EQ(got[0].second, MK_LBUTTON);
+    EXPECT_EQ(got[1].first, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(got[2], (std::pair<UINT, WPARAM>{WM_KEYDOWN, 'E'}));
+    EXPECT_EQ(got[3], (std::pair<UINT, WPARAM>{WM_CHAR, 0xE9})) << "the layout's character, not the US one";
+    DestroyWindow(top);
+}
+
+TEST_F(Host, WidgetsShowWhatTheWindowsPainted)
+{
+    auto paintWith = [](COLORREF c) {
+        return [c](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            HBRUSH b = CreateSolidBrush(c);
+            FillRect(dc, &ps.rcPaint, b);
+            DeleteObject(b);
+            EndPaint(h, &ps);
+            return 0;
+        };
+    };
+    HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 240, 180}, nullptr, paintWith(RGB(10, 20, 30)));
+    HWND a = Make(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 110, 90}, top, paintWith(RGB(200, 0, 0)));
+    Make(WS_CHILD | WS_VISIBLE, RECT{60, 40, 160, 120}, top, paintWith(RGB(0, 0, 200)));
+    Make(WS_CHILD | WS_VISIBLE, RECT{5, 5, 50, 50}, a, paintWith(RGB(0, 200, 0)));
+    env.PumpUntilIdle();
+    auto ours = win::testing::Screenshot(top);
+    auto qt = win::testing::HostGrab(top);
+    ASSERT_EQ(qt.width, ours.width);
+    ASSERT_EQ(qt.height, ours.height);
+    EXPECT_EQ(qt.pixels, ours.pixels);
+    DestroyWindow(top);
+}
+
+TEST_F(Host, MessageOnlyWindowsStayOutOfTheDesktop)
+{
+    int got = 0;
+    Pending() = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER + 9) ++got;
+        return std::nullopt;
+    };
+    HWND m = CreateWindowEx(0, ClassName(0), u"pump", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(win::testing::HasHost(m));
+    EXPECT_EQ(FindWindowEx(HWND_MESSAGE, nullptr, ClassName(0), u"pump"), m);
+    EXPECT_EQ(FindWindow(ClassName(0), u"pump"), nullptr);
+    PostMessage(HWND_BROADCAST, WM_USER + 9, 0, 0);
+    PostMessage(m, WM_USER + 9, 0, 0);
+    env.PumpUntilIdle();
+    EXPECT_EQ(got, 1);
+    DestroyWindow(m);
+}
+
+class Display : public WinTest {};
+
+TEST_F(Display, MetricsAndMonitorsFollowTheProfile)
+{
+    win::DisplayProfile p = win::DefaultDisplayProfile();
+    p.dpi = 144;
+    p.monitors.push_back(win::Monitor{RECT{1920, 0, 3200, 1024}, RECT{1920, 0, 3200, 984}, u"\\\\.\\DISPLAY2"});
+    p.monitors.push_back(win::Monitor{RECT{-1280, 200, 0, 1224}, RECT{-1280, 200, 0, 1224}, u"\\\\.\\DISPLAY3"});
+    win::SetDisplayProfile(p);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 26);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 3);
+    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 3200 + 1280);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 144);
+    ReleaseDC(nullptr, screen);
+
+    std::vector<RECT> order;
+    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, LPRECT r, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<RECT>*>(lp)->push_back(*r);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&order));
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0].left, 0) << "the primary comes first";
+
+    struct Case {
+        POINT pt;
+        DWORD flags;
+        int monitor; // index into the profile, -1 for none
+    } cases[] = {{{100, 100}, MONITOR_DEFAULTTONULL, 0},     {{2000, 50}, MONITOR_DEFAULTTONULL, 1},
+                 {{2000, 1100}, MONITOR_DEFAULTTONEAREST, 1}, {{-10, 100}, MONITOR_DEFAULTTONULL, -1},
+                 {{-10, 300}, MONITOR_DEFAULTTONULL, 2},      {{-2000, 0}, MONITOR_DEFAULTTONEAREST, 2},
+                 {{5000, 5000}, MONITOR_DEFAULTTOPRIMARY, 0}};
+    for (auto& k : cases) {
+        HMONITOR h = MonitorFromPoint(k.pt, k.flags);
+        if (k.monitor < 0) {
+            EXPECT_EQ(h, nullptr);
+            continue;
+        }
+        MONITORINFO mi{sizeof mi};
+        ASSERT_TRUE(GetMonitorInfo(h, &mi));
+        EXPECT_TRUE(EqualRect(&mi.rcWork, &p.monitors[static_cast<size_t>(k.monitor)].work)) << k.pt.x << "," << k.pt.y;
+        EXPECT_EQ((mi.dwFlags & MONITORINFOF_PRIMARY) != 0, k.monitor == 0);
+    }
+}
+
+TEST_F(Display, HighContrastSwitchBroadcastsSettingThenColours)
+{
+    HWND a = Make(WS_POPUP, RECT{0, 0, 10, 10});
+    HWND b = Make(WS_POPUP, RECT{0, 0, 10, 10});
+    COLORREF window = GetSysColor(COLOR_WINDOW);
+    MessageSpy spy;
+    HIGHCONTRAST hc{sizeof hc, HCF_HIGHCONTRASTON, nullptr};
+    SystemParametersInfo(SPI_SETHIGHCONTRAST, sizeof hc, &hc, SPIF_SENDCHANGE);
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    for (auto& r : spy.Records())
+        if (r.hwnd == a) seen.emplace_back(r.message, r.wParam);
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{WM_SETTINGCHANGE, 67}, {WM_SYSCOLORCHANGE, 0}}));
+    EXPECT_EQ(spy.Names(0, 0xFFFF, b).size(), 2u);
+    HIGHCONTRAST q{sizeof q};
+    SystemParametersInfo(SPI_GETHIGHCONTRAST, sizeof q, &q, 0);
+    EXPECT_TRUE(q.dwFlags & HCF_HIGHCONTRASTON);
+    EXPECT_NE(GetSysColor(COLOR_WINDOW), window);
+    hc.dwFlags = 0;
+    SystemParametersInfo(SPI_SETHIGHCONTRAST, sizeof hc, &hc, SPIF_SENDCHANGE);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), window);
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
