@@ -106,8 +106,11 @@ unsigned EngineAttrs(unsigned flags) {
   return a;
 }
 
-// The stored value of a tiny-id property lives in the store object under index id + 128.
-uint32_t StoreIndex(int tinyId) { return uint32_t(tinyId + 128); }
+// The stored value of a tiny-id property lives in the instance's store under an index made
+// of the defining class and the id, so a subclass's own ids never meet its parent's.
+uint32_t StoreIndex(const ClassRecord* rec, int tinyId) {
+  return uint32_t(rec->index) * 256u + uint32_t(tinyId + 128);
+}
 
 JSObject* StoreForAccessor(JSContext* cx, JS::HandleObject self, ClassRecord* rec, bool isStatic,
                            bool create) {
@@ -119,7 +122,8 @@ JSObject* StoreForAccessor(JSContext* cx, JS::HandleObject self, ClassRecord* re
     }
     return rec->staticStore.get();
   }
-  if (!self || RecordOf(JS::GetClass(self)) != rec) return nullptr;
+  // Instances of subclasses inherit the property and keep its value in their own store.
+  if (!self || !RecordOf(JS::GetClass(self))) return nullptr;
   return StoreOf(cx, self, create);
 }
 
@@ -135,14 +139,14 @@ bool TinyAccessor(JSContext* cx, unsigned argc, JS::Value* vp, bool setter) {
   JS::RootedObject store(cx, StoreForAccessor(cx, self, rec, isStatic, setter));
   if (setter) {
     v = args.get(0);
-  } else if (store && !JS_GetElement(cx, store, StoreIndex(tiny), &v)) {
+  } else if (store && !JS_GetElement(cx, store, StoreIndex(rec, tiny), &v)) {
     return false;
   }
   Boundary(cx);
   TinyHook hook = setter ? rec->def->setProp : rec->def->getProp;
   if (hook && !hook(cx, self, tiny, &v)) return false;
   if (!store && !setter) store = StoreForAccessor(cx, self, rec, isStatic, true);
-  if (store && !JS_SetElement(cx, store, StoreIndex(tiny), v)) return false;
+  if (store && !JS_SetElement(cx, store, StoreIndex(rec, tiny), v)) return false;
   if (setter) args.rval().setUndefined();
   else args.rval().set(v);
   return true;

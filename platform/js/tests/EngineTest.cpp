@@ -395,6 +395,26 @@ TEST_F(Engine, ClassWithPrivateParentAndTinyIds) {
   EXPECT_EQ(RunText(u"t.parentName()"), u"Window");
 }
 
+// A subclass with a tiny id of the same number as one of its parent's.
+bool SubGet(JSContext* cx, JS::HandleObject self, int id, JS::MutableHandleValue vp) { return true; }
+const vxjs::PropDef kSubProps[] = {{"own", kScale, 0}, {nullptr, 0, 0}};
+const vxjs::ClassDef kSubThing = [] {
+  vxjs::ClassDef d{"SubThing"};
+  d.props = kSubProps;
+  d.getProp = SubGet;
+  return d;
+}();
+
+TEST_F(Engine, SubclassesKeepInheritedAndOwnValuesApart) {
+  vxjs::Root<JSObject*> proto(vxjs::InitClass(cx, vxjs::GlobalHandle(), nullptr, kThing), "proto");
+  vxjs::Root<JSObject*> sub(vxjs::InitClass(cx, vxjs::GlobalHandle(), proto.handle(), kSubThing),
+                            "sub proto");
+  ASSERT_TRUE(sub.get());
+  EXPECT_EQ(RunText(u"var s = new SubThing(); s.leftAlone = 'inherited'; s.own = 'own'; "
+                    u"s.leftAlone + ',' + s.own + ',' + (s instanceof Thing)"),
+            u"inherited,own,true");
+}
+
 TEST_F(Engine, FinalizerFreesPrivateData) {
   vxjs::Root<JSObject*> proto(vxjs::InitClass(cx, vxjs::GlobalHandle(), nullptr, kThing), "proto");
   Thing::finalized = 0;
