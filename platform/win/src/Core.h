@@ -89,6 +89,7 @@ struct Window {
     POINT maxPos{-1, -1};
     ScrollBarState sb[2];
     void* host = nullptr;
+    HDC ownDC = nullptr; // CS_OWNDC / CS_CLASSDC: one DC kept for the window's life
 };
 
 // One posted or synthesised message plus what input messages carry along.
@@ -235,6 +236,9 @@ void SizeMoveLoop(Window* w, WPARAM command, POINT screen);
 void OnWindowDestroyed(Window* w);
 void ActivateWindow(Window* w, WORD how, bool raise = true);
 void SetSyncKey(ThreadQueue& q, int vk, bool down);
+// The caret is taken off while a window paints or scrolls under it, and put back after.
+bool CaretSuspend(Window* w);
+void CaretResume(Window* w);
 
 // Window teardown helpers
 void KillTimersOf(HWND hwnd);
@@ -257,6 +261,7 @@ namespace win::gdi {
 HDC CreateWindowDC(core::Window* w, bool wholeWindow, const QRegion* paintClip);
 HDC CreateDesktopDC();
 void ReleaseWindowDC(HDC hdc);
+void DestroyOwnDC(core::Window* w);
 core::Window* WindowOfDC(HDC hdc);
 QRegion* RegionOf(HRGN rgn);
 HBRUSH SysColorBrush(int index);

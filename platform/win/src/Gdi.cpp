@@ -326,8 +326,14 @@ HDC NewDC(DC::Type type)
 
 HDC CreateWindowDC(core::Window* w, bool wholeWindow, const QRegion* paintClip)
 {
-    HDC h = NewDC(DC::WindowDC);
+    // Windows of CS_OWNDC classes keep one DC whose attributes persist between uses.
+    bool own = !wholeWindow && (w->cls->style & (CS_OWNDC | CS_CLASSDC));
+    HDC h = own && DCOf(w->ownDC) ? w->ownDC : NewDC(DC::WindowDC);
     DC* dc = DCOf(h);
+    if (own) {
+        dc->owned = true;
+        w->ownDC = h;
+    }
     dc->hwnd = w->handle;
     QRect client(w->client.left, w->client.top, w->client.right - w->client.left, w->client.bottom - w->client.top);
     if (wholeWindow) {
@@ -362,7 +368,20 @@ HDC CreateDesktopDC()
     return h;
 }
 
-void ReleaseWindowDC(HDC hdc) { DeleteDC(hdc); }
+void ReleaseWindowDC(HDC hdc)
+{
+    DC* dc = DCOf(hdc);
+    if (dc && !dc->owned) DeleteDC(hdc);
+}
+
+void DestroyOwnDC(core::Window* w)
+{
+    if (DC* dc = DCOf(w->ownDC)) {
+        dc->owned = false;
+        DeleteDC(w->ownDC);
+    }
+    w->ownDC = nullptr;
+}
 
 core::Window* WindowOfDC(HDC hdc)
 {

@@ -96,6 +96,7 @@ struct DC : Object {
     HWND hwnd = nullptr;
     QRegion vis;     // surface coordinates
     QPoint origin;   // surface position of device (0,0)
+    bool owned = false; // a window's own DC: survives ReleaseDC
     DCState st;
     std::vector<DCState> saved;
 };

@@ -97,6 +97,7 @@ void FocusLostBy(Window* w)
 void OnWindowDestroyed(Window* w)
 {
     auto& g = G();
+    gdi::DestroyOwnDC(w);
     if (g.capture == w->handle) {
         g.capture = nullptr;
     }

@@ -103,6 +103,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
         if (!(w = Find(hwnd))) return nullptr;
     }
     EnsureSurface(w);
+    CaretSuspend(w);
     QRegion rgn = w->update & ClientQRect(w);
     bool erase = w->erase;
     w->update = QRegion();
@@ -116,10 +117,11 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     return hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps)
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (!ps || !ps->hdc) return FALSE;
     gdi::ReleaseWindowDC(ps->hdc);
+    CaretResume(Find(hwnd));
     return TRUE;
 }
 
@@ -266,6 +268,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
     EnsureSurface(w);
+    bool caret = CaretSuspend(w);
     QRect client = ClientQRect(w);
     QRect src = scrollRect ? (ToQ(*scrollRect) & client) : client;
     QRect clip = clipRect ? (ToQ(*clipRect) & client) : client;
@@ -302,6 +305,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
     if (updateRect) *updateRect = ToR(uncovered.boundingRect());
     if (flags & (SW_INVALIDATE | SW_ERASE)) InvalidateWindow(w, &uncovered, flags & SW_ERASE, (flags & SW_SCROLLCHILDREN) != 0, false);
     SurfaceChanged(w, src.translated(ox, oy));
+    if (caret) CaretResume(w);
     if (uncovered.isEmpty()) return 1;
     return uncovered.rectCount() == 1 ? 2 : 3;
 }

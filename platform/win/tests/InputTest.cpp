@@ -212,3 +212,55 @@ TEST_F(Input, TrackMouseEventReportsLeavingOnce)
     EXPECT_EQ(leaves, 1);
     DestroyWindow(top);
 }
+
+TEST_F(Input, CaretInvertsItsCellAndSurvivesRepaints)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, [](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EndPaint(h, &ps);
+        return 0;
+    });
+    env.PumpUntilIdle();
+    auto at = [&](int x, int y) { return win::testing::Screenshot(w, true).Pixel(x, y); };
+    ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
+    SetCaretPos(5, 5);
+    EXPECT_EQ(at(5, 5), RGB(255, 255, 255)) << "a new caret is hidden";
+    ShowCaret(w);
+    EXPECT_EQ(at(5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(at(6, 14), RGB(0, 0, 0));
+    EXPECT_EQ(at(7, 5), RGB(255, 255, 255));
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(at(5, 5), RGB(0, 0, 0)) << "painting takes the caret off and puts it back once";
+    SetCaretPos(20, 5);
+    EXPECT_EQ(at(5, 5), RGB(255, 255, 255));
+    EXPECT_EQ(at(20, 5), RGB(0, 0, 0));
+    HideCaret(w);
+    EXPECT_EQ(at(20, 5), RGB(255, 255, 255));
+    POINT p;
+    GetCaretPos(&p);
+    EXPECT_EQ(p.x, 20);
+    DestroyCaret();
+    DestroyWindow(w);
+}
+
+TEST_F(Input, OwnDeviceContextKeepsItsAttributes)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, nullptr, 0, CS_OWNDC);
+    HWND plain = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40});
+    HDC a = GetDC(w);
+    SetTextColor(a, RGB(1, 2, 3));
+    ReleaseDC(w, a);
+    HDC b = GetDC(w);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(GetTextColor(b), RGB(1, 2, 3));
+    ReleaseDC(w, b);
+    HDC c = GetDC(plain);
+    EXPECT_EQ(GetTextColor(c), RGB(0, 0, 0));
+    ReleaseDC(plain, c);
+    DestroyWindow(w);
+    DestroyWindow(plain);
+}

@@ -1076,6 +1076,17 @@ int ShowCursor(BOOL show);
 BOOL MessageBeep(UINT type);
 LANGID GetKeyboardLayoutLanguage();
 
+// Caret: one per thread, drawn by inverting its rectangle in the owner's client area. The
+// bitmap may be nullptr (solid), (HBITMAP)1 (grey) or a bitmap whose pixels are XORed in.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT pt);
+UINT GetCaretBlinkTime();
+BOOL SetCaretBlinkTime(UINT ms);
+
 // ---------------------------------------------------------------------------------------------
 // Window scroll bars
 // ---------------------------------------------------------------------------------------------
