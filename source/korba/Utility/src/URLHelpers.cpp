@@ -1,12 +1,11 @@
 #include "Utility/URLHelpers.h"
 
+#include "Utility/FileUtils.h"
+#include "Utility/TextConversion.h"
 #include "Utility/UtilityServices.h"
 #include "base/CodePage.h"
 #include "base/FileApi.h"
 #include "base/WideCrt.h"
-
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 #include <map>
 #include <string>
@@ -34,81 +33,41 @@ int HexValue(char16_t c)
 // NFC, so that a decomposed letter escapes to the same bytes as its composed form.
 CString NormalizeNFC(const char16_t* text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
-        return CString(text);
-    icu::UnicodeString source(text);
-    icu::UnicodeString result = nfc->normalize(source, status);
-    if (U_FAILURE(status))
-        return CString(text);
-    return CString(reinterpret_cast<const char16_t*>(result.getBuffer()), result.length());
+    CString normalized(text);
+    NormalizeUnicode(3, normalized);
+    return normalized;
 }
 
 // Bytes of the character(s) in a code page; at most 32.
 int CharToCodePageBytes(const char16_t* units, int count, int codePage, char* bytes)
 {
-    const int n = WideCharToMultiByte(static_cast<UINT>(codePage), 0, units, count, bytes, 32,
-                                      nullptr, nullptr);
+    const int n = WideToMultiByte(codePage, units, count, bytes, 32);
     return n > 0 ? n : 0;
 }
 
-bool IsValidUtf8(const std::string& bytes)
+bool RejectedAsUtf8(const std::string& bytes)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        int more;
-        uint32_t min;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            more = 1;
-            min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            more = 2;
-            min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            more = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + more >= bytes.size())
-            return false;
-        uint32_t value = b & (0x3F >> more);
-        for (int k = 1; k <= more; ++k) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            value = value << 6 | (c & 0x3F);
-        }
-        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += more + 1;
+    UTF8Detector detector(static_cast<int>(GetACP()));
+    for (const char b : bytes) {
+        if (!detector.ProcessByte(static_cast<unsigned char>(b)))
+            break;
     }
-    return true;
+    // Bytes that stop inside a sequence are not UTF-8 either.
+    return detector.m_result == -1 || detector.m_state != 0;
 }
 
-std::u16string DecodeBytes(const std::string& bytes, int codePage)
+CString DecodeBytes(const std::string& bytes, int codePage)
 {
-    if (bytes.empty())
-        return {};
-    const int units = MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(),
-                                          static_cast<int>(bytes.size()), nullptr, 0);
-    if (units <= 0)
-        return {};
-    std::u16string text(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(),
-                        static_cast<int>(bytes.size()), text.data(), units);
+    CString text;
+    if (!bytes.empty())
+        MultiByteToCString(codePage, bytes.data(), static_cast<int>(bytes.size()), text);
     return text;
 }
 
 bool PathIsFolder(const char16_t* path)
 {
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return PathExists(path) &&
+           (GetFileAttributesLongPath(path, true) & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // The caches are per thread: scopes are opened on the user-interface thread, and calls from
@@ -448,7 +407,7 @@ void UnescapeURLString(const char16_t* url, CString& out, int* firstServerMarkup
             }
             int decodeAs = codePage;
             if (codePage == -1)
-                decodeAs = IsValidUtf8(all) ? 65001 : static_cast<int>(GetACP());
+                decodeAs = RejectedAsUtf8(all) ? static_cast<int>(GetACP()) : 65001;
             CString decoded;
             std::string run;
             for (int i = 0; i <= out.GetLength(); ++i) {
