@@ -12,6 +12,7 @@
 #include <unicode/uclean.h>
 #include <unicode/unorm2.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -568,7 +569,7 @@ bool JapaneseDetector::ProcessByte(unsigned char b)
 
 bool MetaTagDetector::ProcessByte(unsigned char raw)
 {
-    const unsigned char b = raw < 0x80 ? static_cast<unsigned char>(std::tolower(raw)) : raw;
+    const unsigned char b = raw >= 'A' && raw <= 'Z' ? static_cast<unsigned char>(raw + 32) : raw;
     auto inLiteral = [&]() { return m_state == 3 || m_state == 4 || m_state == 6 || m_state == 8; };
     if (inLiteral() && *m_literal) {
         if (b == static_cast<unsigned char>(*m_literal)) {
@@ -649,12 +650,31 @@ bool DetectEncodingByScanning(const void* bytes, int count, int& codePage, int d
     UTF8Detector utf8(defaultCodePage);
     JapaneseDetector japanese;
     const bool withJapanese = IsJapaneseUI() && sniff;
+    // Bytes that leave every detector where it is while each waits in its start state or has
+    // finished: plain text without '<'. Skipping them keeps large documents cheap to scan.
+    static const auto inert = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0x20; c < 0x80; ++c)
+            table[static_cast<size_t>(c)] = c != '<';
+        table['\t'] = table['\n'] = table['\r'] = true;
+        return table;
+    }();
     for (int i = 0; i < count; ++i) {
+        if ((meta.m_state == 0 || meta.m_state == 9) && (utf8.m_state == 0 || utf8.m_state == 4) &&
+            (!withJapanese || japanese.m_state == 0 || japanese.m_state == 5)) {
+            while (i < count && inert[b[i]])
+                ++i;
+            if (i == count)
+                break;
+        }
         if (!meta.ProcessByte(b[i]))
             break;
         utf8.ProcessByte(b[i]);
         if (withJapanese)
             japanese.ProcessByte(b[i]);
+        // Every detector has reached its final state: the rest cannot change the answer.
+        if (meta.m_state == 9 && utf8.m_state == 4 && (!withJapanese || japanese.m_state == 5))
+            break;
     }
     for (int result : {meta.m_result, utf8.m_result, japanese.m_result})
         if (result != -1) {

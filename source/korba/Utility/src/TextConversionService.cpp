@@ -96,8 +96,18 @@ bool Known(int cp)
 // The UTF-16 and UTF-32 pages are converted here: the platform's converters refuse them.
 HRESULT BytesToUnits(int cp, const unsigned char* src, int srcSize, char16_t* dst, int* dstSize)
 {
+    if (cp == 1200) {
+        const int units = srcSize / 2;
+        if (dst) {
+            if (units > *dstSize)
+                return E_FAIL;
+            std::memcpy(dst, src, static_cast<size_t>(units) * 2);   // the host is little-endian
+        }
+        *dstSize = units;
+        return S_OK;
+    }
     std::u16string out;
-    if (cp == 1200 || cp == 1201) {
+    if (cp == 1201) {
         const int units = srcSize / 2;
         out.resize(static_cast<size_t>(units));
         for (int i = 0; i < units; ++i) {
