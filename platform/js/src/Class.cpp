@@ -333,6 +333,17 @@ void SetClassSlot(JSObject* obj, unsigned n, const JS::Value& v) {
   if (HostClassOf(obj)) WriteSlot(obj, detail::kHostFixedSlots + n, v);
 }
 
+bool IsDocumentWindow(JSObject* obj) {
+  return obj && JS::GetClass(obj) == detail::DocWindowClass();
+}
+
+JSObject* NearestDocumentWindow(JSObject* obj) {
+  // Parents are set by host code; a cycle must not hang the lookup.
+  for (int depth = 0; obj && depth < 256; ++depth, obj = Parent(obj))
+    if (IsDocumentWindow(obj)) return obj;
+  return nullptr;
+}
+
 JSObject* NewWindow(JSContext* cx, void* priv) {
   Boundary(cx);
   JS::RootedObject win(cx, JS_NewObjectWithGivenProto(cx, detail::DocWindowClass(), GlobalHandle()));

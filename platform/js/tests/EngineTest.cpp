@@ -393,6 +393,17 @@ TEST_F(Engine, ClassWithPrivateParentAndTinyIds) {
   EXPECT_EQ(static_cast<Thing*>(vxjs::Private(tobj))->scale, 3);
   vxjs::SetParent(tobj, vxjs::Global());
   EXPECT_EQ(RunText(u"t.parentName()"), u"Window");
+
+  // The document an object belongs to is found up its parents.
+  int doc = 0;
+  vxjs::Root<JSObject*> win(vxjs::NewWindow(cx, &doc), "window");
+  vxjs::Root<JSObject*> child(vxjs::NewInstance(cx, kThing, tobj, nullptr), "child");
+  EXPECT_EQ(vxjs::NearestDocumentWindow(child.get()), nullptr);  // the master window is no document
+  vxjs::SetParent(tobj, win.get());
+  EXPECT_EQ(vxjs::NearestDocumentWindow(child.get()), win.get());
+  EXPECT_EQ(vxjs::Private(vxjs::NearestDocumentWindow(child.get())), &doc);
+  vxjs::SetParent(tobj, child.get());  // a cycle ends the walk
+  EXPECT_EQ(vxjs::NearestDocumentWindow(child.get()), nullptr);
 }
 
 // A subclass with a tiny id of the same number as one of its parent's.

@@ -90,5 +90,9 @@ void SetClassSlot(JSObject* obj, unsigned n, const JS::Value& v);
 // Windows: the master window is the global; document windows are objects of the same class
 // name whose prototype is the global.
 JSObject* NewWindow(JSContext* cx, void* priv);
+bool IsDocumentWindow(JSObject* obj);
+// The document window an object belongs to: itself, or the nearest one up its parents; null
+// when the chain reaches no document window (the master window is not one).
+JSObject* NearestDocumentWindow(JSObject* obj);
 
 }  // namespace vxjs
