@@ -151,7 +151,10 @@ struct Metrics {
 Metrics FontMetrics(const LOGFONTW& lf);
 int TextWidth(const LOGFONTW& lf, const std::u16string& s);
 int CharAdvance(const LOGFONTW& lf, char16_t c);
-void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, bool underline);
+// 'dy' (optional) moves each following glyph down by that much; with 'glyphIndexes' the text holds
+// glyph indexes of the selected font instead of characters.
+void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, bool underline, const INT* dy = nullptr,
+                 bool glyphIndexes = false);
 
 HDC NewDC(DC::Type type);
 

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QRawFont>
 
 #include <algorithm>
@@ -107,7 +108,8 @@ int TextWidth(const LOGFONTW& lf, const std::u16string& s)
 }
 
 // Draws a run whose cell's top-left corner is at (x, y) in surface coordinates.
-void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, bool underline)
+void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, bool underline, const INT* dy,
+                 bool glyphIndexes)
 {
     QImage* img = Target(dc);
     Font* font = CurrentFont(dc);
@@ -115,25 +117,63 @@ void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, b
     const LOGFONTW& lf = font->lf;
     Metrics m = FontMetrics(lf);
     std::vector<int> adv(s.size());
-    int total = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        adv[i] = dx ? dx[i] : CharAdvance(lf, s[i]);
-        total += adv[i];
+    QRawFont raw;
+    QVector<quint32> glyphs;
+    if (glyphIndexes && !g_fixed) {
+        raw = QRawFont::fromFont(ToQFont(lf));
+        for (char16_t g : s) glyphs.push_back(g);
     }
-    QRect box(x, y, std::max(1, total + m.height), m.height + 2);
+    QVector<QPointF> rawAdvances = glyphs.isEmpty() ? QVector<QPointF>() : raw.advancesForGlyphIndexes(glyphs);
+    int total = 0, drop = 0, rise = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (dx) adv[i] = dx[i];
+        else if (!rawAdvances.isEmpty()) adv[i] = static_cast<int>(std::lround(rawAdvances[static_cast<int>(i)].x()));
+        else adv[i] = g_fixed ? m.aveWidth : CharAdvance(lf, s[i]);
+        total += adv[i];
+        if (dy) {
+            int off = 0;
+            for (size_t k = 0; k < i; ++k) off += dy[k];
+            drop = std::max(drop, off);
+            rise = std::min(rise, off);
+        }
+    }
+    // Vertical offsets move glyphs up (negative dy) or down: room for both in the mask.
+    QRect box(x, y + rise, std::max(1, total + m.height), m.height + 2 + drop - rise);
+    int base = -rise; // mask row of the cell's top
     QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(0);
+    auto yOf = [&](size_t i) {
+        int off = 0;
+        for (size_t k = 0; dy && k < i; ++k) off += dy[k];
+        return base + off;
+    };
     if (g_fixed) {
         int cx = 0;
         for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] != u' ' && s[i] != u'\t') {
-                for (int yy = std::min(2, m.ascent - 1); yy < m.ascent; ++yy)
-                    for (int xx = cx + 1; xx < cx + adv[i] - 1; ++xx)
-                        if (xx >= 0 && xx < mask.width() && yy < mask.height())
+            if (glyphIndexes || (s[i] != u' ' && s[i] != u'\t')) {
+                int top = yOf(i);
+                // The glyph keeps its own width; dx only places the next one.
+                for (int yy = top + std::min(2, m.ascent - 1); yy < top + m.ascent; ++yy)
+                    for (int xx = cx + 1; xx < cx + m.aveWidth - 1; ++xx)
+                        if (xx >= 0 && xx < mask.width() && yy >= 0 && yy < mask.height())
                             reinterpret_cast<uint32_t*>(mask.scanLine(yy))[xx] = 0xFFFFFFFFu;
             }
             cx += adv[i];
         }
+    } else if (!glyphs.isEmpty()) {
+        QPainter p(&mask);
+        p.setPen(Qt::white);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        QVector<QPointF> pos;
+        int cx = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            pos.push_back(QPointF(cx, yOf(i) + m.ascent));
+            cx += adv[i];
+        }
+        run.setPositions(pos);
+        p.drawGlyphRun(QPointF(0, 0), run);
     } else {
         QPainter p(&mask);
         p.setRenderHint(QPainter::TextAntialiasing, lf.lfQuality != 3);
@@ -141,23 +181,23 @@ void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, b
         qf.setUnderline(false);
         p.setFont(qf);
         p.setPen(Qt::white);
-        if (dx) {
+        if (dx || dy) {
             int cx = 0;
             for (size_t i = 0; i < s.size(); ++i) {
-                p.drawText(QPointF(cx, m.ascent), QString(QChar(s[i])));
+                p.drawText(QPointF(cx, yOf(i) + m.ascent), QString(QChar(s[i])));
                 cx += adv[i];
             }
         } else {
-            p.drawText(QPointF(0, m.ascent), QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
+            p.drawText(QPointF(0, base + m.ascent), QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
         }
     }
     if (underline || lf.lfUnderline) {
-        int uy = std::min(m.ascent + 1, mask.height() - 1);
+        int uy = std::min(base + m.ascent + 1, mask.height() - 1);
         for (int xx = 0; xx < std::min(total, mask.width()); ++xx)
             reinterpret_cast<uint32_t*>(mask.scanLine(uy))[xx] = 0xFFFFFFFFu;
     }
     if (lf.lfStrikeOut) {
-        int sy = m.ascent * 2 / 3;
+        int sy = base + m.ascent * 2 / 3;
         for (int xx = 0; xx < std::min(total, mask.width()); ++xx)
             reinterpret_cast<uint32_t*>(mask.scanLine(sy))[xx] = 0xFFFFFFFFu;
     }
@@ -210,14 +250,25 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR tex
     std::u16string s = Str(text, static_cast<int>(count));
     const LOGFONTW& lf = font->lf;
     Metrics m = FontMetrics(lf);
-    std::vector<INT> advances;
+    std::vector<INT> advances, drops;
     if (dx) {
-        // With ETO_PDY the array holds (dx, dy) pairs; only the horizontal part is used.
-        for (size_t i = 0; i < s.size(); ++i) advances.push_back((options & ETO_PDY) ? dx[2 * i] : dx[i]);
+        // With ETO_PDY the array holds (dx, dy) pairs: each moves the next glyph right and up.
+        for (size_t i = 0; i < s.size(); ++i) {
+            advances.push_back((options & ETO_PDY) ? dx[2 * i] : dx[i]);
+            if (options & ETO_PDY) drops.push_back(-dx[2 * i + 1]);
+        }
     }
+    const bool glyphs = options & ETO_GLYPH_INDEX;
     int width = 0;
     if (dx) for (INT a : advances) width += a;
-    else width = TextWidth(lf, s);
+    else if (!glyphs) width = TextWidth(lf, s);
+    else if (win::FixedFontMetrics()) width = m.aveWidth * static_cast<int>(s.size());
+    else {
+        QRawFont raw = QRawFont::fromFont(ToQFont(lf));
+        QVector<quint32> idx;
+        for (char16_t g : s) idx.push_back(g);
+        for (const QPointF& a : raw.advancesForGlyphIndexes(idx)) width += static_cast<int>(std::lround(a.x()));
+    }
     if (dc->st.align & TA_UPDATECP) {
         x = dc->st.cur.x;
         y = dc->st.cur.y;
@@ -246,7 +297,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR tex
     QPoint p = ToSurface(*dc, x0, y0);
     QRect textBox(p, QSize(width, m.height));
     if (dc->st.bkMode == OPAQUE && !(rc && (options & ETO_OPAQUE))) FillBackground(*dc, textBox);
-    DrawTextRun(*dc, p.x(), p.y(), s, dx ? advances.data() : nullptr, false);
+    DrawTextRun(*dc, p.x(), p.y(), s, dx ? advances.data() : nullptr, false, drops.empty() ? nullptr : drops.data(), glyphs);
     dirty |= textBox.adjusted(0, 0, m.height, 2);
     dc->st.hasClip = savedHas;
     dc->st.clip = savedClip;

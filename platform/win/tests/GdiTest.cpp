@@ -380,3 +380,26 @@ TEST_F(Gdi, TextInFixedMetricsMode)
     SelectObject(c.dc, of);
     DeleteObject(f);
 }
+
+TEST_F(Gdi, GlyphRunsWithDisplacementPairs)
+{
+    Canvas c(40, 30, RGB(255, 255, 255));
+    HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Segoe UI");
+    HGDIOBJ of = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    const char16_t glyphs[] = {36, 37};
+    const INT pairs[] = {10, 3, 0, 0}; // the second glyph 10 pixels right and 3 up
+    ASSERT_TRUE(ExtTextOut(c.dc, 2, 10, ETO_GLYPH_INDEX | ETO_PDY, nullptr, glyphs, 2, pairs));
+    auto topInk = [&](int x0, int x1) {
+        for (int y = 0; y < 30; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (c.At(x, y) != RGB(255, 255, 255)) return y;
+        return -1;
+    };
+    int first = topInk(2, 12), second = topInk(12, 22);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(second, first - 3);
+    EXPECT_EQ(topInk(0, 3), -1) << "the first glyph's box starts one pixel into its cell";
+    SelectObject(c.dc, of);
+    DeleteObject(f);
+}
