@@ -234,3 +234,42 @@ TEST_F(FactoryTest, SplitElementFollowsTheVerticalSpacePreference) {
     }
     hooks = saved;
 }
+
+#include "DocumentModel/ValidRunPtr.h"
+
+TEST_F(FactoryTest, GuardsNoticeRecycling) {
+    RunText* t = factory.CreateText(u"a");
+    {
+        ValidRunPtr<Run> guard(t);
+        ValidRunPtr<Run> second(t);
+        EXPECT_EQ(t->pinCount, 2);
+        EXPECT_TRUE(guard.IsValid());
+        EXPECT_FALSE(guard.DiffersFrom(t));
+        factory.DestroyRun(t);
+        RunText* reused = factory.CreateText(u"b");
+        ASSERT_EQ(static_cast<Run*>(reused), static_cast<Run*>(t));  // same memory, another run
+        EXPECT_FALSE(guard.IsValid());
+        EXPECT_EQ(guard.Get(), nullptr);
+        EXPECT_TRUE(guard.DiffersFrom(reused));
+        EXPECT_FALSE(guard.DiffersFrom(nullptr));
+        EXPECT_EQ(reused->pinCount, 2);  // pins belong to the memory
+        guard.Assign(nullptr);
+        EXPECT_EQ(reused->pinCount, 1);
+        factory.DestroyRun(reused);
+    }
+    EXPECT_EQ(t->pinCount, 0);
+
+    RunText* u = factory.CreateText(u"c");
+    ValidRunPtr<Run> held(u);
+    RunGuardsSuspended = true;
+    RunText* other = factory.CreateText(u"d");
+    EXPECT_EQ(held.Assign(other), u);  // nothing changes while suspended
+    EXPECT_FALSE(held.IsValid());
+    EXPECT_EQ(other->pinCount, 0);
+    RunGuardsSuspended = false;
+    EXPECT_TRUE(held.IsValid());
+    held.Assign(nullptr);
+    EXPECT_EQ(u->pinCount, 0);
+    factory.DestroyRun(u);
+    factory.DestroyRun(other);
+}

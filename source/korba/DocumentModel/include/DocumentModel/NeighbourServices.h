@@ -82,6 +82,11 @@ struct DocumentModelServices {
     // text and answers true to stop; the walk answers whether it was stopped.
     bool (*forEachStyleValue)(StyleRunData* data, bool (*visitor)(void* context, int kindCode, const std::u16string& text),
                               void* context) = nullptr;
+    // The content root run of a document.
+    Run* (*documentRootRun)(IKorbaDoc* document) = nullptr;
+    // Whether the tag rules list the tag among the block elements or the block
+    // containers.
+    bool (*isBlockOrBlockContainerTag)(uint64_t tagId) = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };

@@ -1,0 +1,3 @@
+#include "DocumentModel/ValidRunPtr.h"
+
+bool RunGuardsSuspended = false;
