@@ -228,7 +228,7 @@ TEST(ScriptArgumentList, SplitsTopLevelArguments) {
     }
   }
   JSArgumentList list(u"a, b ,c", -1);
-  list[1].text = u"B";
+  list[1].text = std::u16string(1, u'B');
   list.Join();
   EXPECT_EQ(list.Text(), u"a,B,c");
 }
