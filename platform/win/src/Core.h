@@ -230,6 +230,7 @@ void PaintNonClient(Window* w);
 // Input (translation of raw device events into window messages, at retrieval)
 bool TranslateRaw(ThreadQueue& q, const RawInput& raw, InputMsg& out);
 void PushRawInput(const RawInput& raw);
+void CheckHover(ThreadQueue& q); // posts WM_MOUSEHOVER once the mouse rested long enough
 LRESULT HitTest(Window* w, POINT screen);
 void ScrollBarTrack(Window* w, int bar, POINT screen);
 void SizeMoveLoop(Window* w, WPARAM command, POINT screen);

@@ -300,6 +300,18 @@ void FillRegionWith(DC& dc, const QRegion& surfaceRgn, HBRUSH brush, DWORD rop)
     bool mono = false;
     if (dc.type == DC::Memory)
         if (Bitmap* bm = BitmapOf(dc.st.bitmap)) mono = bm->mono;
+    // Plain fills with a solid colour are the common case: write whole rows.
+    uint32_t solid = 0;
+    if (code == 0xF0 && !mono && b && (b->sysIndex >= 0 || b->dcBrush || b->style == BS_SOLID) &&
+        BrushPixel(dc, b, 0, 0, solid)) {
+        uint32_t a = img->format() == QImage::Format_RGB32 ? 0xFF000000u : 0;
+        for (const QRect& r : clip)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                uint32_t* line = reinterpret_cast<uint32_t*>(img->scanLine(y));
+                std::fill(line + r.left(), line + r.right() + 1, a | solid);
+            }
+        return;
+    }
     for (const QRect& r : clip) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             uint32_t* line = reinterpret_cast<uint32_t*>(img->scanLine(y));

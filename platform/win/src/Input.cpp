@@ -180,6 +180,34 @@ static WPARAM MouseKeys(const ThreadQueue& q, int changedButton, bool down)
     return k;
 }
 
+void CheckHover(ThreadQueue& q)
+{
+    auto& g = G();
+    if (!g.trackWnd || !(g.trackFlags & TME_HOVER) || NowMs() < g.hoverDue) return;
+    Window* w = Find(g.trackWnd);
+    if (!w || w->queue.get() != &q) return;
+    g.trackFlags &= ~TME_HOVER;
+    if (g.trackFlags & TME_NONCLIENT) {
+        PostMessage(g.trackWnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(g.lastMouseHit), MAKELPARAM(g.cursor.x, g.cursor.y));
+        return;
+    }
+    POINT o = ClientOriginOnScreen(w);
+    PostMessage(g.trackWnd, WM_MOUSEHOVER, MouseKeys(q, 0, false), MAKELPARAM(g.cursor.x - o.x, g.cursor.y - o.y));
+}
+
+static void RestartHover(POINT pt)
+{
+    auto& g = G();
+    if (!g.trackWnd || !(g.trackFlags & TME_HOVER)) return;
+    UINT w = 4, h = 4;
+    SystemParametersInfo(SPI_GETMOUSEHOVERWIDTH, 0, &w, 0);
+    SystemParametersInfo(SPI_GETMOUSEHOVERHEIGHT, 0, &h, 0);
+    if (std::abs(pt.x - g.hoverPt.x) > static_cast<int>(w / 2) || std::abs(pt.y - g.hoverPt.y) > static_cast<int>(h / 2)) {
+        g.hoverPt = pt;
+        g.hoverDue = NowMs() + g.hoverTime;
+    }
+}
+
 static void EndTracking(HWND target, bool client)
 {
     auto& g = G();
@@ -271,6 +299,7 @@ bool TranslateRaw(ThreadQueue& q, const RawInput& raw, InputMsg& out)
         if (!IsWindow(target)) return false;
     }
     EndTracking(target, client);
+    RestartHover(pt);
     g.lastMouseWnd = target;
     g.lastMouseHit = hit;
 
@@ -502,7 +531,11 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme)
     if (g.trackWnd && g.trackWnd != tme->hwndTrack) g.trackFlags = 0;
     g.trackWnd = tme->hwndTrack;
     g.trackFlags = (g.trackFlags & ~TME_NONCLIENT) | (tme->dwFlags & (TME_LEAVE | TME_HOVER | TME_NONCLIENT));
-    if (tme->dwFlags & TME_HOVER) g.hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? 400 : tme->dwHoverTime;
+    if (tme->dwFlags & TME_HOVER) {
+        g.hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? 400 : tme->dwHoverTime;
+        g.hoverPt = g.cursor;
+        g.hoverDue = NowMs() + g.hoverTime;
+    }
     return TRUE;
 }
 

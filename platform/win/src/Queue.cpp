@@ -16,6 +16,15 @@ struct ThreadExit {
     ~ThreadExit()
     {
         if (!q) return;
+        // Windows die with the thread that made them.
+        std::vector<HWND> mine;
+        {
+            std::lock_guard lock(G().mutex);
+            for (auto& [k, w] : G().windows)
+                if (w->queue == q && !w->parent && w != G().desktop) mine.push_back(w->handle);
+        }
+        for (HWND h : mine)
+            if (IsWindow(h)) DestroyWindow(h);
         std::deque<std::shared_ptr<SentMsg>> pending;
         {
             std::lock_guard lock(q->m);
@@ -249,6 +258,7 @@ static FetchResult Fetch(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bo
     const bool hostThread = host::IsHostThread();
     for (;;) {
         ProcessSent(q);
+        CheckHover(q);
         if (hostThread) {
             host::Pump();
             ProcessSent(q);

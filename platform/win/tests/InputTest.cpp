@@ -264,3 +264,27 @@ TEST_F(Input, OwnDeviceContextKeepsItsAttributes)
     DestroyWindow(w);
     DestroyWindow(plain);
 }
+
+TEST_F(Input, HoverIsReportedOnceTheMouseRests)
+{
+    std::vector<LPARAM> hovers;
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr, [&](HWND h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_MOUSEMOVE && hovers.empty()) {
+            TRACKMOUSEEVENT t{sizeof t, TME_HOVER, h, 300};
+            TrackMouseEvent(&t);
+        }
+        if (m == WM_MOUSEHOVER) hovers.push_back(l);
+        return std::nullopt;
+    });
+    win::testing::MouseMove(w, POINT{10, 10});
+    env.RunFor(200);
+    win::testing::MouseMove(w, POINT{30, 30}); // moved beyond the hover rectangle: the wait starts again
+    env.RunFor(200);
+    EXPECT_TRUE(hovers.empty());
+    env.RunFor(150);
+    ASSERT_EQ(hovers.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(hovers[0]), 30);
+    env.RunFor(1000);
+    EXPECT_EQ(hovers.size(), 1u) << "hover tracking ends with the report";
+    DestroyWindow(w);
+}

@@ -268,3 +268,15 @@ TEST_F(Queue, TimerProceduresAreCalledInsteadOfTheWindow)
     KillTimer(nullptr, threadTimer);
     DestroyWindow(w);
 }
+
+TEST_F(Queue, WindowsDieWithTheirThread)
+{
+    HWND made = nullptr;
+    std::thread t([&] {
+        made = CreateWindowEx(0, ClassName(0), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    });
+    t.join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_FALSE(PostMessage(made, WM_USER, 0, 0));
+}

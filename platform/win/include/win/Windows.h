@@ -5,4 +5,5 @@
 #include "base/LastError.h"
 #include "base/WinTypes.h"
 #include "win/WinGdi.h"
+#include "win/UxTheme.h"
 #include "win/WinUser.h"
