@@ -1,0 +1,396 @@
+#include "DocumentModel/RunFinder.h"
+
+#include "DocumentModel/NeighbourServices.h"
+#include "TextUtil.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr TagId kFont = 87, kMap = 143;
+constexpr AttrId kName = 217, kType = 352;
+
+std::vector<TagId> Ids(std::initializer_list<const char16_t*> names) {
+    std::vector<TagId> ids;
+    for (const char16_t* n : names) ids.push_back(TagIdFromName(n, 0));
+    ids.push_back(kTagIdListEnd);
+    return ids;
+}
+
+template <typename F>
+struct Walker : RunScanner {
+    F f;
+    Walker(F fn, std::initializer_list<int> kinds) : f(std::move(fn)) {
+        for (int k : kinds) callbacks[k] = &Thunk;
+    }
+    static int Thunk(RunScanner* s, Run* run, int kind, int leaving, void*) {
+        return static_cast<Walker*>(s)->f(run, kind, leaving);
+    }
+};
+template <typename F>
+int WalkRange(const RunRange& range, std::initializer_list<int> kinds, F f) {
+    Walker<F> w(std::move(f), kinds);
+    return RunScanner::Scan(&w, range, nullptr);
+}
+
+const TagRuleLists& Rules(const TagRuleLists* rules) { return rules ? *rules : DefaultTagRuleLists(); }
+
+RunRange Inside(Run* container) {
+    RunRange r;
+    r.Init(container, 1, container, kInnerEnd, 2);
+    return r;
+}
+
+const char16_t* Value(const Run* r, AttrId id) { return r->GetAttr(id, nullptr, false); }
+
+} // namespace
+
+const TagRuleLists& DefaultTagRuleLists() {
+    static const TagRuleLists lists = [] {
+        TagRuleLists l;
+        l.blockList = Ids({u"P", u"UL", u"OL", u"MENU", u"DIR", u"PRE", u"DL", u"DIV", u"CENTER", u"BLOCKQUOTE",
+                           u"FORM", u"ISINDEX", u"HR", u"TABLE", u"LAYER", u"ILAYER", u"BUTTON", u"FIELDSET",
+                           u"LEGEND", u"IFRAME", u"{#CUSTOMOBJ}"});
+        l.blockContainerList =
+            Ids({u"P", u"H1", u"H2", u"H3", u"H4", u"H5", u"H6", u"PRE", u"BLOCKQUOTE", u"LI", u"DT", u"DD", u"TH",
+                 u"TD", u"UL", u"OL", u"DL", u"CAPTION", u"ADDRESS", u"FORM", u"DIV", u"CENTER", u"BODY", u"LAYER",
+                 u"ILAYER", u"BUTTON", u"FIELDSET", u"LEGEND", u"IFRAME", u"{#CUSTOMOBJ}",
+                 u"alternatingitemtemplate", u"edititemtemplate", u"footertemplate", u"headertemplate",
+                 u"itemtemplate", u"selecteditemtemplate", u"separatortemplate"});
+        l.contentList = Ids({u"}TEXT{", u"BR", u"IMG", u"APPLET", u"BUTTON", u"HR", u"INPUT", u"ISINDEX", u"SELECT",
+                             u"TEXTAREA", u"EMBED", u"OBJECT", u"TABLE"});
+        return l;
+    }();
+    return lists;
+}
+
+const std::vector<TagId>& InlineTags() {
+    static const std::vector<TagId> tags =
+        Ids({u"TT", u"I", u"B", u"U", u"S", u"STRIKE", u"BIG", u"SMALL", u"SUB", u"SUP", u"EM", u"STRONG", u"DFN",
+             u"CODE", u"SAMP", u"KBD", u"VAR", u"CITE", u"SPAN", u"A", u"ACRONYM", u"ABBR", u"INS", u"DEL", u"Q",
+             u"BDO", u"FONT"});
+    return tags;
+}
+
+const std::vector<TagId>& ParagraphTags() {
+    static const std::vector<TagId> tags = Ids({u"P", u"H1", u"H2", u"H3", u"H4", u"H5", u"H6", u"PRE",
+                                                u"BLOCKQUOTE", u"TD", u"TH", u"DT", u"DD", u"CAPTION"});
+    return tags;
+}
+
+bool InTagList(TagId id, const std::vector<TagId>& list) {
+    for (TagId t : list) {
+        if (t == kTagIdListEnd) break;
+        if (t == id) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- finding runs
+
+int RunFinder::VisitRun(Run* run, int, int, void*) {
+    if (!run) return 0;
+    if (run->tagId == target) {
+        result = run;
+        return 0;
+    }
+    return 1;
+}
+
+Run* FindFirstTagInRange(const RunRange& range, TagId tagId) {
+    RunFinder finder(tagId);
+    finder.Scan(range);
+    return finder.result;
+}
+
+int RangeIsInlineTextOnly(const RunRange& range) {
+    int r = WalkRange(range, {1, 2, 3, 4, 5, 6, 7}, [](Run* run, int kind, int) {
+        if (kind == RunKindText) return 1;
+        if (kind == RunKindTag) return InTagList(run->tagId, InlineTags()) ? 1 : 0;
+        if (kind == RunKindList) return 1;
+        return 0;
+    });
+    return r == 0 ? 1 : 0;
+}
+
+bool IsTemplateRegionElement(const Run* run) {
+    if (run->kind != RunKindTag && run->kind != RunKindEmptyTag) return false;
+    return run->tagId == TagIds::VX_EDITABLE || run->tagId == TagIds::VX_TEMPLATE ||
+           (run->tagId >= TagIds::VXTemplate_Editable && run->tagId <= TagIds::VXTInstance_RepeatEntry);
+}
+
+int RangeContainsTemplateMarkup(const RunRange& range) {
+    int r = WalkRange(range, {RunKindEmptyTag, RunKindTag},
+                      [](Run* run, int, int) { return IsTemplateRegionElement(run) ? 0 : 1; });
+    return r == 2 ? 1 : 0;
+}
+
+namespace {
+void ListedWalk(const RunRange& range, const TagRuleLists& rules, bool& found, bool& formSeen) {
+    WalkRange(range, {RunKindEmptyTag, RunKindTag}, [&](Run* run, int, int leaving) {
+        if (leaving) return 1;
+        if (run->IsTag(TagIds::FORM)) formSeen = true;
+        if (InTagList(run->tagId, rules.blockList) || InTagList(run->tagId, rules.blockContainerList)) found = true;
+        return 1;
+    });
+}
+} // namespace
+
+bool RangeContainsListedTag(const RunRange& range, const TagRuleLists* rules) {
+    bool found = false, form = false;
+    ListedWalk(range, Rules(rules), found, form);
+    return found;
+}
+
+bool ContainerHasListedTag(Run* container, const TagRuleLists* rules, bool* formSeen) {
+    bool found = false, form = false;
+    if (container && container->IsContainer()) ListedWalk(Inside(container), Rules(rules), found, form);
+    if (formSeen) *formSeen = form;
+    return found;
+}
+
+int ContentIsWhitespaceAndInline(Run* container, const TagRuleLists* rules) {
+    if (!container || !container->IsContainer()) return 0;
+    const TagRuleLists& r = Rules(rules);
+    int result = WalkRange(Inside(container), {1, 2, 3, 4, 5, 6, 7}, [&](Run* run, int kind, int) {
+        if (kind == RunKindText) return run->tagId == TextClassWhitespace ? 1 : 0;
+        if (kind == RunKindTag)
+            return InTagList(run->tagId, InlineTags()) || InTagList(run->tagId, r.blockContainerList) ? 1 : 0;
+        return 0;
+    });
+    return result == 0 ? 1 : 0;
+}
+
+bool IsTransparentElement(Run* run, PositionedTest positioned, void* styleContext) {
+    if (!run || run->kind != RunKindTag) return false;
+    if (positioned && positioned(styleContext, run)) return false;
+    if (InTagList(run->tagId, InlineTags()) && run->tagId != TagIds::A) return true;
+    if (run->tagId == TagIds::CENTER || run->tagId == TagIds::DIV) return true;
+    if (run->tagId == TagIds::A) {
+        const char16_t* name = Value(run, kName);
+        return !name || !*name;
+    }
+    return false;
+}
+
+bool RangeHasVisibleContent(const RunRange& range, PositionedTest positioned, void* styleContext) {
+    bool found = false;
+    WalkRange(range, {1, 2, 3, 4, 6, 7}, [&](Run* run, int kind, int leaving) {
+        if (kind == RunKindDirective) return 1;
+        if (kind == RunKindText && run->tagId == TextClassWhitespace) return 1;
+        if (kind == RunKindTag && (leaving || IsTransparentElement(run, positioned, styleContext))) return 1;
+        found = true;
+        return 0;
+    });
+    return found;
+}
+
+int IsMapWithListedContent(Run* run, const TagRuleLists* rules, PositionedTest positioned, void* styleContext) {
+    if (!run || !run->IsTag(kMap)) return 0;
+    if (!ContainerHasListedTag(run, rules, nullptr)) return 0;
+    return RangeHasVisibleContent(Inside(run), positioned, styleContext) ? 1 : 0;
+}
+
+void FindFirstContentPosition(RunPosition& out, const RunRange& range, const TagRuleLists* rules) {
+    out = range.start;
+    const TagRuleLists& r = Rules(rules);
+    WalkRange(range, {RunKindText, RunKindEmptyTag, RunKindTag, RunKindObject}, [&](Run* run, int kind, int leaving) {
+        if (kind == RunKindText) {
+            const RunText* t = AsText(run);
+            if (t->tagId == TextClassWhitespace || t->length == 0) return 1;
+            int64_t start = 0, length = 0;
+            RunRange::GetSpanInRun(range, run, &start, &length);
+            int64_t available = length < 0 ? t->length - start : length;
+            if (available <= 0) return 1;
+            if (run == range.start.run)
+                out = range.start;
+            else
+                out.Init(run, 0);
+            return 0;
+        }
+        if (kind == RunKindEmptyTag) {
+            out.Init(run, 0);
+            return 0;
+        }
+        if (kind == RunKindObject || InTagList(run->tagId, r.contentList)) {
+            out.Init(run, leaving ? -1 : 0);
+            return 0;
+        }
+        return 1;
+    });
+}
+
+// ---------------------------------------------------------------- positions
+
+bool IsAtEndOfListedTag(const RunPosition& position, const TagRuleLists* rules) {
+    RunPosition p = position;
+    p.SkipWhitespaceForward();
+    if (!p.IsValid() || p.offset != kInnerEnd) return false;
+    while (p.run && p.offset == kInnerEnd && p.run->kind == RunKindTag && InTagList(p.run->tagId, InlineTags())) {
+        p.Init(p.run, -1);
+        p.SkipWhitespaceForward();
+    }
+    return p.IsValid() && p.offset == kInnerEnd && p.run->IsContainer() &&
+           InTagList(p.run->tagId, Rules(rules).blockContainerList);
+}
+
+bool IsAtStartOfListedTag(const RunPosition& position, const TagRuleLists* rules) {
+    RunPosition p = position;
+    p.SkipWhitespaceBackward();
+    if (!p.IsValid() || p.offset != 1) return false;
+    while (p.run && p.offset == 1 && p.run->kind == RunKindTag && InTagList(p.run->tagId, InlineTags())) {
+        p.Init(p.run, 0);
+        p.SkipWhitespaceBackward();
+    }
+    return p.IsValid() && p.offset == 1 && p.run->IsContainer() &&
+           InTagList(p.run->tagId, Rules(rules).blockContainerList);
+}
+
+Run* GetNearestTableCell(const RunPosition& position) {
+    Run* td = RunPosition::FindEnclosingTag(position, TagIds::TD, false);
+    Run* th = RunPosition::FindEnclosingTag(position, TagIds::TH, false);
+    if (td && (!th || td->GetAncestorLevel(th) > 0)) return td;
+    return th;
+}
+
+// ---------------------------------------------------------------- classification
+
+bool IsParagraphLikeElement(const Run* run) {
+    if (!run || run->kind != RunKindTag) return false;
+    if (InTagList(run->tagId, ParagraphTags())) return true;
+    const Run* parent = run->GetParent();
+    return run->tagId == kFont && parent && parent->IsTag(TagIds::TD);
+}
+
+bool IsEmptyParagraph(const Run* run) {
+    return IsParagraphLikeElement(run) && !RunAuxAttrs::Has(run->auxAttrs, 399) &&
+           !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG) && run->HasOnlyWhitespaceContent();
+}
+
+bool IsImplicitElement(const Run* run) {
+    if (!run || run->kind != RunKindTag) return false;
+    const char16_t* s = RunAuxAttrs::GetString(run->auxAttrs, AttrIds::OMIT_START_TAG, nullptr);
+    const char16_t* e = RunAuxAttrs::GetString(run->auxAttrs, AttrIds::OMIT_END_TAG, nullptr);
+    return s && e && std::u16string_view(s) == u"1" && std::u16string_view(e) == u"1";
+}
+
+bool IsNamedAnchor(const Run* run) {
+    if (!run || !run->IsTag(TagIds::A)) return false;
+    const char16_t* n = Value(run, kName);
+    const char16_t* i = Value(run, AttrIds::id);
+    return (n && *n) || (i && *i);
+}
+
+bool IsStructuralElement(const Run* run) {
+    if (!run || (run->kind != RunKindTag && run->kind != RunKindEmptyTag)) return false;
+    switch (run->tagId) {
+    case TagIds::HTML:
+    case TagIds::HEAD:
+    case TagIds::BODY:
+    case TagIds::TABLE:
+    case TagIds::TR:
+    case TagIds::TD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsSectioningTagId(TagId id) {
+    return id == TagIds::ARTICLE || id == TagIds::ASIDE || id == TagIds::FOOTER || id == TagIds::HEADER ||
+           id == TagIds::HGROUP || id == TagIds::NAV || id == TagIds::SECTION;
+}
+
+// ---------------------------------------------------------------- names
+
+uint32_t CountSameTagPrecedingSiblings(const Run* run) {
+    uint32_t n = 0;
+    for (Run* s = run ? run->GetPreviousSibling() : nullptr; s; s = s->GetPreviousSibling())
+        if (s->kind >= RunKindEmptyTag && s->kind != RunKindInvalidMarkup && s->tagId == run->tagId) ++n;
+    return n;
+}
+
+std::u16string BuildCssSelectorPath(Run* run) {
+    std::u16string path;
+    for (Run* r = run; r; r = r->GetParent()) {
+        if (r->IsTag(TagIds::BODY)) return u"body" + path;
+        if (r->IsTag(TagIds::HEAD)) return u"head" + path;
+        if (r->kind == RunKindList) return u"";
+        const char16_t* id = r->kind != RunKindText ? Value(r, AttrIds::id) : nullptr;
+        if (id && *id) return u"#" + std::u16string(id) + path;
+        if (r->tagId != 0 && r->kind != RunKindText) {
+            std::string n = std::to_string(CountSameTagPrecedingSiblings(r) + 1);
+            path = u">" + TagIdToLowerMarkupName(r->tagId) + u":nth-of-type(" + std::u16string(n.begin(), n.end()) +
+                   u")" + path;
+        }
+    }
+    return u"";
+}
+
+const char16_t* GetFormElementName(const Run* run, bool preferId) {
+    if (!run) return nullptr;
+    bool radio = false;
+    if (run->tagId == TagIds::INPUT)
+        if (const char16_t* t = Value(run, kType)) radio = dmtext::LowerCopy(t) == u"radio";
+    const char16_t* id = Value(run, AttrIds::id);
+    if (preferId && !radio && id) return id;
+    if (const char16_t* n = Value(run, kName)) return n;
+    return id;
+}
+
+void SetAnchorNameAndId(RunAttrs& attributes, const char16_t* value, bool setBoth, bool idFirst) {
+    if (idFirst) {
+        SetRunAttributeString(attributes, AttrIds::id, value);
+        if (FindAttrHandle(kName, kNoAttrValue, attributes.entries) != kNoAttrValue)
+            SetRunAttributeString(attributes, kName, value);
+    } else {
+        SetRunAttributeString(attributes, kName, value);
+        if (setBoth) SetRunAttributeString(attributes, AttrIds::id, value);
+    }
+}
+
+int IsValidIdValue(const char16_t* text, bool skipServerMarkupTest) {
+    if (!text || !*text) return 1;
+    if (!skipServerMarkupTest) {
+        auto hook = DocumentModelHooks().textHasTranslatorMarkup;
+        if (hook && hook(text, -1)) return 1;
+    }
+    auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (!letter(text[0])) return 0;
+    for (const char16_t* p = text + 1; *p; ++p) {
+        char16_t c = *p;
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'-' && c != u'.' && c != u':' && c != u'_') return 0;
+    }
+    return 1;
+}
+
+int OrderByDefinition(RunAttrs& list, const ITagDefinition* definition) {
+    if (!list.added) return 1;
+    if (!definition) return 0;
+    // The handles move with their entries: nothing is counted again.
+    std::vector<RunAttrs::Entry> copy;
+    for (RunAttrs::Entry* e = list.entries; e && e->id != RunAttrs::kEndId; ++e) {
+        if (e->id == RunAttrs::kRemovedId) continue;
+        copy.push_back(*e);
+        *e = {RunAttrs::kRemovedId, kNoAttrValue, kNoAttrValue};
+    }
+    RunAttrs::Entry* out = list.entries;
+    auto place = [&](const RunAttrs::Entry& e) { *out++ = e; };
+    std::vector<bool> moved(copy.size(), false);
+    for (const std::u16string& name : definition->AttributeNamesInOrder()) {
+        AttrId id = AttrIdFromName(name, 0, 1);
+        for (size_t i = 0; i < copy.size(); ++i)
+            if (!moved[i] && copy[i].id == id) {
+                place(copy[i]);
+                moved[i] = true;
+                break;
+            }
+    }
+    for (size_t i = 0; i < copy.size(); ++i)
+        if (!moved[i]) place(copy[i]);
+    list.added = 0;
+    return 1;
+}
