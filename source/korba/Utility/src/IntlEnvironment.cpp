@@ -4,6 +4,7 @@
 #include "base/FileApi.h"
 #include "base/PlatformConfig.h"
 #include "base/WideCrt.h"
+#include "resources/ResourceLoader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,6 +102,10 @@ bool IntlEnvironment::IsComInitialized()
 
 std::u16string IntlEnvironment::LoadAppString(UINT id)
 {
+    std::u16string text;
+    if (res::LoadString(id, text) && !text.empty())
+        return text;
+    // No resource library loaded: the same answers from the configured language.
     const std::string language = UiLanguage();
     if (id == 2101)
         return RowFor(language).threeLetter;
@@ -113,9 +118,7 @@ std::u16string IntlEnvironment::LoadAppString(UINT id)
 
 bool IntlEnvironment::IsLocaleInstalled(const std::u16string& locale)
 {
-    const std::u16string folder = PlatformConfig::Instance().ProgramFolder() + locale + u"\\Resources";
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return res::HasResourceLibrary(locale, LoadAppString(3));
 }
 
 void IntlEnvironment::SetUILocale(const std::u16string&) {}
