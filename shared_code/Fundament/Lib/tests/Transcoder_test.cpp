@@ -92,7 +92,7 @@ TEST(TranscoderPlatform, NamesTheAnsiCodePage)
     const char* configured = std::getenv("WEBZELL_ACP");
     const std::string acp = configured ? configured : "1252";
     const std::pair<std::string, std::string> expected[] = {
-        {"1252", "Windows-1252"}, {"932", "shift_jis"}, {"65005", "x-windows-65005"},
+        {"1252", "Windows-1252"}, {"932", "shift_jis"}, {"858", "x-windows-858"},
     };
     for (const auto& [cp, name] : expected) {
         if (cp != acp)
