@@ -89,6 +89,7 @@ struct Window {
     POINT maxPos{-1, -1};
     ScrollBarState sb[2];
     void* host = nullptr;
+    void* foreign = nullptr; // embedded host-toolkit widget filling the client area
     HDC ownDC = nullptr; // CS_OWNDC / CS_CLASSDC: one DC kept for the window's life
 };
 
@@ -252,6 +253,7 @@ void Destroy(Window* w);
 void Sync(Window* w);       // geometry, visibility and stacking
 void Update(Window* w, const QRect& windowRect);
 void Pump();                // deliver pending Qt events without blocking
+void FocusChanged(Window* w); // keyboard focus moved to w (embedded widgets take Qt's focus)
 bool IsHostThread();
 } // namespace host
 

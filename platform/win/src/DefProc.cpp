@@ -387,6 +387,43 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_HSCROLL: ScrollBarTrack(w, SB_HORZ, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
         default: return 0;
         }
+    case WM_PRINT: {
+        // Renders the window, as it would paint itself, into the caller's DC.
+        HDC hdc = reinterpret_cast<HDC>(wParam);
+        if ((lParam & PRF_CHECKVISIBLE) && !IsWindowVisible(hwnd)) return 0;
+        POINT org;
+        GetViewportOrgEx(hdc, &org);
+        if (lParam & PRF_NONCLIENT) {
+            PaintNonClient(w);
+            if (!(w = Find(hwnd))) return 0;
+            HDC src = GetWindowDC(hwnd);
+            int saved = SaveDC(hdc);
+            ExcludeClipRect(hdc, w->client.left, w->client.top, w->client.right, w->client.bottom);
+            BitBlt(hdc, 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, src, 0, 0, SRCCOPY);
+            RestoreDC(hdc, saved);
+            ReleaseDC(hwnd, src);
+        }
+        int saved = SaveDC(hdc);
+        SetViewportOrgEx(hdc, org.x + w->client.left, org.y + w->client.top, nullptr);
+        IntersectClipRect(hdc, 0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top);
+        if (lParam & PRF_ERASEBKGND) SendMessage(hwnd, WM_ERASEBKGND, wParam, 0);
+        if (lParam & PRF_CLIENT) SendMessage(hwnd, WM_PRINTCLIENT, wParam, lParam);
+        if ((lParam & PRF_CHILDREN) && (w = Find(hwnd))) {
+            std::vector<HWND> kids;
+            for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+                if ((*it)->style & WS_VISIBLE) kids.push_back((*it)->handle);
+            for (HWND k : kids) {
+                Window* c = Find(k);
+                if (!c) continue;
+                int inner = SaveDC(hdc);
+                OffsetViewportOrgEx(hdc, c->rect.left, c->rect.top, nullptr);
+                SendMessage(k, WM_PRINT, wParam, lParam | PRF_NONCLIENT);
+                RestoreDC(hdc, inner);
+            }
+        }
+        RestoreDC(hdc, saved);
+        return 0;
+    }
     case WM_QUERYENDSESSION: return TRUE;
     default: return 0;
     }

@@ -443,6 +443,7 @@ HWND SetFocus(HWND hwnd)
     if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (!IsWindow(hwnd)) return old;
     g.focus = hwnd;
+    host::FocusChanged(Find(hwnd));
     SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }

@@ -2,6 +2,7 @@
 // hands device input to our input queue. Top-level windows are frameless Qt windows (the frame
 // is ours), child windows are child widgets.
 #include "Core.h"
+#include "win/HostWidgets.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -154,10 +155,28 @@ private:
 
 HostWidget* WidgetOf(Window* w) { return w ? static_cast<HostWidget*>(w->host) : nullptr; }
 
+void DetachForeign(Window* w)
+{
+    if (auto* f = static_cast<QWidget*>(w->foreign)) {
+        f->hide();
+        f->setParent(nullptr);
+    }
+}
+
 void ForgetHosts(Window* w)
 {
+    DetachForeign(w); // embedded widgets belong to whoever embedded them
     w->host = nullptr;
     for (Window* c : w->children) ForgetHosts(c);
+}
+
+void PlaceForeign(Window* w)
+{
+    auto* f = static_cast<QWidget*>(w->foreign);
+    if (!f) return;
+    QRect client(w->client.left, w->client.top, w->client.right - w->client.left, w->client.bottom - w->client.top);
+    if (f->geometry() != client) f->setGeometry(client);
+    if (!f->isVisibleTo(f->parentWidget())) f->show();
 }
 
 } // namespace
@@ -214,11 +233,17 @@ void Sync(Window* w)
     bool visible = (w->style & WS_VISIBLE) != 0;
     if (widget->isVisibleTo(widget->parentWidget()) != visible || (!w->parent && widget->isVisible() != visible))
         widget->setVisible(visible);
+    PlaceForeign(w);
     if (w->parent) {
         // Restack the siblings bottom to top.
         for (auto it = w->parent->children.rbegin(); it != w->parent->children.rend(); ++it)
             if (HostWidget* s = WidgetOf(*it)) s->raise();
     }
+}
+
+void FocusChanged(Window* w)
+{
+    if (auto* f = static_cast<QWidget*>(w ? w->foreign : nullptr)) f->setFocus(Qt::OtherFocusReason);
 }
 
 void Update(Window* w, const QRect& windowRect)
@@ -233,3 +258,31 @@ void Pump()
 }
 
 } // namespace win::core::host
+
+using namespace win::core;
+
+bool win::EmbedHostWidget(HWND hwnd, void* widget)
+{
+    Window* w = FindOrFail(hwnd);
+    if (!w || !w->host || !host::IsHostThread()) return false;
+    if (w->foreign == widget) return true;
+    host::DetachForeign(w);
+    w->foreign = widget;
+    if (auto* f = static_cast<QWidget*>(widget)) {
+        f->setParent(static_cast<QWidget*>(w->host));
+        host::PlaceForeign(w);
+    }
+    return true;
+}
+
+void* win::EmbeddedHostWidget(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    return w ? w->foreign : nullptr;
+}
+
+void* win::HostWidgetOf(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    return w ? w->host : nullptr;
+}

@@ -1,6 +1,9 @@
 // The Qt hosts (input translation, what their widgets render), message-only windows, and the
 // display model (metrics, monitors, settings broadcasts).
 #include "TestWindows.h"
+#include "win/HostWidgets.h"
+
+#include <QWidget>
 
 #include <vector>
 
@@ -157,4 +160,67 @@ TEST_F(Display, HighContrastSwitchBroadcastsSettingThenColours)
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), window);
     DestroyWindow(a);
     DestroyWindow(b);
+}
+
+TEST_F(Host, PrintRendersWindowAndChildrenIntoAnyDC)
+{
+    auto painter = [](COLORREF c) {
+        return [c](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+            auto draw = [&](HDC dc) {
+                RECT r;
+                GetClientRect(h, &r);
+                HBRUSH b = CreateSolidBrush(c);
+                FillRect(dc, &r, b);
+                DeleteObject(b);
+            };
+            if (m == WM_PRINTCLIENT) {
+                draw(reinterpret_cast<HDC>(wp));
+                return 0;
+            }
+            if (m != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT ps;
+            draw(BeginPaint(h, &ps));
+            EndPaint(h, &ps);
+            return 0;
+        };
+    };
+    HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{0, 0, 120, 90}, nullptr, painter(RGB(250, 240, 10)));
+    HWND kid = Make(WS_CHILD | WS_VISIBLE, RECT{20, 20, 60, 50}, top, painter(RGB(0, 90, 180)),
+                    WS_EX_CLIENTEDGE);
+    env.PumpUntilIdle();
+    auto shot = win::testing::Screenshot(top);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 120, 90);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    auto printed = win::testing::BitmapPixels(bmp);
+    DeleteObject(bmp);
+    ASSERT_EQ(printed.width, shot.width);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            ASSERT_EQ(printed.Pixel(x, y), shot.Pixel(x, y)) << x << "," << y;
+    (void)kid;
+    DestroyWindow(top);
+}
+
+TEST_F(Host, EmbeddedWidgetFollowsTheClientAreaAndIsHandedBack)
+{
+    HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
+    HWND view = Make(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 110, 60}, top);
+    QWidget content;
+    ASSERT_TRUE(win::EmbedHostWidget(view, &content));
+    EXPECT_EQ(content.parentWidget(), static_cast<QWidget*>(win::HostWidgetOf(view)));
+    EXPECT_EQ(content.geometry(), QRect(1, 1, 98, 48)) << "the client area inside the border";
+    MoveWindow(view, 10, 10, 200, 100, TRUE);
+    EXPECT_EQ(content.size(), QSize(198, 98));
+    ShowWindow(view, SW_HIDE);
+    EXPECT_FALSE(content.isVisible());
+    ShowWindow(view, SW_SHOW);
+    EXPECT_TRUE(content.isVisible());
+    DestroyWindow(top);
+    EXPECT_EQ(content.parentWidget(), nullptr) << "the widget goes back to its owner";
 }
