@@ -1,0 +1,21 @@
+#pragma once
+// Which element a selection means: the element the inspectors show, the one
+// the script API returns, and the containers formatting commands act on.
+
+#include "DocumentModel/RunFinder.h"
+
+// Moves both ends onto an element the range covers (with white space around
+// it skipped): 1 when adjusted.
+int TightenPositionsAroundElement(RunPosition& start, RunPosition& end);
+// 1 when the range selects exactly one element, object or empty tag (out :=
+// that run); otherwise 0 with out := the container that holds the range.
+int GetSelectedElement(const RunRange& range, Run** out);
+Run* GetSelectedOrEnclosingElement(const RunRange& range);
+Run* CommonAncestor(const RunPosition& a, const RunPosition& b);
+Run* CommonAncestorElement(const RunPosition& a, const RunPosition& b);
+Run* GetInspectedElement(const RunRange& range, const TagRuleLists* rules);
+Run* SkipLibraryMarkup(Run* run);
+int GetBlockSpan(const RunRange& range, RunRange& out);
+Run* FindMergeableFontBefore(Run* font);
+int AlignEndsToOneContainer(RunRange& range, const TagRuleLists* rules);
+int IsReversed(const RunRange& range);

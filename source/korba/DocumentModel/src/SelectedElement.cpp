@@ -1,0 +1,262 @@
+#include "DocumentModel/SelectedElement.h"
+
+namespace {
+
+constexpr TagId kFont = 87;
+
+bool IsElementLike(const Run* r) {
+    return r && (r->kind == RunKindTag || r->kind == RunKindEmptyTag || r->kind == RunKindObject);
+}
+
+// Whether y is x or lies below it.
+bool Contains(const Run* x, const Run* y) { return x && y && (x == y || y->GetAncestorLevel(x) > 0); }
+
+bool IsImplicit(const Run* r) {
+    return RunAuxAttrs::Has(r->auxAttrs, AttrIds::OMIT_START_TAG) && RunAuxAttrs::Has(r->auxAttrs, AttrIds::OMIT_END_TAG);
+}
+
+Run* EnclosingElement(Run* r) { return r ? r->GetParentTag() : nullptr; }
+
+} // namespace
+
+int TightenPositionsAroundElement(RunPosition& start, RunPosition& end) {
+    if (!start.run || !end.run || !start.run->IsValidKind() || !end.run->IsValidKind()) return 0;
+    RunPosition sMinus = start, sPlus = start, eMinus = end, ePlus = end;
+    sMinus.SkipWhitespaceBackward();
+    sPlus.SkipWhitespaceForward();
+    eMinus.SkipWhitespaceBackward();
+    ePlus.SkipWhitespaceForward();
+    auto notText = [](const RunPosition& p) { return p.run && p.run->kind != RunKindText; };
+    Run* sm = notText(sMinus) && sMinus.run->IsContainer() && sMinus.offset == 1 ? sMinus.run : nullptr;
+    Run* sp = notText(sPlus) && sPlus.offset == 0 ? sPlus.run : nullptr;
+    Run* em = notText(eMinus) && eMinus.offset == -1 ? eMinus.run : nullptr;
+    Run* ep = notText(ePlus) && ePlus.run->IsContainer() && ePlus.offset == kInnerEnd ? ePlus.run : nullptr;
+    if (sp && sp == em) {
+        start.Init(sp, 0);
+        end.Init(sp, -1);
+    } else if (sm && sm == ep) {
+        start.Init(sm, 1);
+        end.Init(sm, kInnerEnd);
+    } else if (sp && sp == ep) {
+        start.Init(sp, 0);
+        end.Init(sp, kInnerEnd);
+    } else if (sm && sm == em) {
+        start.Init(sm, 1);
+        end.Init(sm, -1);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int GetSelectedElement(const RunRange& range, Run** out) {
+    if (range.kind == 0 || !range.start.run || !range.end.run) return 0;
+    RunPosition s = range.start, e = range.end;
+    if (TightenPositionsAroundElement(s, e) && IsElementLike(s.run)) {
+        if (out) *out = s.run;
+        return 1;
+    }
+    Run* container = range.start.GetContainer();
+    if (!range.IsCollapsed()) {
+        Run* endContainer = range.end.GetContainer();
+        if (container != endContainer)
+            while (container && !Contains(container, endContainer)) container = container->GetParent();
+    }
+    if (out) *out = container;
+    return 0;
+}
+
+Run* CommonAncestor(const RunPosition& a, const RunPosition& b) {
+    if (!a.run || !b.run) return nullptr;
+    if (a.run == b.run) return a.run;
+    Run* ac = a.GetContainer();
+    Run* bc = b.GetContainer();
+    if (Contains(b.run, ac)) return b.run;
+    if (Contains(a.run, bc)) return a.run;
+    if (!a.run->GetParent() || !b.run->GetParent()) return nullptr;
+    for (Run* c = ac; c; c = c->GetParent())
+        if (Contains(c, b.run)) return c;
+    return nullptr;
+}
+
+Run* CommonAncestorElement(const RunPosition& a, const RunPosition& b) {
+    Run* c = CommonAncestor(a, b);
+    while (c && c->kind != RunKindTag && c->kind != RunKindEmptyTag) c = EnclosingElement(c);
+    return c ? c : a.run;
+}
+
+Run* GetSelectedOrEnclosingElement(const RunRange& range) {
+    if (range.kind == 0 || !range.start.run || !range.end.run) return nullptr;
+    RunPosition s = range.start, e = range.end;
+    Run* result = nullptr;
+    if (TightenPositionsAroundElement(s, e) &&
+        ((s.run->kind == RunKindTag && !s.run->IsTag(TagIds::BODY)) || s.run->kind == RunKindEmptyTag)) {
+        result = s.run;
+    } else if (range.IsCollapsed()) {
+        result = range.start.GetContainer();
+    } else {
+        result = CommonAncestor(range.start, range.end);
+        if (result && result->kind != RunKindTag && result->kind != RunKindEmptyTag) result = EnclosingElement(result);
+    }
+    if (result && result->kind == RunKindObject) result = EnclosingElement(result);
+    if (!result || result->tagId == 0 || (result->kind == RunKindList && !result->GetParent())) return nullptr;
+    return result;
+}
+
+Run* GetInspectedElement(const RunRange& range, const TagRuleLists* rules) {
+    if (range.kind == 0 || !range.start.run || !range.end.run) return nullptr;
+    Run* answer = nullptr;
+    if (range.IsNonEmpty()) {
+        RunRange copy = range;
+        if (copy.start.run != copy.end.run) {
+            for (;;) {
+                copy.start.LeanForward();
+                if (copy.start.run && copy.start.run->kind == RunKindTag && copy.start.offset == 0)
+                    copy.start.Init(copy.start.run, 1);
+                else
+                    break;
+            }
+            if (copy.start.run != copy.end.run) {
+                for (;;) {
+                    copy.end.LeanBackward();
+                    if (copy.end.run && copy.end.run->kind == RunKindTag && copy.end.offset == -1)
+                        copy.end.Init(copy.end.run, kInnerEnd);
+                    else
+                        break;
+                }
+            }
+        }
+        Run* s = copy.start.run;
+        Run* e = copy.end.run;
+        bool single = s && (s->kind == RunKindEmptyTag || (s == e && s->kind == RunKindTag));
+        if (s && e && s->tagId == TagIds::VX_BEGINLOCK && e->tagId == TagIds::VX_ENDLOCK) {
+            answer = RangeContainsListedTag(copy, rules) && single ? s : CommonAncestorElement(copy.start, copy.end);
+        } else {
+            answer = single ? s : CommonAncestorElement(copy.start, copy.end);
+        }
+    } else if (range.IsCollapsed()) {
+        Run* r = range.start.run;
+        int64_t o = range.start.offset;
+        if (r->kind == RunKindEmptyTag)
+            answer = r;
+        else if (r->kind == RunKindTag)
+            answer = o == 1 || o == kInnerEnd ? r : EnclosingElement(r);
+        else if (r->kind == RunKindText || r->kind == RunKindInvalidMarkup)
+            answer = EnclosingElement(r);
+    }
+    while (answer && IsImplicit(answer)) answer = EnclosingElement(answer);
+    return answer;
+}
+
+Run* SkipLibraryMarkup(Run* run) {
+    for (Run* r = run; r; r = r->GetParent()) {
+        bool library = (r->kind == RunKindTag || r->kind == RunKindEmptyTag || r->kind == RunKindObject) &&
+                       (r->tagId == TagIds::LibItem || (r->tagId >= 151 && r->tagId <= 164));
+        if (!library) return r;
+    }
+    return run;
+}
+
+int GetBlockSpan(const RunRange& range, RunRange& out) {
+    auto block = [](Run* r) {
+        while (r && !r->IsBlockElement(false)) r = r->GetParent();
+        return r;
+    };
+    Run* sb = block(range.start.run);
+    Run* eb = block(range.end.run);
+    if (!sb || !eb) return 0;
+    if (sb->GetParent() != eb->GetParent()) {
+        Run* e2 = eb;
+        while (e2 && e2->GetParent() != sb->GetParent()) e2 = e2->GetParent();
+        if (e2) {
+            eb = e2;
+        } else {
+            Run* s2 = sb;
+            while (s2 && s2->GetParent() != eb->GetParent()) s2 = s2->GetParent();
+            if (!s2) return 0;
+            sb = s2;
+        }
+    }
+    out.Init(sb, 0, eb, -1, 2);
+    return 1;
+}
+
+Run* FindMergeableFontBefore(Run* font) {
+    if (!font || !font->IsTag(kFont)) return nullptr;
+    for (Run* r = font; r;) {
+        if (Run* prev = r->GetPreviousSibling())
+            return prev->IsTag(kFont) && RunAttrs::EqualIgnoringLiveEditId(prev->attrs, font->attrs) ? prev : nullptr;
+        Run* parent = r->GetParent();
+        if (!parent || parent->GetFirstChild() != parent->GetLastChild()) return nullptr;
+        r = parent;
+    }
+    return nullptr;
+}
+
+namespace {
+// Walks from one end toward the other until the moving position shares the
+// other end's container; only white space and inline elements are crossed.
+bool AlignOneSide(RunRange& range, bool forward) {
+    RunPosition p = forward ? range.start : range.end;
+    Run* target = forward ? range.end.GetContainer() : range.start.GetContainer();
+    if (RunText* t = AsText(p.run)) {
+        bool inside = forward ? (p.offset >= 0 && p.offset < t->length) : (p.offset != 0);
+        if (inside) {
+            forward ? p.SkipWhitespaceForward() : p.SkipWhitespaceBackward();
+            RunText* still = AsText(p.run);
+            if (still && (forward ? (p.offset >= 0 && p.offset < still->length) : p.offset > 0)) return false;
+        }
+    }
+    if (p.GetContainer() == target) {
+        (forward ? range.start : range.end) = p;
+        return true;
+    }
+    bool found = false;
+    auto visit = [&](Run* run, int kind, int leaving) -> int {
+        if (kind == RunKindTag)
+            p.Init(run, forward ? (leaving ? kInnerEnd : 0) : (leaving ? 1 : -1));
+        else
+            p.Init(run, forward ? 0 : -1);
+        if (p.GetContainer() == target) {
+            found = true;
+            return 0;
+        }
+        bool passable = (kind == RunKindText && run->tagId == TextClassWhitespace) ||
+                        (kind == RunKindTag && InTagList(run->tagId, InlineTags()));
+        return passable ? 1 : 0;
+    };
+    struct Walker : RunScanner {
+        decltype(visit)* f;
+        static int Thunk(RunScanner* s, Run* r, int k, int l, void*) { return (*static_cast<Walker*>(s)->f)(r, k, l); }
+    } w;
+    w.f = &visit;
+    for (int k = 1; k <= 7; ++k) w.callbacks[k] = &Walker::Thunk;
+    RunRange walk;
+    walk.InitFromPositions(forward ? p : range.start, forward ? range.end : p, 2);
+    forward ? RunScanner::Scan(&w, walk, nullptr) : RunScanner::ScanReverse(&w, walk, nullptr);
+    if (!found) return false;
+    (forward ? range.start : range.end) = p;
+    return true;
+}
+} // namespace
+
+int AlignEndsToOneContainer(RunRange& range, const TagRuleLists*) {
+    if (range.start.GetContainer() == range.end.GetContainer()) return 1;
+    RunRange copy = range;
+    if (AlignOneSide(copy, true)) {
+        range.start = copy.start;
+        return 1;
+    }
+    copy = range;
+    if (AlignOneSide(copy, false)) {
+        range.end = copy.end;
+        return 1;
+    }
+    return 0;
+}
+
+int IsReversed(const RunRange& range) {
+    RunPositionPath path;
+    int r = 0;
+    return path.CompareWith(range.start, range.end, &r) && r > 0 ? 1 : 0;
+}

@@ -1,0 +1,101 @@
+#include "DocumentModel/SelectedElement.h"
+#include "TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace testtree;
+
+namespace {
+struct SelectionTest : ::testing::Test {
+    using Run = ::Run;
+    RunFactory factory{"_RunFactory_Test", 65536};
+    // <BODY><P>one <B>bold</B> two</P><P><IMG/>x</P></BODY>
+    RunList* root = Root(factory, {E(TagIds::BODY, {E(TagIds::P, {T(u"one "), E(TagIds::B, {T(u"bold")}), T(u" two")}),
+                                                    E(TagIds::P, {X(TagIds::IMG), T(u"x")})})});
+    Run* body = Child(root, 0);
+    Run* p1 = Child(body, 0);
+    Run* one = Child(p1, 0);
+    Run* b = Child(p1, 1);
+    Run* bold = Child(b, 0);
+    Run* two = Child(p1, 2);
+    Run* p2 = Child(body, 1);
+    Run* img = Child(p2, 0);
+    Run* x = Child(p2, 1);
+    ~SelectionTest() override { factory.DestroyRun(root); }
+    RunRange R(Run* s, int64_t so, Run* e, int64_t eo) {
+        RunRange r;
+        r.Init(s, so, e, eo, 2);
+        return r;
+    }
+};
+} // namespace
+
+TEST_F(SelectionTest, SelectedElement) {
+    Run* out = nullptr;
+    // The B with the white space around it.
+    EXPECT_EQ(GetSelectedElement(R(one, 3, two, 1), &out), 1);
+    EXPECT_EQ(out, b);
+    EXPECT_EQ(GetSelectedElement(R(bold, 1, bold, 2), &out), 0);
+    EXPECT_EQ(out, b);
+    EXPECT_EQ(GetSelectedElement(R(bold, 1, x, 0), &out), 0);
+    EXPECT_EQ(out, body);
+    EXPECT_EQ(GetSelectedOrEnclosingElement(R(one, 1, x, 0)), body);
+    EXPECT_EQ(GetSelectedOrEnclosingElement(R(img, 0, img, -1)), img);
+    EXPECT_EQ(GetSelectedOrEnclosingElement(R(bold, 1, bold, 1)), b);
+}
+
+TEST_F(SelectionTest, InspectedElement) {
+    EXPECT_EQ(GetInspectedElement(R(p2, 1, p2, 1), nullptr), p2);
+    EXPECT_EQ(GetInspectedElement(R(x, 0, x, 0), nullptr), p2);
+    EXPECT_EQ(GetInspectedElement(R(b, 0, b, 0), nullptr), p1);
+    EXPECT_EQ(GetInspectedElement(R(img, 0, img, 0), nullptr), img);
+    EXPECT_EQ(GetInspectedElement(R(b, 0, b, -1), nullptr), b);
+    EXPECT_EQ(GetInspectedElement(R(one, 1, two, 2), nullptr), p1);
+    // An implicit element is never the answer: its enclosing element is.
+    RunAuxAttrs::SetString(p2->auxAttrs, AttrIds::OMIT_START_TAG, u"1");
+    RunAuxAttrs::SetString(p2->auxAttrs, AttrIds::OMIT_END_TAG, u"1");
+    EXPECT_EQ(GetInspectedElement(R(x, 0, x, 0), nullptr), body);
+}
+
+TEST_F(SelectionTest, AlignmentSpansAndOrder) {
+    // The start leaves an inline element that holds only white space.
+    RunList* doc = Root(factory, {E(TagIds::P, {T(u"one"), E(TagIds::I, {T(u" ")}), T(u"two")})});
+    Run* p = Child(doc, 0);
+    Run* i = Child(p, 1);
+    RunRange r = R(i, 1, Child(p, 2), 2);
+    EXPECT_EQ(AlignEndsToOneContainer(r, nullptr), 1);
+    EXPECT_EQ(r.start.run, Child(p, 2));
+    EXPECT_EQ(r.start.offset, 0);
+    // Text with content in the way: neither side can move.
+    RunRange stuck = R(bold, 1, two, 2);
+    EXPECT_EQ(AlignEndsToOneContainer(stuck, nullptr), 0);
+    factory.DestroyRun(doc);
+    RunRange same = R(one, 0, two, 1);
+    EXPECT_EQ(AlignEndsToOneContainer(same, nullptr), 1);
+    EXPECT_EQ(same.start.run, one);
+
+    RunRange span;
+    EXPECT_EQ(GetBlockSpan(R(bold, 1, x, 0), span), 1);
+    EXPECT_EQ(span.start.run, p1);
+    EXPECT_EQ(span.end.run, p2);
+    EXPECT_EQ(IsReversed(R(x, 0, one, 0)), 1);
+    EXPECT_EQ(IsReversed(R(one, 0, x, 0)), 0);
+    EXPECT_EQ(CommonAncestor(RunPosition(bold, 0), RunPosition(two, 0)), p1);
+    EXPECT_EQ(CommonAncestorElement(RunPosition(one, 0), RunPosition(x, 0)), body);
+}
+
+TEST_F(SelectionTest, FontsAndLibraryMarkup) {
+    RunList* doc = Root(factory, {E(87), E(TagIds::SPAN, {E(87)}), E(TagIds::LibItem, {E(TagIds::VX_EDITABLE, {T(u"x")})})});
+    Run* first = Child(doc, 0);
+    Run* nested = Child(Child(doc, 1), 0);
+    SetRunAttributeString(first->attrs, 60, u"red");
+    SetRunAttributeString(nested->attrs, 60, u"red");
+    EXPECT_EQ(FindMergeableFontBefore(nested), first);
+    SetRunAttributeString(nested->attrs, 60, u"blue");
+    EXPECT_EQ(FindMergeableFontBefore(nested), nullptr);
+    EXPECT_EQ(FindMergeableFontBefore(first), nullptr);
+    Run* text = Child(Child(Child(doc, 2), 0), 0);
+    EXPECT_EQ(SkipLibraryMarkup(text), text);
+    EXPECT_EQ(SkipLibraryMarkup(Child(Child(doc, 2), 0)), doc);
+    factory.DestroyRun(doc);
+}
