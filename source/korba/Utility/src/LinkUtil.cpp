@@ -285,8 +285,8 @@ int BuildLinkURL(const char16_t* baseURL, const char16_t* siteRootURL, const cha
             const CString rest = targetPath.Mid(basePath.GetLength());
             out = rest.IsEmpty() ? CString(u"./") : RestAsURLPath(rest);
         } else if (!rootPath.IsEmpty() && !StartsWithNoCase(targetPath, rootFolder)) {
-            if (targetPath.CompareNoCase(WithoutFinalSlash(CString(rootFolder).GetString()).GetString()) == 0 ||
-                targetPath + u"\\" == rootFolder)
+            // The root folder itself, written without its final backslash.
+            if (targetPath.CompareNoCase(rootFolder.Left(rootFolder.GetLength() - 1)) == 0)
                 result = MakeDocRelativeLink(baseURL, siteRootURL, siteRootURL, out);
             else
                 result = kLinkOutsideSite;

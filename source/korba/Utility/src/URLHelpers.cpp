@@ -392,7 +392,8 @@ void UnescapeURLString(const char16_t* url, CString& out, int* firstServerMarkup
                 while (url[k] >= u'0' && url[k] <= u'9')
                     value = value * 10 + (url[k++] - u'0');
                 out += char16_t(value & 0xFFFF);
-                i = url[k] ? k + 1 : k;
+                // The ';' ends the reference; any other character after the digits is text.
+                i = url[k] == u';' ? k + 1 : k;
             } else {
                 out += c;
                 ++i;

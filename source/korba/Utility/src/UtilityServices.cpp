@@ -1,11 +1,14 @@
 #include "Utility/UtilityServices.h"
 
+#include "Utility/FileUtils.h"
+
 #include "QZLog/QZLog.h"
 #include "base/PlatformConfig.h"
 #include "base/Profile.h"
 #include "base/WideCrt.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -37,14 +40,39 @@ CString UtilityServices::GetProgramFolder()
     return CString(PlatformConfig::Instance().ProgramFolder());
 }
 
-bool UtilityServices::GetUserConfigFolder(CString&)
+bool UtilityServices::GetUserConfigFolder(CString& folder)
 {
-    // Only the application object knows the configuration folder names of its resources.
-    return false;
+    // <roaming>\Korvane\Webzell QJ 2017\<application folder>\<configuration folder>\, the
+    // last two named by the resources (437 and 3070); every missing level is created.
+    std::lock_guard<std::mutex> lock(m_userConfigMutex);
+    CString& cached = m_userConfigFolder;
+    if (cached.IsEmpty()) {
+        CString application, configuration;
+        if (!application.LoadString(437) || application.IsEmpty() ||
+            !configuration.LoadString(3070) || configuration.IsEmpty())
+            return false;
+        CString path(PlatformConfig::Instance().RoamingAppDataFolder());
+        if (path.IsEmpty())
+            return false;
+        if (path[path.GetLength() - 1] != u'\\')
+            path += u'\\';
+        for (const CString& level : {CString(u"Korvane"), CString(u"Webzell QJ 2017"), application,
+                                     configuration}) {
+            path += level;
+            path += u'\\';
+            CreateDirectoryLongPath(path);
+        }
+        cached = path;
+    }
+    folder = cached;
+    return true;
 }
 
 CString UtilityServices::GetUILanguageCode()
 {
+    CString code;
+    if (code.LoadString(437) && !code.IsEmpty())
+        return code;
     return CString(wcrt::Utf8ToUtf16(PlatformConfig::Instance().UiLanguage()));
 }
 

@@ -334,6 +334,28 @@ TEST(TextHelpers, ClipboardFormatText)
     EXPECT_FALSE(GetClipboardFormatText(source, out, 2));
 }
 
+bool MenuStrings(HINSTANCE, UINT id, std::u16string& text)
+{
+    switch (id) {
+    case 10403: text = u"&_"; return true;
+    case 500: text = u"Ctrl+"; return true;
+    case 501: text = u"S"; return true;
+    default: return false;
+    }
+}
+
+TEST(TextHelpers, LocalisedStringHelpers)
+{
+    SetStringResourceLoader(MenuStrings);
+    CString label(u"&Save_As");
+    RemoveCharsOfString(label);
+    EXPECT_EQ(Utf8(label), "SaveAs");
+    label = u"Save";
+    AppendAcceleratorText(label, 500, 501);
+    EXPECT_EQ(Utf8(label), "Save\tCtrl+S");
+    SetStringResourceLoader(nullptr);
+}
+
 TEST(TextHelpers, HexBytesAndNarrowComparison)
 {
     const BYTE bytes[] = {0x00, 0x7F, 0xA5, 0xFF};

@@ -138,6 +138,7 @@ TEST_F(URLEscaping, UnescapeURLString)
         {u"a%3Ab%3ac", -1, 0, u"a%3Ab:c", -1},
         {u"&#65;x", -1, 0, u"Ax", -1},
         {u"&#65", -1, 0, u"A", -1},
+        {u"&#65x", -1, 0, u"Ax", -1},
         {u"%C3%A9", -1, 0, u"\u00E9", -1},
         {u"%E9", -1, 0, u"\u00E9", -1},             // not UTF-8: the ANSI code page
         {u"%E9", 1251, 0, u"\u0439", -1},
@@ -154,6 +155,17 @@ TEST_F(URLEscaping, UnescapeURLString)
         EXPECT_EQ(Utf8(out), Utf8(c.expected)) << Utf8(c.url);
         EXPECT_EQ(first, c.firstMarkup) << Utf8(c.url);
     }
+}
+
+TEST_F(URLEscaping, UnescapedURLAttribute)
+{
+    FakeMarkupRun link;
+    CString out(u"kept");
+    EXPECT_FALSE(GetUnescapedURLAttribute(link, out, -1));
+    EXPECT_EQ(Utf8(out), "kept");
+    link.attributes[u"ORIG"] = u"a%20<?php %41 ?>%E9";
+    EXPECT_TRUE(GetUnescapedURLAttribute(link, out, 1252));
+    EXPECT_EQ(Utf8(out), "a <?php A ?>\u00E9");   // no server markup recognised here
 }
 
 TEST_F(URLEscaping, EscapeThenUnescapeGivesTheTextBack)

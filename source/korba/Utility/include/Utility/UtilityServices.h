@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The document interface (the facts the helpers read of an open document).
@@ -76,6 +77,10 @@ public:
     // The user's short date and time-without-seconds forms of a local time.
     virtual CString FormatShortDate(const std::tm& local);
     virtual CString FormatShortTime(const std::tm& local);
+
+private:
+    std::mutex m_userConfigMutex;
+    CString m_userConfigFolder;   // built once
 };
 
 // The installed services (never null). Passing null restores the defaults; the caller keeps
