@@ -20,6 +20,10 @@ PACKAGES=(
   gsoap libgsoap-dev
   # fonts for offscreen rendering tests
   fonts-dejavu-core
+  # real-world HTML pages that the parser round-trip tests read (never copied into the tree)
+  libxml2-doc git-doc
+  # the HTML parser that the parser benchmark compares against
+  libxml2-dev
 )
 
 missing=()
