@@ -9,7 +9,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,6 +135,40 @@ TEST_F(AppFolders, ShellFolders)
     config.SetDesktopFolder(savedDesktop);
     config.SetDocumentsFolder(savedDocuments);
     fs::remove_all(home);
+}
+
+class CountingServices : public FakeUtilityServices {
+public:
+    CString GetProgramFolder() override
+    {
+        ++programFolderQueries;
+        return FakeUtilityServices::GetProgramFolder();
+    }
+    std::atomic<int> programFolderQueries{0};
+};
+
+TEST(AppFoldersThreads, ConfigurationFolderIsComputedOnceWhateverTheThread)
+{
+    ResetAppFoldersForTesting();
+    CountingServices services;
+    services.programFolder = u"C:\\P\\";
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                CString out;
+                GetAppConfigurationFolder(out);
+                if (out != u"C:\\P\\Configuration\\")
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(services.programFolderQueries.load(), 1);
+    ResetAppFoldersForTesting();
 }
 
 TEST_F(AppFolders, DriveStrings)
