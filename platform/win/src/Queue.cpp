@@ -2,6 +2,8 @@
 // limit, device input, synthesised WM_PAINT and WM_TIMER, the clock, and the observers.
 #include "Core.h"
 
+#include "base/Time.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -84,12 +86,12 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD tid)
     return it == G().queues.end() ? nullptr : it->second.lock();
 }
 
+// Message times and timers run on the system tick count, so that they compare with
+// GetTickCount; tests replace it with the virtual clock.
 uint64_t NowMs()
 {
     if (g_virtualClock) return g_virtualNow;
-    using namespace std::chrono;
-    static const auto start = steady_clock::now();
-    return 1000 + static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+    return ::GetTickCount64();
 }
 
 void WakeQueue(const std::shared_ptr<ThreadQueue>& q)
@@ -623,8 +625,6 @@ DWORD GetMessagePos()
     return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 LPARAM GetMessageExtraInfo() { return 0; }
-DWORD GetTickCount() { return static_cast<DWORD>(NowMs()); }
-ULONGLONG GetTickCount64() { return NowMs(); }
 
 // -------------------------------------------------------------------------------------------------
 // Timers

@@ -197,7 +197,7 @@ TEST_F(Queue, TimersOnTheVirtualClock)
 {
     std::vector<std::pair<UINT_PTR, DWORD>> fired;
     HWND w = Make(WS_POPUP, RECT{0, 0, 1, 1}, nullptr, [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-        if (m == WM_TIMER) fired.emplace_back(wp, GetTickCount());
+        if (m == WM_TIMER) fired.emplace_back(wp, static_cast<DWORD>(GetMessageTime()));
         return std::nullopt;
     });
     SetTimer(w, 5986, 500, nullptr);

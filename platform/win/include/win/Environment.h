@@ -13,7 +13,9 @@
 namespace win {
 
 // Clock ------------------------------------------------------------------------------------------
-// With the virtual clock on, GetTickCount and timers see only the time advanced explicitly.
+// Timers, message times (GetMessageTime) and double-click timing run on the system tick count
+// (GetTickCount). With the virtual clock on they see only the time advanced explicitly; the tick
+// count itself keeps running.
 void UseVirtualClock(bool on, DWORD startMs = 1000);
 bool IsVirtualClock();
 void AdvanceVirtualClock(DWORD ms);

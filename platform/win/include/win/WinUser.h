@@ -4,6 +4,7 @@
 // plain names, since TCHAR is char16_t throughout.
 #pragma once
 
+#include "base/Time.h"
 #include "base/WinTypes.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -1037,8 +1038,6 @@ BOOL InSendMessage();
 LONG GetMessageTime();
 DWORD GetMessagePos();
 LPARAM GetMessageExtraInfo();
-DWORD GetTickCount();
-ULONGLONG GetTickCount64();
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
