@@ -51,8 +51,8 @@ private:
     int SiteIndexForPath(const char16_t* localPath);
 };
 
-// Server markup as "<?php ... ?>", "<% ... %>" and "<cf...>...</cf...>"-free "#expr#" blocks:
-// the first two forms only, ending at the closing delimiter or the end of the text.
+// Server markup written as "<?php ... ?>" or "<% ... %>", each region ending at its closing
+// delimiter or at the end of the text; installed for its lifetime.
 class FakeServerMarkupMatcher : public ServerMarkupMatcher {
 public:
     FakeServerMarkupMatcher();
