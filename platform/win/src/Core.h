@@ -242,6 +242,10 @@ void SetSyncKey(ThreadQueue& q, int vk, bool down);
 bool CaretSuspend(Window* w);
 void CaretResume(Window* w);
 
+// Hook chains (WH_* numbers)
+bool HasHooks();
+LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam);
+
 // Window teardown helpers
 void KillTimersOf(HWND hwnd);
 

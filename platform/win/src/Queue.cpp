@@ -1,6 +1,7 @@
 // Per-thread message queues: sent messages (also across threads), posted messages with a
 // limit, device input, synthesised WM_PAINT and WM_TIMER, the clock, and the observers.
 #include "Core.h"
+#include "win/Hooks.h"
 
 #include "base/Time.h"
 
@@ -128,6 +129,18 @@ LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return r;
 }
 
+// A sent message with the WH_CALLWNDPROC hooks before and WH_CALLWNDPROCRET after it.
+static LRESULT SendHooked(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool sameThread)
+{
+    if (!HasHooks()) return CallProc(proc, hwnd, msg, wParam, lParam);
+    CWPSTRUCT cwp{lParam, wParam, msg, hwnd};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, sameThread ? 1 : 0, reinterpret_cast<LPARAM>(&cwp));
+    LRESULT r = CallProc(proc, hwnd, msg, wParam, lParam);
+    CWPRETSTRUCT ret{r, lParam, wParam, msg, hwnd};
+    CallHooks(WH_CALLWNDPROCRET, HC_ACTION, sameThread ? 1 : 0, reinterpret_cast<LPARAM>(&ret));
+    return r;
+}
+
 static void ProcessSent(ThreadQueue& q)
 {
     for (;;) {
@@ -140,7 +153,7 @@ static void ProcessSent(ThreadQueue& q)
         }
         q.inSend++;
         Window* w = Find(s->hwnd);
-        LRESULT r = w ? CallProc(w->proc, s->hwnd, s->message, s->wParam, s->lParam) : 0;
+        LRESULT r = w ? SendHooked(w->proc, s->hwnd, s->message, s->wParam, s->lParam, false) : 0;
         q.inSend--;
         if (s->noReply || !s->sender) continue;
         {
@@ -250,6 +263,28 @@ void KillTimersOf(HWND hwnd)
     t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd; }), t.end());
 }
 
+// WH_KEYBOARD / WH_MOUSE: a nonzero answer drops the input message. Called with the queue
+// locked; the lock is let go around the hook.
+static bool InputHookDiscards(ThreadQueue& q, std::unique_lock<std::mutex>& lk, const InputMsg& in)
+{
+    const MSG& m = in.msg;
+    (void)q;
+    LRESULT r = 0;
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+        lk.unlock();
+        r = CallHooks(WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam);
+        lk.lock();
+    } else if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+               (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
+        bool nc = m.message < WM_MOUSEFIRST;
+        MOUSEHOOKSTRUCT mh{m.pt, m.hwnd, nc ? static_cast<UINT>(m.wParam) : static_cast<UINT>(HTCLIENT), 0};
+        lk.unlock();
+        r = CallHooks(WH_MOUSE, HC_ACTION, m.message, reinterpret_cast<LPARAM>(&mh));
+        lk.lock();
+    }
+    return r != 0;
+}
+
 enum FetchResult { Nothing, Got, Quit };
 
 static FetchResult Fetch(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait)
@@ -291,6 +326,12 @@ static FetchResult Fetch(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bo
                 for (auto it = q.input.begin(); it != q.input.end(); ++it) {
                     if (!Matches(it->msg, filter, lo, hi)) continue;
                     *out = it->msg;
+                    if (remove && HasHooks() && InputHookDiscards(q, lk, *it)) {
+                        if (it->vk) SetSyncKey(q, it->vk, it->down);
+                        q.input.erase(it);
+                        translated = true; // look again from the top
+                        break;
+                    }
                     if (remove) {
                         if (it->vk) SetSyncKey(q, it->vk, it->down);
                         q.currentText = it->text;
@@ -300,7 +341,7 @@ static FetchResult Fetch(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bo
                     }
                     return Got;
                 }
-                if (q.quit) {
+                if (!translated && q.quit) {
                     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, static_cast<DWORD>(NowMs()), G().cursor};
                     if (remove) {
                         q.quit = false;
@@ -420,7 +461,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         q = w->queue;
         proc = w->proc;
     }
-    if (q == CurrentQueue()) return CallProc(proc, hwnd, msg, wParam, lParam);
+    if (q == CurrentQueue()) return SendHooked(proc, hwnd, msg, wParam, lParam, true);
     return SendAcross(q, hwnd, msg, wParam, lParam, -1, nullptr);
 }
 
@@ -546,6 +587,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     }
     if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !FindOrFail(hwnd)) return -1;
     FetchResult r = Fetch(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
+    if (HasHooks()) CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
     return r == Quit ? FALSE : TRUE;
 }
 
@@ -555,6 +597,7 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     MSG tmp;
     FetchResult r = Fetch(&tmp, hwnd, filterMin, filterMax, removeFlags, false);
     if (r == Nothing) return FALSE;
+    if (HasHooks()) CallHooks(WH_GETMESSAGE, HC_ACTION, removeFlags & PM_REMOVE, reinterpret_cast<LPARAM>(&tmp));
     *msg = tmp;
     return TRUE;
 }
