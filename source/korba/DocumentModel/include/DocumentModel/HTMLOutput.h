@@ -1,0 +1,84 @@
+#pragma once
+// Writes the source text of a range of the run tree into a stream. How each
+// run was written when it was parsed (recorded in its auxiliary attributes) is
+// reproduced; runs without such records are written in normalised form (tag
+// and attribute names in the profile's case, double-quoted values, entity
+// encoding, the document's line-break sequence).
+
+#include "DocumentModel/FormatProfile.h"
+#include "DocumentModel/OutputServices.h"
+#include "DocumentModel/RunScanner.h"
+
+#include <set>
+#include <string>
+
+class HTMLOutput {
+public:
+    struct Options {
+        bool stripLockedRegions = false;
+        bool useTranslatedValues = false;
+        bool writeTranslatedValueAttrs = false;
+        bool minimizeFlagAttrs = true;
+        bool dropLiveEditTagIds = true;
+        bool writeDirectives = true;
+        bool encodeAttrValues = true;      // "Encode Entities in Attribute Values"
+        bool showLiveEditTagIds = false;   // "Show Data Attribute tag ID"
+        bool fullWidthSpace = false;       // the full-width space preference
+        bool temporaryPreviewDocument = false;
+    };
+
+    HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, const HTMLEntityEncoder* encoder,
+               const DocTypeSpec* docType, Options options);
+    virtual ~HTMLOutput() = default;
+
+    // Output flags.
+    enum : uint32_t {
+        WriteBalancingTags = 0x04,
+        SkipInstanceParams = 0x08,
+        NoEntityEncoding = 0x20,
+        NoServerMarkupScan = 0x100,
+    };
+
+    bool OutputRange(const RunRange& range, IKorbaStream* stream, uint32_t outputFlags,
+                     std::set<std::u16string>* classNames = nullptr);
+
+    virtual bool OutputText(Run* run);
+    virtual bool OutputDirective(Run* run);
+    virtual bool OutputInvalidMarkup(Run* run);
+    virtual bool OutputTag(Run* run, int leaving);
+    virtual bool OutputAttributeAsWritten(Run* run, const char16_t* writtenForm, const char16_t* value,
+                                          const char16_t* translatedValue, TagId tagId, AttrId attrId);
+    virtual bool OutputNonBreakingSpace();
+
+    // Prints an XML declaration inside a PHP page through an echo statement.
+    static std::u16string WrapXmlDeclarationAsPhpEcho(const std::u16string& text);
+
+protected:
+    bool WriteString(const char16_t* text, int flag);
+    bool WriteString(const std::u16string& text, int flag) { return WriteString(text.c_str(), flag); }
+    bool WriteChars(const char16_t* text, int64_t count);
+    bool WriteEncoded(const char16_t* text, int64_t count, bool keepReferences);
+    bool Put(char16_t c, int flag) { return stream_->PutChar(c, flag); }
+    void Mark(int kind) { stream_->Mark(kind); }
+    void SetCurrentElement(Run* run);
+    void ResetState();
+    void CollectBalancingTags();
+    bool WriteAttribute(Run* run, AttrId id, AttrValueHandle value, AttrValueHandle translated);
+    bool IsXhtml() const;
+    bool InStrippedLock() const { return options_.stripLockedRegions && lockDepth_ > 0; }
+
+    IHTMLFormatProfile* profile_;
+    const ITagRules* tagRules_;
+    const HTMLEntityEncoder* encoder_;
+    const DocTypeSpec* docType_;
+    Options options_;
+    RunRange range_;
+    IKorbaStream* stream_ = nullptr;
+    uint32_t outputFlags_ = 0;
+    std::u16string lineBreak_;
+    Run* currentElement_ = nullptr;
+    const char16_t* currentTagName_ = nullptr;
+    uint32_t currentTagFlags_ = 0;
+    RunPtrVector openTags_, closeTags_;
+    int lockDepth_ = 0;
+};

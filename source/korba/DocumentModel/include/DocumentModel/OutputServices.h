@@ -1,0 +1,69 @@
+#pragma once
+// What source generation needs of its neighbours: the output stream, the
+// document's entity encoder and the tag rules' per-tag records.
+
+#include "DocumentModel/TagNames.h"
+
+#include <cstdint>
+#include <string>
+
+class DocTypeSpec;
+
+// An output stream of UTF-16 text. Mark announces a position inside a tag
+// (kinds 0 to 7) to streams that collect tag bounds; plain streams ignore it.
+class IKorbaStream {
+public:
+    virtual ~IKorbaStream() = default;
+    virtual bool PutChar(char16_t c, int flag) = 0;
+    virtual bool PutString(const char16_t* text) = 0;
+    virtual void Mark(int kind) {}
+    // Characters written so far, for streams that count them; -1 otherwise.
+    virtual int64_t Offset() const { return -1; }
+};
+
+// A stream into a string that counts what it holds.
+class KorbaStringStream : public IKorbaStream {
+public:
+    bool PutChar(char16_t c, int) override {
+        text.push_back(c);
+        return true;
+    }
+    bool PutString(const char16_t* s) override {
+        if (s) text += s;
+        return true;
+    }
+    int64_t Offset() const override { return static_cast<int64_t>(text.size()); }
+    std::u16string text;
+};
+
+// The per-document entity encoder of the tag rules.
+class HTMLEntityEncoder {
+public:
+    virtual ~HTMLEntityEncoder() = default;
+    // The entity name written for a character ("lt", "amp" ...), or null.
+    virtual const char16_t* EntityNameFor(char16_t c) const = 0;
+    virtual bool IsKnownEntityName(const std::u16string& name) const = 0;
+    virtual int32_t CodePage() const = 0;
+};
+
+// Per-tag records of the tag rules (flags of the rule record).
+class ITagRules {
+public:
+    virtual ~ITagRules() = default;
+    virtual uint32_t TagFlags(const DocTypeSpec* docType, TagId tagId) const = 0;
+    // A boolean attribute of the tag, written minimised.
+    virtual bool IsFlagAttribute(TagId tagId, AttrId attrId) const = 0;
+    // Whether the attribute holds a link for the tag (link-valued attributes
+    // are not entity-encoded in HTML documents).
+    virtual bool IsLinkAttribute(TagId tagId, AttrId attrId) const = 0;
+};
+
+// Rule-record flags the generator reads.
+enum : uint32_t {
+    TagRuleStartTagImplied = 0x10,
+    TagRuleUnparsedText = 0x1000,
+    TagRuleRawText = 0x2000,
+};
+
+// Raised by the live view around its source refreshes.
+extern int LiveViewGenerationCounter;

@@ -1,0 +1,26 @@
+#pragma once
+// What an XML data parse learned about one element declaration: the names of
+// the attributes seen on its elements, in the order first met. Shared between
+// the parse handler and whoever reads the results after the parse.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+class ParsedXmlElement {
+public:
+    explicit ParsedXmlElement(const void* declaration) : declaration_(declaration) {}
+
+    const void* Declaration() const { return declaration_; }
+    const std::vector<std::u16string>& AttributeNames() const { return attributeNames_; }
+    bool HasAttributeName(const std::u16string& name) const {
+        return std::find(attributeNames_.begin(), attributeNames_.end(), name) != attributeNames_.end();
+    }
+    void AddAttributeName(const std::u16string& name) {
+        if (!HasAttributeName(name)) attributeNames_.push_back(name);
+    }
+
+private:
+    const void* declaration_;
+    std::vector<std::u16string> attributeNames_;
+};

@@ -1,0 +1,466 @@
+#include "DocumentModel/HTMLOutput.h"
+
+#include "DocumentModel/Lexer.h"
+#include "DocumentModel/RunFactory.h"
+#include "DocumentModel/RunFinder.h"
+#include "TextUtil.h"
+
+int LiveViewGenerationCounter = 0;
+
+namespace {
+
+constexpr AttrId kOrig = 258, kClass = 45;
+constexpr TagId kInstanceParam = 183;
+constexpr AttrId kUnclosedEndTag = 103;    // qzunclosed_end_tag
+constexpr AttrId kXmlCdataTag = 408;       // {XML-CDATA-TAG}
+constexpr AttrId kEmitWithoutEncoding = 383;
+constexpr AttrId kUnclosedDirective = 404;
+constexpr AttrId kLayoutCell = 412;
+constexpr AttrId kDblByteNbsp = 411;
+
+const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r->auxAttrs, key, nullptr); }
+
+bool IsJapaneseCodePage(int32_t cp) { return cp == 932 || cp == 50220 || cp == 51932; }
+
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// The ORIG text of a lock marker, its %XX escapes and &#NN; references decoded.
+std::u16string Unescape(const char16_t* text) {
+    std::u16string out;
+    if (!text) return out;
+    std::u16string_view s(text);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char16_t>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
+            i += 2;
+            continue;
+        }
+        if (s[i] == u'&' && i + 2 < s.size() && s[i + 1] == u'#') {
+            size_t j = i + 2;
+            uint32_t v = 0;
+            while (j < s.size() && s[j] >= u'0' && s[j] <= u'9' && v < 0x110000) v = v * 10 + (s[j++] - u'0');
+            if (j > i + 2 && j < s.size() && s[j] == u';' && v > 0 && v <= 0xFFFF) {
+                out.push_back(static_cast<char16_t>(v));
+                i = j;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+struct OutputRunScanner : SmallTOCRunScanner {
+    HTMLOutput* out;
+    explicit OutputRunScanner(HTMLOutput* o) : out(o) {}
+    int ScanText(Run* r, int, int, void*) override { return out->OutputText(r) ? 1 : 0; }
+    int ScanDirective(Run* r, int, int, void*) override { return out->OutputDirective(r) ? 1 : 0; }
+    int ScanEmptyTag(Run* r, int, int leaving, void*) override { return out->OutputTag(r, leaving) ? 1 : 0; }
+    int ScanTag(Run* r, int, int leaving, void*) override { return out->OutputTag(r, leaving) ? 1 : 0; }
+    int ScanInvalidMarkup(Run* r, int, int, void*) override { return out->OutputInvalidMarkup(r) ? 1 : 0; }
+    int ScanObject(Run* r, int, int leaving, void*) override {
+        if (RunAuxAttrs::Has(r->auxAttrs, 385)) return out->OutputTag(r, leaving) ? 1 : 0;  // {GEN-OBJ-SUBRUNS}
+        if (leaving) return 1;
+        return out->OutputTag(r, 0) ? 2 : 0;
+    }
+};
+
+} // namespace
+
+HTMLOutput::HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, const HTMLEntityEncoder* encoder,
+                       const DocTypeSpec* docType, Options options)
+    : profile_(profile), tagRules_(tagRules), encoder_(encoder), docType_(docType), options_(options) {
+    ResetState();
+}
+
+void HTMLOutput::ResetState() {
+    currentElement_ = nullptr;
+    currentTagName_ = nullptr;
+    currentTagFlags_ = 0;
+    lockDepth_ = 0;
+    int32_t type = 3338;
+    if (profile_) profile_->GetLineBreakType(&type);
+    lineBreak_ = type == 10 ? u"\n" : type == 13 ? u"\r" : u"\r\n";
+}
+
+bool HTMLOutput::IsXhtml() const { return docType_ && docType_->IsXhtmlDocument(); }
+
+void HTMLOutput::SetCurrentElement(Run* run) {
+    currentElement_ = run;
+    currentTagName_ = nullptr;
+    currentTagFlags_ = 0;
+    if (!run) return;
+    uint32_t flags = 0;
+    if (profile_) profile_->GetTagNameAndFlags(docType_, run->tagId, &currentTagName_, &flags);
+    if (!currentTagName_) currentTagName_ = TagIdToMarkupName(run->tagId);
+    currentTagFlags_ = tagRules_ ? tagRules_->TagFlags(docType_, run->tagId) : 0;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool HTMLOutput::WriteString(const char16_t* text, int flag) {
+    for (const char16_t* p = text; p && *p; ++p) {
+        if (*p == u'\r') continue;
+        if (*p == u'\n') {
+            for (char16_t c : lineBreak_)
+                if (!Put(c, flag)) return false;
+            continue;
+        }
+        if (!Put(*p, flag)) return false;
+    }
+    return true;
+}
+
+bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        char16_t c = text[i];
+        if (c == u'\r') continue;
+        if (c == u'\n') {
+            for (char16_t b : lineBreak_)
+                if (!Put(b, 1)) return false;
+            continue;
+        }
+        if (!Put(c, 1)) return false;
+    }
+    return true;
+}
+
+bool HTMLOutput::WriteEncoded(const char16_t* text, int64_t count, bool keepReferences) {
+    if (outputFlags_ & NoEntityEncoding) return WriteChars(text, count);
+    for (int64_t i = 0; i < count; ++i) {
+        char16_t c = text[i];
+        if (c == u'\n') {
+            for (char16_t b : lineBreak_)
+                if (!Put(b, 0)) return false;
+            continue;
+        }
+        if (c == u'\r') continue;
+        if (c == u'&' && keepReferences) {
+            // A reference already written stays as it is.
+            int64_t j = i + 1;
+            bool reference = false;
+            if (j < count && text[j] == u'#') {
+                int64_t k = j + 1;
+                while (k < count && text[k] >= u'0' && text[k] <= u'9') ++k;
+                reference = k > j + 1;
+            } else {
+                int64_t k = j;
+                while (k < count && text[k] != u';') ++k;
+                reference = k < count && k > j && encoder_ &&
+                            encoder_->IsKnownEntityName(std::u16string(text + j, static_cast<size_t>(k - j)));
+            }
+            if (reference) {
+                if (!Put(c, 0)) return false;
+                continue;
+            }
+        }
+        const char16_t* name = encoder_ ? encoder_->EntityNameFor(c) : nullptr;
+        if (name) {
+            if (!Put(u'&', 0) || !WriteString(name, 0) || !Put(u';', 0)) return false;
+        } else if (!Put(c, 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HTMLOutput::OutputNonBreakingSpace() {
+    if (encoder_ && IsJapaneseCodePage(encoder_->CodePage()) && options_.fullWidthSpace) return Put(0x3000, 0);
+    return WriteString(u"&nbsp;", 0);
+}
+
+// ---------------------------------------------------------------- the range
+
+void HTMLOutput::CollectBalancingTags() {
+    openTags_.Clear();
+    closeTags_.Clear();
+    RunPtrVector::PushEnclosingTags(openTags_, range_.start);
+    RunPtrVector::PushEnclosingTags(closeTags_, range_.end);
+    while (openTags_.Size() && closeTags_.Size() && openTags_.Back() == closeTags_.Back()) {
+        openTags_.PopBack();
+        closeTags_.PopBack();
+    }
+    closeTags_.Reverse();
+}
+
+bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32_t outputFlags,
+                             std::set<std::u16string>* classNames) {
+    if (!stream) return false;
+    ResetState();
+    range_ = range;
+    stream_ = stream;
+    outputFlags_ = outputFlags;
+    if (Run* c = range.start.GetContainer(); c && c->kind == RunKindTag) SetCurrentElement(c);
+    if (outputFlags & WriteBalancingTags) {
+        CollectBalancingTags();
+    } else {
+        openTags_.Clear();
+        closeTags_.Clear();
+    }
+    if (classNames) {
+        for (RunPtrVector* v : {&openTags_, &closeTags_})
+            for (size_t i = 0; i < v->Size(); ++i)
+                if (const char16_t* cls = GetPooledString(FindAttrHandle(kClass, kNoAttrValue, (*v)[i]->attrs.entries), nullptr);
+                    cls && *cls)
+                    classNames->insert(cls);
+    }
+    while (Run* r = openTags_.Back()) {
+        openTags_.PopBack();
+        if (!OutputTag(r, 0)) return false;
+    }
+    OutputRunScanner scanner(this);
+    if (scanner.Scan(range) != 0) return false;
+    bool ok = true;
+    while (ok && closeTags_.Size()) {
+        Run* r = closeTags_.Back();
+        closeTags_.PopBack();
+        ok = OutputTag(r, 1);
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- runs
+
+bool HTMLOutput::OutputText(Run* run) {
+    if (InStrippedLock()) return true;
+    RunText* t = AsText(run);
+    int64_t start = 0, length = -1;
+    RunRange::GetSpanInRun(range_, run, &start, &length);
+    const char16_t* chars = nullptr;
+    int64_t count = t->GetTextSpan(start, &chars, length);
+    if (count <= 0 || !chars) return true;
+    bool raw = (outputFlags_ & NoEntityEncoding) || (currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) ||
+               RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding);
+    if (raw) return WriteChars(chars, count);
+    if (run->tagId == TextClassEntity)
+        if (const char16_t* name = Aux(run, AttrIds::TEXT_ENTITY_NAME)) return WriteString(name, 0);
+    return WriteEncoded(chars, count, false);
+}
+
+std::u16string HTMLOutput::WrapXmlDeclarationAsPhpEcho(const std::u16string& text) {
+    std::u16string t = text;
+    if (t.compare(0, 2, u"<?") != 0) t = u"<?" + t;
+    if (t.size() < 2 || t.compare(t.size() - 2, 2, u"?>") != 0) t += u"?>";
+    std::u16string escaped;
+    for (char16_t c : t) {
+        if (c == u'"') escaped.push_back(u'\\');
+        escaped.push_back(c);
+    }
+    size_t gt = escaped.rfind(u'>');
+    if (gt != std::u16string::npos) escaped.resize(gt);
+    return u"<?php echo \"" + escaped + u"\".\">\"; ?>";
+}
+
+bool HTMLOutput::OutputDirective(Run* run) {
+    if (InStrippedLock()) return true;
+    if (!options_.writeDirectives) return WriteString(u"<qz-delim>", 0);
+    auto* d = static_cast<RunDirective*>(run);
+    int64_t start = 0, length = -1;
+    RunRange::GetSpanInRun(range_, run, &start, &length);
+    const char16_t* chars = nullptr;
+    int64_t count = d->GetTextSpan(start, &chars, length);
+    std::u16string text = count > 0 && chars ? std::u16string(chars, static_cast<size_t>(count)) : std::u16string();
+    uint16_t kind = run->tagId;
+    if (kind <= 2) {
+        if (!Put(u'<', 0) || !Put(kind == 2 ? u'?' : u'!', 0) || !WriteString(text, 0)) return false;
+        if (RunAuxAttrs::Has(run->auxAttrs, kUnclosedDirective)) return true;
+        if (kind == 2 && !Put(u'?', 0)) return false;
+        return Put(u'>', 0);
+    }
+    static const TagId phpXml = TagIdFromName(u"{#XDIRECTIVE-php_xml}", 0);
+    if (kind == phpXml) text = WrapXmlDeclarationAsPhpEcho(text);
+    return WriteString(text, 0);
+}
+
+bool HTMLOutput::OutputInvalidMarkup(Run* run) {
+    if (InStrippedLock()) return true;
+    return WriteString(static_cast<RunInvalidMarkup*>(run)->text, 0);
+}
+
+bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, const char16_t* value,
+                                          const char16_t* translatedValue, TagId tagId, AttrId attrId) {
+    if (!written) return false;
+    std::u16string_view w(written);
+    size_t lead = 0;
+    while (lead < w.size() && dmtext::IsCSpace(w[lead])) ++lead;
+    if (!WriteChars(written, static_cast<int64_t>(lead))) return false;
+    char16_t last = w.empty() ? 0 : w.back();
+    bool hasValue = last == u'"' || last == u'\'' || last == u'=' || dmtext::IsCSpace(last);
+    if (!hasValue) {
+        Mark(2);
+        if (!WriteString(std::u16string(w.substr(lead)), 0)) return false;
+        Mark(3);
+        return true;
+    }
+    size_t eq = w.rfind(u'=');
+    size_t nameEnd = eq == std::u16string_view::npos || eq < lead ? w.size() : eq;
+    Mark(2);
+    if (!WriteString(std::u16string(w.substr(lead, nameEnd - lead)), 0)) return false;
+    Mark(3);
+    if (nameEnd < w.size() && !WriteString(std::u16string(w.substr(nameEnd)), 0)) return false;
+    Mark(4);
+    bool ok;
+    if (translatedValue) {
+        ok = WriteString(translatedValue, 1);
+    } else {
+        const char16_t* v = value ? value : u"";
+        bool encode = IsXhtml() || (options_.encodeAttrValues && !(tagRules_ && tagRules_->IsLinkAttribute(tagId, attrId)));
+        ok = encode ? WriteEncoded(v, static_cast<int64_t>(dmtext::Length(v)), true) : WriteString(v, 1);
+    }
+    if (!ok) return false;
+    Mark(5);
+    if (last == u'"' || last == u'\'') return Put(last, 0);
+    return true;
+}
+
+bool HTMLOutput::WriteAttribute(Run* run, AttrId id, AttrValueHandle valueHandle, AttrValueHandle translatedHandle) {
+    if (IsTranslatedValueAttrId(id)) {
+        if (!options_.writeTranslatedValueAttrs) return true;
+        const char16_t* name = AttrNameFromId(id);
+        if (!Put(u' ', 0)) return false;
+        Mark(2);
+        if (!WriteString(name ? name : u"", 0)) return false;
+        Mark(3);
+        if (!WriteString(u"=\"", 0)) return false;
+        Mark(4);
+        if (!WriteString(GetPooledString(valueHandle, u""), 0)) return false;
+        Mark(5);
+        return Put(u'"', 0);
+    }
+    const char16_t* name = nullptr;
+    int32_t encodeFlag = 0;
+    if (profile_) profile_->GetAttrName(docType_, run->tagId, id, &name, &encodeFlag);
+    if (!name) name = AttrNameFromId(id);
+    if (!name) name = u"";
+    const char16_t* value = options_.useTranslatedValues ? run->GetAttr(id, u"", false)
+                                                          : GetPooledString(valueHandle, u"");
+    if (options_.dropLiveEditTagIds && !options_.showLiveEditTagIds && !options_.temporaryPreviewDocument &&
+        dmtext::EqualNoCase(name, u"data_liveedit_tagid"))
+        return true;
+    if (const char16_t* written = Aux(run, id)) {
+        const char16_t* translated = options_.useTranslatedValues ? run->GetAttr(id, nullptr, true)
+                                                                  : GetPooledString(translatedHandle, nullptr);
+        return OutputAttributeAsWritten(run, written, value, translated, run->tagId, id);
+    }
+    bool flag = tagRules_ && tagRules_->IsFlagAttribute(run->tagId, id);
+    bool plainHtml = !IsXhtml();
+    if (flag && plainHtml && options_.minimizeFlagAttrs) {
+        if (!Put(u' ', 0)) return false;
+        Mark(2);
+        if (!WriteString(name, 0)) return false;
+        Mark(3);
+        return true;
+    }
+    const char16_t* translated = GetPooledString(translatedHandle, nullptr);
+    if (options_.useTranslatedValues)
+        if (const char16_t* t = run->GetAttr(id, nullptr, true)) translated = t;
+    if (!Put(u' ', 0)) return false;
+    Mark(2);
+    if (!WriteString(name, 0)) return false;
+    Mark(3);
+    if (!WriteString(u"=\"", 0)) return false;
+    Mark(4);
+    bool ok;
+    if (translated && translatedHandle != kNoAttrValue) {
+        ok = WriteString(translated, 1);
+    } else if (flag && !plainHtml) {
+        ok = WriteString(name, 1);
+    } else {
+        bool encode = encodeFlag == 1 ||
+                      (encodeFlag != 2 && options_.encodeAttrValues &&
+                       (IsXhtml() || !(tagRules_ && tagRules_->IsLinkAttribute(run->tagId, id))));
+        ok = encode ? WriteEncoded(value, static_cast<int64_t>(dmtext::Length(value)), true) : WriteString(value, 1);
+    }
+    if (!ok) return false;
+    Mark(5);
+    return Put(u'"', 0);
+}
+
+bool HTMLOutput::OutputTag(Run* run, int leaving) {
+    if ((outputFlags_ & SkipInstanceParams) && run->tagId == kInstanceParam) return true;
+    if (options_.stripLockedRegions) {
+        if (run->tagId == TagIds::VX_BEGINLOCK && !leaving) {
+            bool ok = true;
+            if (lockDepth_ == 0) {
+                const char16_t* orig = GetPooledString(FindAttrHandle(kOrig, kNoAttrValue, run->attrs.entries), nullptr);
+                if (orig) ok = options_.writeDirectives ? WriteString(Unescape(orig), 0) : WriteString(u"<qz-delim>", 0);
+            }
+            ++lockDepth_;
+            return ok;
+        }
+        if (run->tagId == TagIds::VX_BEGINLOCK) return true;
+        if (run->tagId == TagIds::VX_ENDLOCK && lockDepth_ > 0) {
+            if (!leaving) --lockDepth_;
+            return true;
+        }
+        if (lockDepth_ > 0) return true;
+    }
+    if (run != currentElement_) SetCurrentElement(run);
+
+    if (leaving) {
+        bool ok = true;
+        if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) {
+            ok = WriteString(u"]]>", 0);
+        } else if (run->kind != RunKindEmptyTag && !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG)) {
+            const char16_t* endName = Aux(run, AttrIds::ORIG_END_TAG_NAME);
+            ok = Put(u'<', 0);
+            if (ok && !(endName && *endName && !HTMLParser::IsNameStart(endName[0]))) ok = Put(u'/', 0);
+            ok = ok && WriteString(endName ? endName : currentTagName_, 1);
+            if (ok)
+                if (const char16_t* trailer = Aux(run, AttrIds::END_TAG_TRAILER)) ok = WriteString(trailer, 1);
+            const char16_t* unclosed = Aux(run, kUnclosedEndTag);
+            if (ok && !(unclosed && dmtext::EqualNoCase(unclosed, u"true"))) ok = Put(u'>', 0);
+        }
+        SetCurrentElement(run->GetParentTag());
+        return ok;
+    }
+
+    if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) return WriteString(u"<![CDATA[", 0);
+    int64_t attrCount = RunAttrs::Count(run->attrs.entries);
+    bool onlyTranslated = attrCount > 0 && RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
+    bool onlyLiveId = attrCount == 1 &&
+                      FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, run->attrs.entries) != kNoAttrValue;
+    bool omitted = (currentTagFlags_ & TagRuleStartTagImplied) || RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_START_TAG);
+    if (omitted && (attrCount == 0 || onlyTranslated || onlyLiveId)) return true;
+
+    Mark(6);
+    if (!Put(u'<', 0)) return false;
+    Mark(0);
+    const char16_t* name = Aux(run, AttrIds::ORIG_START_TAG_NAME);
+    if (!WriteString(name ? name : currentTagName_, 1)) return false;
+    Mark(1);
+    const RunAttrs::Entry* it = run->attrs.entries;
+    AttrId id;
+    AttrValueHandle value, translated;
+    while (RunAttrs::NextEntry(it, id, value, translated))
+        if (!WriteAttribute(run, id, value, translated)) return false;
+    if (LiveViewGenerationCounter > 0 && !options_.dropLiveEditTagIds &&
+        FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, run->attrs.entries) == kNoAttrValue) {
+        if (!Put(u' ', 0)) return false;
+        Mark(2);
+        if (!WriteString(u"data_liveedit_tagid", 0)) return false;
+        Mark(3);
+        if (!WriteString(u"=\"", 0)) return false;
+        Mark(4);
+        if (!WriteString(LiveEditTagId(run), 1)) return false;
+        Mark(5);
+        if (!Put(u'"', 0)) return false;
+    }
+    if (const char16_t* trailer = Aux(run, AttrIds::START_TAG_TRAILER)) WriteString(trailer, 1);
+    Put(u'>', 0);
+    Mark(7);
+    if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {
+        if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) && RunAuxAttrs::Has(run->auxAttrs, kLayoutCell))
+            WriteString(u"<!--QZLayoutEmptyCell-->", 0);
+        if (const char16_t* nbsp = Aux(run, kDblByteNbsp))
+            WriteString(nbsp, 0);
+        else
+            OutputNonBreakingSpace();
+    }
+    return true;
+}

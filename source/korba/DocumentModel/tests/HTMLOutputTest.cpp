@@ -1,0 +1,155 @@
+#include "DocumentModel/HTMLOutput.h"
+#include "TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace testtree;
+
+namespace {
+
+// Test doubles for the entity encoder and the tag rules of a plain HTML document.
+struct Encoder : HTMLEntityEncoder {
+    const char16_t* EntityNameFor(char16_t c) const override {
+        switch (c) {
+        case u'<': return u"lt";
+        case u'>': return u"gt";
+        case u'&': return u"amp";
+        case 0xA0: return u"nbsp";
+        default: return nullptr;
+        }
+    }
+    bool IsKnownEntityName(const std::u16string& n) const override {
+        return n == u"lt" || n == u"gt" || n == u"amp" || n == u"nbsp" || n == u"copy";
+    }
+    int32_t CodePage() const override { return 65001; }
+};
+
+struct Rules : ITagRules {
+    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
+        return id == TagIds::SCRIPT || id == TagIds::STYLE ? TagRuleRawText : 0;
+    }
+    bool IsFlagAttribute(TagId, AttrId id) const override { return id == 312; }  // SELECTED
+    bool IsLinkAttribute(TagId, AttrId id) const override { return id == 157; }  // HREF
+};
+
+struct Doc : DocTypeSpec {
+    bool xhtml = false;
+    bool IsXhtmlDocument() const override { return xhtml; }
+    int32_t DeclarationKind() const override { return 0; }
+};
+
+struct OutputTest : ::testing::Test {
+    using Run = ::Run;
+    KPESourceFormat prefs;
+    KorbaSourceFormat profile{&prefs};
+    Encoder encoder;
+    Rules rules;
+    Doc doc;
+    RunFactory factory{"_RunFactory_Test", 65536};
+    std::vector<Run*> trees;
+    ~OutputTest() override {
+        for (Run* t : trees) factory.DestroyRun(t);
+    }
+    RunList* Tree(std::initializer_list<Spec> children) {
+        RunList* r = Root(factory, children);
+        trees.push_back(r);
+        return r;
+    }
+    std::u16string Generate(Run* root, HTMLOutput::Options options = {}, uint32_t flags = 0, RunRange* range = nullptr) {
+        HTMLOutput out(&profile, &rules, &encoder, &doc, options);
+        KorbaStringStream stream;
+        RunRange whole;
+        whole.Init(root, 1, root, kInnerEnd, 2);
+        EXPECT_TRUE(out.OutputRange(range ? *range : whole, &stream, flags));
+        return stream.text;
+    }
+};
+
+} // namespace
+
+TEST_F(OutputTest, TextEncodingAndLineBreaks) {
+    RunList* root = Tree({E(TagIds::P, {T(u"a<b & c\nd\r")}), E(TagIds::SCRIPT, {T(u"if (a<b) x&&y;")})});
+    EXPECT_EQ(Generate(root), u"<p>a&lt;b &amp; c\r\nd</p><script>if (a<b) x&&y;</script>");
+    int32_t type = 10;
+    profile.SetLineBreakOverride(type);
+    EXPECT_EQ(Generate(Tree({T(u"x\ny")})), u"x\ny");
+    profile.SetLineBreakOverride(13);
+    EXPECT_EQ(Generate(Tree({T(u"x\ny")})), u"x\ry");
+    profile.ClearLineBreakOverride();
+    // Entity text comes out as the reference it was read from; raw-marked text unencoded.
+    RunList* entities = Tree({T(u"\u00a9"), T(u"<")});
+    RunText* copy = AsText(Child(entities, 0));
+    copy->tagId = TextClassEntity;
+    RunAuxAttrs::SetString(copy->auxAttrs, AttrIds::TEXT_ENTITY_NAME, u"&copy;");
+    RunAuxAttrs::SetString(Child(entities, 1)->auxAttrs, 383, u"1");
+    EXPECT_EQ(Generate(entities), u"&copy;<");
+}
+
+TEST_F(OutputTest, TagsAndWrittenForms) {
+    RunList* root = Tree({E(TagIds::A), X(TagIds::BR), E(TagIds::SELECT, {E(201)})});
+    Run* a = Child(root, 0);
+    SetRunAttributeString(a->attrs, 157, u"page.htm?a=1&b=2");
+    SetRunAttributeString(a->attrs, 341, u"A &amp; B & C");
+    RunAuxAttrs::SetString(a->auxAttrs, AttrIds::ORIG_START_TAG_NAME, u"A");
+    RunAuxAttrs::SetString(a->auxAttrs, AttrIds::ORIG_END_TAG_NAME, u"a");
+    Run* br = Child(root, 1);
+    RunAuxAttrs::SetString(br->auxAttrs, AttrIds::START_TAG_TRAILER, u" /");
+    Run* option = Child(Child(root, 2), 0);
+    SetRunAttributeString(option->attrs, 312, u"selected");
+    SetRunAttributeString(option->attrs, 361, u"v");
+    RunAuxAttrs::SetString(option->auxAttrs, 361, u" value = '");
+    RunAuxAttrs::SetString(option->auxAttrs, AttrIds::OMIT_END_TAG, u"1");
+    EXPECT_EQ(Generate(root),
+              u"<A href=\"page.htm?a=1&b=2\" title=\"A &amp; B &amp; C\"></a><br />"
+              u"<select><option selected value = 'v'></select>");
+    doc.xhtml = true;
+    EXPECT_EQ(Generate(Tree({E(TagIds::SELECT, {E(201)})})), u"<select><option></option></select>");
+    Run* x = Tree({E(201)})->GetFirstChild();
+    SetRunAttributeString(x->attrs, 312, u"selected");
+    EXPECT_EQ(Generate(x->GetParent()), u"<option selected=\"selected\"></option>");
+}
+
+TEST_F(OutputTest, DirectivesLocksAndFillers) {
+    RunList* root = Tree({});
+    RunDirective* comment = factory.CreateDirective();
+    comment->text = u"-- c --";
+    RunDirective* pi = factory.CreateDirective();
+    pi->tagId = 2;
+    pi->text = u"xml version=\"1.0\"";
+    RunInvalidMarkup* bad = factory.CreateInvalidMarkup();
+    bad->text = u"<p\"x>";
+    for (Run* r : {static_cast<Run*>(comment), static_cast<Run*>(pi), static_cast<Run*>(bad)}) Run::AppendChild(root, r);
+    EXPECT_EQ(Generate(root), u"<!-- c --><?xml version=\"1.0\"?><p\"x>");
+    HTMLOutput::Options noDirectives;
+    noDirectives.writeDirectives = false;
+    EXPECT_EQ(Generate(root, noDirectives), u"<qz-delim><qz-delim><p\"x>");
+
+    // A locked region comes out as the server markup it stands for.
+    RunList* locked = Tree({T(u"a"), X(TagIds::VX_BEGINLOCK), E(TagIds::B, {T(u"rendered")}), X(TagIds::VX_ENDLOCK), T(u"z")});
+    SetRunAttributeString(Child(locked, 1)->attrs, 258, u"%3C%25= x %25%3E");
+    HTMLOutput::Options strip;
+    strip.stripLockedRegions = true;
+    EXPECT_EQ(Generate(locked, strip), u"a<%= x %>z");
+
+    // Empty cells get their filler unless the range ends just inside them.
+    RunList* table = Tree({E(TagIds::TD), E(TagIds::TD)});
+    RunAuxAttrs::SetString(Child(table, 1)->auxAttrs, 412, u"1");
+    EXPECT_EQ(Generate(table), u"<td>&nbsp;</td><td><!--QZLayoutEmptyCell-->&nbsp;</td>");
+    RunRange inside;
+    inside.Init(table, 1, Child(table, 0), 1, 2);
+    EXPECT_EQ(Generate(table, {}, 0, &inside), u"<td>");
+    // An end tag left unclosed in the source stays unclosed.
+    RunList* unclosed = Tree({E(TagIds::P, {T(u"x")})});
+    RunAuxAttrs::SetString(unclosed->GetFirstChild()->auxAttrs, 103, u"TRUE");
+    EXPECT_EQ(Generate(unclosed), u"<p>x</p");
+}
+
+TEST_F(OutputTest, BalancingTags) {
+    RunList* root = Tree({E(TagIds::B, {T(u"one")}), T(u" mid "), E(TagIds::I, {T(u"two")})});
+    RunRange r;
+    r.Init(Child(Child(root, 0), 0), 1, Child(Child(root, 2), 0), 1, 2);
+    EXPECT_EQ(Generate(root, {}, HTMLOutput::WriteBalancingTags, &r), u"<b>ne</b> mid <i>t</i>");
+    EXPECT_EQ(Generate(root, {}, 0, &r), u"ne</b> mid <i>t");
+    EXPECT_EQ(HTMLOutput::WrapXmlDeclarationAsPhpEcho(u"xml version=\"1.0\""),
+              u"<?php echo \"<?xml version=\\\"1.0\\\"?\".\">\"; ?>");
+}
