@@ -3,6 +3,8 @@
 #include "DocumentModel/Lexer.h"
 #include "DocumentModel/RunFactory.h"
 #include "DocumentModel/RunFinder.h"
+#include "DocumentModel/ServerMarkup.h"
+#include "DocumentModel/TagLibraryServices.h"
 #include "TextUtil.h"
 
 int LiveViewGenerationCounter = 0;
@@ -130,9 +132,38 @@ bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
     return true;
 }
 
-bool HTMLOutput::WriteEncoded(const char16_t* text, int64_t count, bool keepReferences) {
+int64_t HTMLOutput::ServerMarkupAt(const char16_t* text, int64_t i, int64_t count) const {
+    const ThirdPartyDirectiveList& table = DirectiveStartTable();
+    if (text[i] >= 128 || !table.RootHasEntry(text[i])) return 0;
+    uint16_t node = 0;
+    const ThirdPartyDirective* match = nullptr;
+    int64_t matchEnd = i;
+    for (int64_t j = i; j < count && text[j] < 128; ++j) {
+        node = table.Node(node).next[text[j]];
+        if (!node) break;
+        if (const ThirdPartyDirective* d = table.DefinitionFor(node, u"")) {
+            match = d;
+            matchEnd = j + 1;
+        }
+    }
+    if (!match) return 0;
+    std::u16string_view rest(text + matchEnd, static_cast<size_t>(count - matchEnd));
+    size_t close = match->endString.empty() ? std::u16string_view::npos : rest.find(match->endString);
+    // Without its closing delimiter the markup runs to the end of the text.
+    return close == std::u16string_view::npos ? count - i
+                                              : static_cast<int64_t>(matchEnd - i + close + match->endString.size());
+}
+
+bool HTMLOutput::WriteEncoded(const char16_t* text, int64_t count, bool keepReferences, bool scanServerMarkup) {
     if (outputFlags_ & NoEntityEncoding) return WriteChars(text, count);
     for (int64_t i = 0; i < count; ++i) {
+        if (scanServerMarkup && !(outputFlags_ & NoServerMarkupScan)) {
+            if (int64_t n = ServerMarkupAt(text, i, count)) {
+                if (!WriteString(std::u16string(text + i, static_cast<size_t>(n)), 0)) return false;
+                i += n - 1;
+                continue;
+            }
+        }
         char16_t c = text[i];
         if (c == u'\n') {
             for (char16_t b : lineBreak_)
@@ -227,6 +258,8 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
 // ---------------------------------------------------------------- runs
 
 bool HTMLOutput::OutputText(Run* run) {
+    if (int64_t offset = stream_->Offset(); offset >= 0 && runStartOffsets_)
+        runStartOffsets_->push_back(static_cast<int32_t>(offset));
     if (InStrippedLock()) return true;
     RunText* t = AsText(run);
     int64_t start = 0, length = -1;
@@ -279,7 +312,11 @@ bool HTMLOutput::OutputDirective(Run* run) {
 
 bool HTMLOutput::OutputInvalidMarkup(Run* run) {
     if (InStrippedLock()) return true;
-    return WriteString(static_cast<RunInvalidMarkup*>(run)->text, 0);
+    auto* m = static_cast<RunInvalidMarkup*>(run);
+    int64_t offset = stream_->Offset();
+    if (invalidMarkupSpans_ && offset >= 0 && IsInvalidMarkupHighlighted(run->tagId, m->code))
+        invalidMarkupSpans_->emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(offset + m->text.size()));
+    return WriteString(m->text, 0);
 }
 
 bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, const char16_t* value,
@@ -310,7 +347,7 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
     } else {
         const char16_t* v = value ? value : u"";
         bool encode = IsXhtml() || (options_.encodeAttrValues && !(tagRules_ && tagRules_->IsLinkAttribute(tagId, attrId)));
-        ok = encode ? WriteEncoded(v, static_cast<int64_t>(dmtext::Length(v)), true) : WriteString(v, 1);
+        ok = encode ? WriteEncoded(v, static_cast<int64_t>(dmtext::Length(v)), true, true) : WriteString(v, 1);
     }
     if (!ok) return false;
     Mark(5);
@@ -374,14 +411,33 @@ bool HTMLOutput::WriteAttribute(Run* run, AttrId id, AttrValueHandle valueHandle
         bool encode = encodeFlag == 1 ||
                       (encodeFlag != 2 && options_.encodeAttrValues &&
                        (IsXhtml() || !(tagRules_ && tagRules_->IsLinkAttribute(run->tagId, id))));
-        ok = encode ? WriteEncoded(value, static_cast<int64_t>(dmtext::Length(value)), true) : WriteString(value, 1);
+        ok = encode ? WriteEncoded(value, static_cast<int64_t>(dmtext::Length(value)), true, true)
+                    : WriteString(value, 1);
     }
     if (!ok) return false;
     Mark(5);
     return Put(u'"', 0);
 }
 
+namespace {
+// The attribute order of a tag library's entry.
+struct LibraryDefinition : ITagDefinition {
+    const TagLibraryTag* tag;
+    std::vector<std::u16string> AttributeNamesInOrder() const override {
+        std::vector<std::u16string> names;
+        for (const TagLibraryAttribute& a : tag->attributes) names.push_back(a.name);
+        return names;
+    }
+};
+} // namespace
+
 bool HTMLOutput::OutputTag(Run* run, int leaving) {
+    if (!leaving) {
+        if (int64_t offset = stream_->Offset(); offset >= 0) {
+            if (tagStartOffsets_) (*tagStartOffsets_)[run] = static_cast<int32_t>(offset);
+            if (runStartOffsets_) runStartOffsets_->push_back(static_cast<int32_t>(offset));
+        }
+    }
     if ((outputFlags_ & SkipInstanceParams) && run->tagId == kInstanceParam) return true;
     if (options_.stripLockedRegions) {
         if (run->tagId == TagIds::VX_BEGINLOCK && !leaving) {
@@ -434,6 +490,13 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     const char16_t* name = Aux(run, AttrIds::ORIG_START_TAG_NAME);
     if (!WriteString(name ? name : currentTagName_, 1)) return false;
     Mark(1);
+    if (run->attrs.added && !options_.temporaryPreviewDocument && LiveViewGenerationCounter == 0)
+        if (TagLibraryManager* m = GetTagLibraryRegistry())
+            if (const TagLibraryTag* entry = m->GetTagLibraryForTag(docType_, run->tagId)) {
+                LibraryDefinition def;
+                def.tag = entry;
+                OrderByDefinition(run->attrs, &def);
+            }
     const RunAttrs::Entry* it = run->attrs.entries;
     AttrId id;
     AttrValueHandle value, translated;

@@ -153,3 +153,55 @@ TEST_F(OutputTest, BalancingTags) {
     EXPECT_EQ(HTMLOutput::WrapXmlDeclarationAsPhpEcho(u"xml version=\"1.0\""),
               u"<?php echo \"<?xml version=\\\"1.0\\\"?\".\">\"; ?>");
 }
+
+#include "DocumentModel/ServerMarkup.h"
+
+namespace {
+struct OneTagLibrary : TagLibraryManager {
+    TagLibraryTag img;
+    const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
+        return id == TagIds::IMG ? &img : nullptr;
+    }
+    const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override { return nullptr; }
+};
+} // namespace
+
+TEST_F(OutputTest, ServerMarkupOffsetsAndAttributeOrder) {
+    DirectiveStartTable().Clear();
+    ThirdPartyDirective php;
+    php.kindId = 5000;
+    php.startString = u"<?php";
+    php.endString = u"?>";
+    DirectiveStartTable().Add(php);
+    RunList* root = Tree({X(TagIds::IMG), T(u"t")});
+    Run* img = Child(root, 0);
+    SetRunAttributeString(img->attrs, 9, u"<?php echo $a & $b; ?> & more");  // ALT
+    SetRunAttributeString(img->attrs, 326, u"a.png");                        // SRC
+    OneTagLibrary library;
+    library.img.name = u"img";
+    library.img.attributes = {{u"src", 0}, {u"alt", 0}};
+    SetTagLibraryRegistry(&library);
+    RunInvalidMarkup* bad = factory.CreateInvalidMarkup();
+    bad->text = u"<x";
+    bad->code = 7;
+    Run::AppendChild(root, bad);
+
+    HTMLOutput out(&profile, &rules, &encoder, &doc, {});
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    std::map<const Run*, int32_t> tags;
+    std::vector<int32_t> starts;
+    out.SetOffsetRecords(&spans, &tags, &starts);
+    KorbaStringStream stream;
+    RunRange whole;
+    whole.Init(root, 1, root, kInnerEnd, 2);
+    ASSERT_TRUE(out.OutputRange(whole, &stream, 0));
+    // The library's order puts SRC first; server markup in the value stays as written.
+    std::u16string tag = u"<img src=\"a.png\" alt=\"<?php echo $a & $b; ?> &amp; more\">";
+    EXPECT_EQ(stream.text, tag + u"t<x");
+    EXPECT_EQ(tags[img], 0);
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, static_cast<int32_t>(tag.size())}));
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].first, static_cast<int32_t>(tag.size() + 1));
+    SetTagLibraryRegistry(nullptr);
+    DirectiveStartTable().Clear();
+}

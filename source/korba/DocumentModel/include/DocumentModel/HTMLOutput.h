@@ -9,7 +9,10 @@
 #include "DocumentModel/OutputServices.h"
 #include "DocumentModel/RunScanner.h"
 
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 class HTMLOutput {
@@ -50,6 +53,16 @@ public:
                                           const char16_t* translatedValue, TagId tagId, AttrId attrId);
     virtual bool OutputNonBreakingSpace();
 
+    // Optional records of where things were written (offsets of a counting
+    // stream): spans of invalid markup shown as invalid, tag starts by run,
+    // and the start of every text run and tag in order.
+    void SetOffsetRecords(std::vector<std::pair<int32_t, int32_t>>* invalidMarkupSpans,
+                          std::map<const Run*, int32_t>* tagStartOffsets, std::vector<int32_t>* runStartOffsets) {
+        invalidMarkupSpans_ = invalidMarkupSpans;
+        tagStartOffsets_ = tagStartOffsets;
+        runStartOffsets_ = runStartOffsets;
+    }
+
     // Prints an XML declaration inside a PHP page through an echo statement.
     static std::u16string WrapXmlDeclarationAsPhpEcho(const std::u16string& text);
 
@@ -57,7 +70,9 @@ protected:
     bool WriteString(const char16_t* text, int flag);
     bool WriteString(const std::u16string& text, int flag) { return WriteString(text.c_str(), flag); }
     bool WriteChars(const char16_t* text, int64_t count);
-    bool WriteEncoded(const char16_t* text, int64_t count, bool keepReferences);
+    bool WriteEncoded(const char16_t* text, int64_t count, bool keepReferences, bool scanServerMarkup = false);
+    // Length of the server-markup directive that starts at text[i], 0 when none.
+    int64_t ServerMarkupAt(const char16_t* text, int64_t i, int64_t count) const;
     bool Put(char16_t c, int flag) { return stream_->PutChar(c, flag); }
     void Mark(int kind) { stream_->Mark(kind); }
     void SetCurrentElement(Run* run);
@@ -81,4 +96,7 @@ protected:
     uint32_t currentTagFlags_ = 0;
     RunPtrVector openTags_, closeTags_;
     int lockDepth_ = 0;
+    std::vector<std::pair<int32_t, int32_t>>* invalidMarkupSpans_ = nullptr;
+    std::map<const Run*, int32_t>* tagStartOffsets_ = nullptr;
+    std::vector<int32_t>* runStartOffsets_ = nullptr;
 };

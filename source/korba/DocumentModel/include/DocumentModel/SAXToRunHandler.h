@@ -124,7 +124,10 @@ public:
     std::u16string ownerText;
     std::unique_ptr<Attachment> attachment;
     xercesc::SAXParser* parser;
+    // Events are ignored while inside an entity reference; the depth counts
+    // references met within the value of another.
     bool inEntityReference = false;
+    int entityDepth = 0;
     std::map<const xercesc::XMLElementDecl*, std::shared_ptr<ParsedXmlElement>> elementInfo;
     bool collectElementInfo;
 
