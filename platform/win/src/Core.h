@@ -95,7 +95,7 @@ struct Window {
 
 // One posted or synthesised message plus what input messages carry along.
 struct RawInput {
-    enum Kind { MouseMove, ButtonDown, ButtonUp, Wheel, HWheel, Key } kind = MouseMove;
+    enum Kind { MouseMove, ButtonDown, ButtonUp, Wheel, HWheel, Key, ImePreedit, ImeCommit } kind = MouseMove;
     POINT pt{};
     int button = 0; // VK_LBUTTON / VK_RBUTTON / VK_MBUTTON
     int delta = 0;
@@ -229,7 +229,12 @@ Window* NextWindowToPaint(ThreadQueue& q, HWND filter);
 void PaintNonClient(Window* w);
 
 // Input (translation of raw device events into window messages, at retrieval)
-bool TranslateRaw(ThreadQueue& q, const RawInput& raw, InputMsg& out);
+void TranslateRaw(ThreadQueue& q, const RawInput& raw, std::vector<InputMsg>& out);
+// Input method: the messages a composition event makes for its window, and the default handling.
+void ImeMessages(HWND target, const RawInput& raw, std::vector<InputMsg>& out);
+void ImeForget(HWND hwnd);
+bool ImeCursorRect(HWND hwnd, RECT& rc); // client coordinates of the composition window
+LRESULT ImeDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PushRawInput(const RawInput& raw);
 void CheckHover(ThreadQueue& q); // posts WM_MOUSEHOVER once the mouse rested long enough
 LRESULT HitTest(Window* w, POINT screen);
@@ -258,6 +263,7 @@ void Sync(Window* w);       // geometry, visibility and stacking
 void Update(Window* w, const QRect& windowRect);
 void Pump();                // deliver pending Qt events without blocking
 void FocusChanged(Window* w); // keyboard focus moved to w (embedded widgets take Qt's focus)
+void ImeReset();              // the platform input method drops its preedit (we committed or cancelled it)
 bool IsHostThread();
 } // namespace host
 

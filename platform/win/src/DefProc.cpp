@@ -424,6 +424,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RestoreDC(hdc, saved);
         return 0;
     }
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case 0x0286: // WM_IME_CHAR
+        return ImeDefault(hwnd, msg, wParam, lParam);
     case WM_QUERYENDSESSION: return TRUE;
     default: return 0;
     }

@@ -98,6 +98,7 @@ void OnWindowDestroyed(Window* w)
 {
     auto& g = G();
     gdi::DestroyOwnDC(w);
+    ImeForget(w->handle);
     if (g.capture == w->handle) {
         g.capture = nullptr;
     }
@@ -141,15 +142,17 @@ void PushRawInput(const RawInput& rawIn)
     std::shared_ptr<ThreadQueue> q;
     {
         std::lock_guard lock(g.mutex);
-        if (raw.kind != RawInput::Key) g.cursor = raw.pt;
+        bool device = raw.kind != RawInput::Key && raw.kind != RawInput::ImePreedit && raw.kind != RawInput::ImeCommit;
+        if (device) g.cursor = raw.pt;
         if (raw.kind == RawInput::ButtonDown || raw.kind == RawInput::ButtonUp)
             SetAsyncKey(raw.button, raw.kind == RawInput::ButtonDown);
         if (raw.kind == RawInput::Key) SetAsyncKey(raw.vk, raw.down);
         Window* t = nullptr;
-        if (raw.kind == RawInput::Key || raw.kind == RawInput::Wheel || raw.kind == RawInput::HWheel)
+        if (raw.kind == RawInput::Key || raw.kind == RawInput::Wheel || raw.kind == RawInput::HWheel ||
+            raw.kind == RawInput::ImePreedit || raw.kind == RawInput::ImeCommit)
             t = Find(g.focus ? g.focus : g.active);
         if (!t && g.capture) t = Find(g.capture);
-        if (!t && raw.kind != RawInput::Key) t = Find(WindowFromPoint(raw.pt));
+        if (!t && device) t = Find(WindowFromPoint(raw.pt));
         if (!t) t = Find(g.active);
         if (t) q = t->queue;
     }
@@ -220,7 +223,20 @@ static void EndTracking(HWND target, bool client)
     g.trackFlags = 0;
 }
 
-bool TranslateRaw(ThreadQueue& q, const RawInput& raw, InputMsg& out)
+static bool TranslateOne(ThreadQueue& q, const RawInput& raw, InputMsg& out);
+
+void TranslateRaw(ThreadQueue& q, const RawInput& raw, std::vector<InputMsg>& out)
+{
+    if (raw.kind == RawInput::ImePreedit || raw.kind == RawInput::ImeCommit) {
+        HWND target = G().focus ? G().focus : G().active;
+        if (target && IsWindow(target)) ImeMessages(target, raw, out);
+        return;
+    }
+    InputMsg one;
+    if (TranslateOne(q, raw, one)) out.push_back(std::move(one));
+}
+
+static bool TranslateOne(ThreadQueue& q, const RawInput& raw, InputMsg& out)
 {
     auto& g = G();
     out = InputMsg{};

@@ -3,8 +3,11 @@
 // is ours), child windows are child widgets.
 #include "Core.h"
 #include "win/HostWidgets.h"
+#include "win/Imm.h"
 
 #include <QApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,6 +94,24 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
         setFocusPolicy(parent ? Qt::NoFocus : Qt::StrongFocus);
+        if (!parent) setAttribute(Qt::WA_InputMethodEnabled);
+    }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        if (query == Qt::ImEnabled) return true;
+        if (query == Qt::ImCursorRectangle) {
+            // The composition window set for the focused window, in this widget's coordinates.
+            HWND focus = GetFocus();
+            Window* f = Find(focus);
+            Window* self = Find(m_hwnd);
+            RECT rc;
+            if (f && self && ImeCursorRect(focus, rc)) {
+                POINT fo = ClientOriginOnScreen(f), so = WindowOriginOnScreen(self);
+                return QRect(rc.left + fo.x - so.x, rc.top + fo.y - so.y, rc.right - rc.left, rc.bottom - rc.top);
+            }
+        }
+        return QWidget::inputMethodQuery(query);
     }
 
 protected:
@@ -135,6 +156,21 @@ protected:
             if (e->type() == QEvent::KeyPress && !ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20)
                 text.assign(reinterpret_cast<const char16_t*>(ke->text().utf16()), static_cast<size_t>(ke->text().size()));
             win::InjectKey(vk, e->type() == QEvent::KeyPress, text);
+            return true;
+        }
+        case QEvent::InputMethod: {
+            auto* ie = static_cast<QInputMethodEvent*>(e);
+            auto u16 = [](const QString& s) {
+                return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+            };
+            if (!ie->commitString().isEmpty()) {
+                win::InjectCommit(u16(ie->commitString()));
+            } else {
+                int cursor = static_cast<int>(ie->preeditString().size());
+                for (const auto& a : ie->attributes())
+                    if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
+                win::InjectComposition(u16(ie->preeditString()), cursor);
+            }
             return true;
         }
         default: return QWidget::event(e);
@@ -244,6 +280,11 @@ void Sync(Window* w)
 void FocusChanged(Window* w)
 {
     if (auto* f = static_cast<QWidget*>(w ? w->foreign : nullptr)) f->setFocus(Qt::OtherFocusReason);
+}
+
+void ImeReset()
+{
+    if (Available()) QGuiApplication::inputMethod()->reset();
 }
 
 void Update(Window* w, const QRect& windowRect)

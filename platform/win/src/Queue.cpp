@@ -316,10 +316,10 @@ static FetchResult Fetch(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bo
                 RawInput r = q.raw.front();
                 q.raw.pop_front();
                 lk.unlock();
-                InputMsg im;
-                bool produced = TranslateRaw(q, r, im);
+                std::vector<InputMsg> produced;
+                TranslateRaw(q, r, produced);
                 lk.lock();
-                if (produced) q.input.push_back(std::move(im));
+                for (auto& im : produced) q.input.push_back(std::move(im));
                 translated = true;
             }
             if (!translated) {
