@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -162,10 +163,31 @@ bool UrlTempFileCache::Contains(const VX::URI& url)
 
 void UrlTempFileCache::SetMapping(const VX::URI& url, const VX::URI& local, bool noTouch)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_map[url] = local;
-    if (!noTouch)
-        Touch(url);
+    // Registrations made outside Allocate (downloads that bring their own file, or several
+    // threads allocating at once) can push the count past the capacity; the oldest entries
+    // beyond it go, with their files, so the folder never keeps growing.
+    std::vector<VX::URI> dropped;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_map[url] = local;
+        if (!noTouch)
+            Touch(url);
+        while (static_cast<uint64_t>(m_count) > m_capacity && m_lruList.front() != url) {
+            const VX::URI oldest = m_lruList.front();
+            m_lruList.pop_front();
+            --m_count;
+            auto it = m_map.find(oldest);
+            if (it != m_map.end()) {
+                if (it->second.IsValidURI() && it->second != local)
+                    dropped.push_back(it->second);
+                m_map.erase(it);
+            }
+        }
+    }
+    for (const VX::URI& file : dropped) {
+        const std::u16string path = LocalPathOf(file);
+        DeleteFileW(path.c_str());
+    }
 }
 
 VX::URI UrlTempFileCache::CreateTempFile(const std::u16string& prefix)
