@@ -2,6 +2,7 @@
 
 #include "ConfigSupport.h"
 #include "Utility/ConfigFolder.h"
+#include "Utility/FolderManifest.h"
 
 using namespace configsupport;
 
@@ -92,7 +93,8 @@ bool ConfigFileFind::StartLayer(int layer)
     if (layer == ownLayer) {
         m_layerPattern = m_pattern;
         m_layerFolder = m_folder;
-        m_find = FindFirstListed(m_pattern, &m_work);
+        m_manifest = nullptr;
+        m_find = FindFirstListedFile(m_pattern, &m_work, &m_manifest);
     } else {
         CString folder;
         if (m_relativePattern.IsEmpty() || !LayerFolder(layer, folder))
@@ -113,7 +115,8 @@ bool ConfigFileFind::StartLayer(int layer)
 bool ConfigFileFind::Continue()
 {
     while (m_find != INVALID_HANDLE_VALUE) {
-        const BOOL more = m_layer == ownLayer ? FindNextListed(m_find, &m_work) : ::FindNextFileW(m_find, &m_work);
+        const bool more = m_layer == ownLayer ? FindNextListedFile(m_find, &m_work, m_manifest)
+                                               : ::FindNextFileW(m_find, &m_work) != FALSE;
         if (!more) {
             Close();
             return false;

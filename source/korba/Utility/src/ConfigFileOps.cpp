@@ -115,10 +115,21 @@ bool ConfigCopyFile(const char16_t* source, const char16_t* destination, bool fa
             if (failIfExists || !ConfigDeleteFile(destination))
                 return false;
         }
-        CreateParentFolders(destination);
-        const bool copied = CopyFileLongPath(source, destination, failIfExists) != FALSE;
+        // Configuration paths copy from the copy a read would use into the user's copy: the
+        // destination's user copy was just deleted, and writing beside the program instead
+        // would lose the file wherever the shared folder is not writable.
+        CString from = source;
+        CString readCopy;
+        if (ResolveConfigPath(source, readCopy, nullptr, configRead))
+            from = readCopy;
+        CString to = destination;
+        CString userCopy;
+        if (GetUserCopy(destination, userCopy))
+            to = userCopy;
+        CreateParentFolders(to);
+        const bool copied = CopyFileLongPath(from, to, failIfExists) != FALSE;
         ClearMarkIfMarked(RelativeOf(destination));
-        InvalidateFileStatus(destination);
+        InvalidateFileStatus(to);
         return copied;
     } catch (CException* e) {
         e->Delete();

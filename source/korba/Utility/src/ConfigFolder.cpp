@@ -1,6 +1,7 @@
 #include "Utility/ConfigFolder.h"
 
 #include "ConfigSupport.h"
+#include "Utility/AppFolders.h"
 #include "Utility/FileCache.h"
 #include "Utility/FileUtils.h"
 #include "Utility/UtilityServices.h"
@@ -40,19 +41,16 @@ bool ConfigFolderSource::GetAllUsersConfigFolder(CString& folder)
 
 CString ConfigFolderSource::GetLocalizedConfigurationFolder()
 {
-    const CString program = GetUtilityServices().GetProgramFolder();
-    const CString language = GetUtilityServices().GetUILanguageCode();
-    if (program.IsEmpty() || language.IsEmpty())
-        return CString();
-    return WithTrailingBackslash(program) + language + u"\\Configuration\\";
+    CString folder;
+    ::GetLocalizedConfigurationFolder(folder);
+    return folder;
 }
 
 CString ConfigFolderSource::GetAppConfigurationFolder()
 {
-    const CString program = GetUtilityServices().GetProgramFolder();
-    if (program.IsEmpty())
-        return CString();
-    return WithTrailingBackslash(program) + u"Configuration\\";
+    CString folder;
+    ::GetAppConfigurationFolder(folder);
+    return folder;
 }
 
 namespace {

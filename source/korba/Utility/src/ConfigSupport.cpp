@@ -1,6 +1,8 @@
 #include "ConfigSupport.h"
 
 #include "Utility/FileUtils.h"
+#include "Utility/FolderManifest.h"
+#include "Utility/FolderUtil.h"
 #include "base/WideCrt.h"
 
 namespace configsupport {
@@ -45,68 +47,23 @@ bool CreateFolderPath(const char16_t* folder)
     const CString path = WithoutTrailingBackslash(folder);
     if (path.IsEmpty())
         return false;
-    const DWORD attributes = GetFileAttributesLongPath(path, false);
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const int slash = path.ReverseFind(u'\\');
-    // A drive root ("C:") or a share root has no parent to create.
-    if (slash > 0 && !(slash == 2 && path[1] == u':')) {
-        if (!CreateFolderPath(path.Left(slash)))
-            return false;
-    }
-    if (CreateDirectoryLongPath(path))
-        return true;
-    // Another writer may have made it in the meantime.
-    const DWORD again = GetFileAttributesLongPath(path, false);
-    return again != INVALID_FILE_ATTRIBUTES && (again & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return CreateDirectoryPath(path + u"\\");
 }
 
 bool CreateParentFolders(const char16_t* path)
 {
     const CString p = WithoutTrailingBackslash(path);
-    const int slash = p.ReverseFind(u'\\');
-    if (slash <= 0)
-        return false;
-    return CreateFolderPath(p.Left(slash));
+    return !p.IsEmpty() && CreateDirectoryPath(p);
 }
 
 bool DeleteFolderTree(const char16_t* folder)
 {
-    const CString base = WithTrailingBackslash(folder);
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW(base + u"*", &data);
-    bool ok = true;
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string name = data.cFileName;
-            if (name == u"." || name == u"..")
-                continue;
-            const CString child = base + name.c_str();
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                ok = DeleteFolderTree(child) && ok;
-            } else {
-                ClearReadOnlyIfExists(child);
-                ok = DeleteFileLongPath(child) && ok;
-            }
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-    }
-    return RemoveDirectoryLongPath(WithoutTrailingBackslash(folder)) && ok;
+    return DeleteDirectoryTree(WithoutTrailingBackslash(folder));
 }
 
 bool PathExistsListed(const char16_t* path)
 {
-    return PathExists(WithoutTrailingBackslash(path));
-}
-
-HANDLE FindFirstListed(const char16_t* pattern, WIN32_FIND_DATAW* data)
-{
-    return ::FindFirstFileW(pattern, data);
-}
-
-BOOL FindNextListed(HANDLE find, WIN32_FIND_DATAW* data)
-{
-    return ::FindNextFileW(find, data);
+    return PathExistsAndListed(WithoutTrailingBackslash(path));
 }
 
 } // namespace configsupport

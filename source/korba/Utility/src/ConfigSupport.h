@@ -1,5 +1,5 @@
 // Private helpers shared by the configuration-folder sources: folder creation and removal,
-// listing through folder manifests, and case-insensitive prefix tests.
+// existence through folder manifests, and case-insensitive prefix tests.
 #pragma once
 
 #include "base/FileApi.h"
@@ -16,9 +16,6 @@ bool CreateParentFolders(const char16_t* path);
 bool DeleteFolderTree(const char16_t* folder);
 // Existence that honours the folder manifests (a name its folder hides counts as missing).
 bool PathExistsListed(const char16_t* path);
-// Listing that honours the folder manifests.
-HANDLE FindFirstListed(const char16_t* pattern, WIN32_FIND_DATAW* data);
-BOOL FindNextListed(HANDLE find, WIN32_FIND_DATAW* data);
 
 // True when 'path' begins with 'prefix', ignoring case (the program's wide lower-casing).
 bool StartsWithNoCase(const CString& path, const CString& prefix);

@@ -491,9 +491,12 @@ bool FileCacheLookupTime(const char16_t* path, const char16_t* tag, FILETIME& ti
 
 void FileCacheStore(const char16_t* path, const FILETIME& time, const char16_t* tag, const char16_t* data, int length)
 {
-    std::u16string text = data ? data : u"";
-    if (length != -1 && length >= 0 && static_cast<size_t>(length) < text.size())
-        text.resize(static_cast<size_t>(length));
+    // With a length the data may hold any units, NUL included (the extension list's bytes).
+    std::u16string text;
+    if (data && length >= 0)
+        text.assign(data, static_cast<size_t>(length));
+    else if (data)
+        text = data;
     if (!EnsureCache())
         return;
     FileCachedInfo& info = (*State().map)[MakeKey(path, tag)];
@@ -582,7 +585,7 @@ void DeleteStaleFileCaches()
 
 int EnsureConfigFileEncoding(QZFile& file, bool configurationText)
 {
-    static const CString siteCache = GetConfigSharedFolder() + u"SiteCache\\";
+    const CString siteCache = GetConfigSharedFolder() + u"SiteCache\\";
     bool found = false;
     bool consulted = false;
     FILETIME written{};

@@ -1,9 +1,12 @@
 #include "Utility/FakeConfigFolderSource.h"
 
+#include "Utility/FolderManifest.h"
+
 FakeConfigFolderSource::FakeConfigFolderSource()
 {
     SetConfigFolderSource(this);
     ResetConfigFolderState();
+    ResetFolderManifestsForTesting();
 }
 
 FakeConfigFolderSource::~FakeConfigFolderSource()

@@ -8,6 +8,8 @@
 #include "framework/CString.h"
 
 #include <string>
+
+struct ManifestInfo;
 #include <unordered_set>
 #include <vector>
 
@@ -53,6 +55,7 @@ private:
     WIN32_FIND_DATAW m_work{};
     std::unordered_set<std::u16string> m_seen;
     HANDLE m_find = INVALID_HANDLE_VALUE;
+    const ManifestInfo* m_manifest = nullptr;   // of the pattern's own folder
 };
 
 // The names of the subfolders of a folder (over its layers).
