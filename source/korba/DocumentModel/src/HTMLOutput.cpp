@@ -133,25 +133,7 @@ bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
 }
 
 int64_t HTMLOutput::ServerMarkupAt(const char16_t* text, int64_t i, int64_t count) const {
-    const ThirdPartyDirectiveList& table = DirectiveStartTable();
-    if (text[i] >= 128 || !table.RootHasEntry(text[i])) return 0;
-    uint16_t node = 0;
-    const ThirdPartyDirective* match = nullptr;
-    int64_t matchEnd = i;
-    for (int64_t j = i; j < count && text[j] < 128; ++j) {
-        node = table.Node(node).next[text[j]];
-        if (!node) break;
-        if (const ThirdPartyDirective* d = table.DefinitionFor(node, u"")) {
-            match = d;
-            matchEnd = j + 1;
-        }
-    }
-    if (!match) return 0;
-    std::u16string_view rest(text + matchEnd, static_cast<size_t>(count - matchEnd));
-    size_t close = match->endString.empty() ? std::u16string_view::npos : rest.find(match->endString);
-    // Without its closing delimiter the markup runs to the end of the text.
-    return close == std::u16string_view::npos ? count - i
-                                              : static_cast<int64_t>(matchEnd - i + close + match->endString.size());
+    return ServerMarkupLengthAt(text, i, count);
 }
 
 bool HTMLOutput::WriteEncoded(const char16_t* text, int64_t count, bool keepReferences, bool scanServerMarkup) {

@@ -78,3 +78,24 @@ const AdditionalTagDefinition* FindAdditionalTagDefinition(const std::u16string&
 }
 
 void ClearAdditionalTagDefinitions() { TagDefinitions().clear(); }
+
+int64_t ServerMarkupLengthAt(const char16_t* text, int64_t i, int64_t count) {
+    const ThirdPartyDirectiveList& table = DirectiveStartTable();
+    if (i >= count || text[i] >= 128 || !table.RootHasEntry(text[i])) return 0;
+    uint16_t node = 0;
+    const ThirdPartyDirective* match = nullptr;
+    int64_t matchEnd = i;
+    for (int64_t j = i; j < count && text[j] < 128; ++j) {
+        node = table.Node(node).next[text[j]];
+        if (!node) break;
+        if (const ThirdPartyDirective* d = table.DefinitionFor(node, u"")) {
+            match = d;
+            matchEnd = j + 1;
+        }
+    }
+    if (!match) return 0;
+    std::u16string_view rest(text + matchEnd, static_cast<size_t>(count - matchEnd));
+    size_t close = match->endString.empty() ? std::u16string_view::npos : rest.find(match->endString);
+    return close == std::u16string_view::npos ? count - i
+                                              : static_cast<int64_t>(matchEnd - i + close + match->endString.size());
+}

@@ -56,11 +56,19 @@ public:
     // Whether the attribute holds a link for the tag (link-valued attributes
     // are not entity-encoded in HTML documents).
     virtual bool IsLinkAttribute(TagId tagId, AttrId attrId) const = 0;
+    // Never entity-encode the attribute's value (the tag library says so).
+    virtual bool IsNeverEncodedAttribute(TagId tagId, AttrId attrId) const { return false; }
+    // Tag groups of the rules.
+    virtual bool IsFlowContainer(TagId tagId) const;
+    virtual bool IsBlockGroup(TagId tagId) const;
+    virtual bool IsParagraphLike(TagId tagId) const;
 };
 
 // Rule-record flags the generator reads.
 enum : uint32_t {
     TagRuleStartTagImplied = 0x10,
+    TagRuleNoEndTag = 0x20,
+    TagRuleVerbatim = 0x3840,
     TagRuleUnparsedText = 0x1000,
     TagRuleRawText = 0x2000,
 };

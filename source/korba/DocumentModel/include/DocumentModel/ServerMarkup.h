@@ -71,6 +71,9 @@ struct AdditionalTagDefinition {
 };
 
 ThirdPartyDirectiveList& DirectiveStartTable();
+// Length of the server-markup directive that starts at text[i] (to its closing
+// delimiter, or to the end of the text without one); 0 when none starts there.
+int64_t ServerMarkupLengthAt(const char16_t* text, int64_t i, int64_t count);
 // Definitions by tag name (compared without case).
 void SetAdditionalTagDefinition(const std::u16string& name, const AdditionalTagDefinition& definition);
 const AdditionalTagDefinition* FindAdditionalTagDefinition(const std::u16string& name);
