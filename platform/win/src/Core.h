@@ -239,6 +239,8 @@ void PushRawInput(const RawInput& raw);
 void CheckHover(ThreadQueue& q); // posts WM_MOUSEHOVER once the mouse rested long enough
 LRESULT HitTest(Window* w, POINT screen);
 void ScrollBarTrack(Window* w, int bar, POINT screen);
+LRESULT ScrollBarControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void EnsureSystemClasses();
 void SizeMoveLoop(Window* w, WPARAM command, POINT screen);
 void OnWindowDestroyed(Window* w);
 void ActivateWindow(Window* w, WORD how, bool raise = true);

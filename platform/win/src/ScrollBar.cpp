@@ -31,6 +31,18 @@ void Clamp(ScrollBarState& s)
 
 enum Part { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 
+// Scroll-bar controls ("ScrollBar" class, SB_CTL) keep their one bar in sb[0] and fill their
+// client area; window scroll bars live in the non-client band.
+bool IsControl(const Window* w) { return w->cls->proc == ScrollBarControlProc; }
+ScrollBarState& State(Window* w, int bar) { return bar == SB_CTL ? w->sb[0] : w->sb[bar]; }
+RECT BarRect(const Window* w, int bar) { return bar == SB_CTL ? w->client : ScrollBarRect(w, bar); }
+bool Vertical(const Window* w, int bar) { return bar == SB_CTL ? (w->style & SBS_VERT) != 0 : bar == SB_VERT; }
+bool Inert(const Window* w, int bar)
+{
+    const ScrollBarState& s = bar == SB_CTL ? w->sb[0] : w->sb[bar];
+    return !Needed(s) || s.disabled == ESB_DISABLE_BOTH || (bar == SB_CTL && (w->style & WS_DISABLED));
+}
+
 struct Layout {
     bool vertical;
     RECT bar;     // window coordinates
@@ -40,17 +52,17 @@ struct Layout {
     int thumbLen;
 };
 
-Layout Compute(const Window* w, int bar)
+Layout Compute(Window* w, int bar)
 {
     Layout l{};
-    l.vertical = bar == SB_VERT;
-    l.bar = ScrollBarRect(w, bar);
+    l.vertical = Vertical(w, bar);
+    l.bar = BarRect(w, bar);
     l.length = l.vertical ? l.bar.bottom - l.bar.top : l.bar.right - l.bar.left;
     l.arrow = std::min(l.vertical ? Metric(SM_CYVSCROLL) : Metric(SM_CXHSCROLL), l.length / 2);
     l.thumbPos = -1;
-    const ScrollBarState& s = w->sb[bar];
+    const ScrollBarState& s = State(w, bar);
     int track = l.length - 2 * l.arrow;
-    if (!Needed(s) || s.disabled == ESB_DISABLE_BOTH || track <= 0) return l;
+    if (Inert(w, bar) || track <= 0) return l;
     int64_t range = static_cast<int64_t>(s.max) - s.min + 1;
     int len = s.page ? static_cast<int>(track * static_cast<int64_t>(s.page) / range) : Metric(SM_CYVTHUMB);
     len = std::max(len, std::min(8, track));
@@ -76,7 +88,7 @@ Part PartAt(const Layout& l, POINT p)
 
 void RedrawBar(Window* w, int bar)
 {
-    RECT r = ScrollBarRect(w, bar);
+    RECT r = BarRect(w, bar);
     if (!IsVisible(w) || IsRectEmpty(&r)) return;
     HDC hdc = GetWindowDC(w->handle);
     DrawScrollBar(w, hdc, bar);
@@ -85,6 +97,7 @@ void RedrawBar(Window* w, int bar)
 
 void ShowBar(Window* w, int bar, bool show)
 {
+    if (bar == SB_CTL) return; // a control stays; an empty range only makes it inert
     DWORD bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
     bool has = w->style & bit;
     if (has == show) return;
@@ -99,8 +112,7 @@ void DrawScrollBar(Window* w, HDC hdc, int bar)
 {
     Layout l = Compute(w, bar);
     if (IsRectEmpty(&l.bar)) return;
-    const ScrollBarState& s = w->sb[bar];
-    bool inert = !Needed(s) || s.disabled == ESB_DISABLE_BOTH;
+    bool inert = Inert(w, bar);
     HBRUSH track = CreateSolidBrush(SysColor(COLOR_SCROLLBAR));
     FillRect(hdc, &l.bar, track);
     DeleteObject(track);
@@ -138,12 +150,19 @@ void DrawScrollBar(Window* w, HDC hdc, int bar)
 void ScrollBarTrack(Window* w, int bar, POINT screen)
 {
     HWND hwnd = w->handle;
-    UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    UINT msg = Vertical(w, bar) ? WM_VSCROLL : WM_HSCROLL;
+    // Controls report to their parent, naming themselves; window bars report to their window.
+    HWND target = hwnd;
+    LPARAM from = 0;
+    if (bar == SB_CTL) {
+        target = w->parent ? w->parent->handle : H(w->owner);
+        from = reinterpret_cast<LPARAM>(hwnd);
+    }
     POINT wo = WindowOriginOnScreen(w);
     Layout l = Compute(w, bar);
     Part part = PartAt(l, POINT{screen.x - wo.x, screen.y - wo.y});
-    ScrollBarState& s0 = w->sb[bar];
-    if (part == None || !Needed(s0) || s0.disabled == ESB_DISABLE_BOTH) return;
+    ScrollBarState& s0 = State(w, bar);
+    if (part == None || Inert(w, bar)) return;
     if ((part == LineUp && (s0.disabled & ESB_DISABLE_LTUP)) || (part == LineDown && (s0.disabled & ESB_DISABLE_RTDN)))
         return;
     auto code = [](Part p) -> WORD {
@@ -161,7 +180,7 @@ void ScrollBarTrack(Window* w, int bar, POINT screen)
         s0.trackPos = s0.pos;
         grab = (l.vertical ? screen.y - wo.y - l.bar.top : screen.x - wo.x - l.bar.left) - l.thumbPos;
     } else {
-        SendMessage(hwnd, msg, MAKEWPARAM(code(part), 0), 0);
+        SendMessage(target, msg, MAKEWPARAM(code(part), 0), from);
         SetTimer(hwnd, kRepeatTimer, 400, nullptr);
     }
     POINT cursor = screen;
@@ -180,7 +199,7 @@ void ScrollBarTrack(Window* w, int bar, POINT screen)
             ClientToScreen(hwnd, &cursor);
             if (part == Thumb) {
                 Layout cl = Compute(cw, bar);
-                ScrollBarState& s = cw->sb[bar];
+                ScrollBarState& s = State(cw, bar);
                 int track = cl.length - 2 * cl.arrow - cl.thumbLen;
                 int off = (cl.vertical ? cursor.y - wo.y - cl.bar.top : cursor.x - wo.x - cl.bar.left) - grab - cl.arrow;
                 int span = MaxPos(s) - s.min;
@@ -188,7 +207,7 @@ void ScrollBarTrack(Window* w, int bar, POINT screen)
                 pos = std::clamp(pos, s.min, std::max(s.min, MaxPos(s)));
                 if (pos != s.trackPos) {
                     s.trackPos = pos;
-                    SendMessage(hwnd, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
+                    SendMessage(target, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), from);
                     if ((cw = Find(hwnd))) RedrawBar(cw, bar);
                 }
             }
@@ -198,7 +217,7 @@ void ScrollBarTrack(Window* w, int bar, POINT screen)
             SetTimer(hwnd, kRepeatTimer, 50, nullptr);
             Layout cl = Compute(cw, bar);
             Part now = PartAt(cl, POINT{cursor.x - wo.x, cursor.y - wo.y});
-            if (now == part) SendMessage(hwnd, msg, MAKEWPARAM(code(part), 0), 0);
+            if (now == part) SendMessage(target, msg, MAKEWPARAM(code(part), 0), from);
             continue;
         }
         if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) continue;
@@ -209,11 +228,11 @@ void ScrollBarTrack(Window* w, int bar, POINT screen)
         KillTimer(hwnd, kRepeatTimer);
         if (part == Thumb) {
             Window* cw = Find(hwnd);
-            int pos = cw->sb[bar].trackPos;
-            SendMessage(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
-            if ((cw = Find(hwnd))) cw->sb[bar].tracking = false;
+            int pos = State(cw, bar).trackPos;
+            SendMessage(target, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), from);
+            if ((cw = Find(hwnd))) State(cw, bar).tracking = false;
         }
-        if (IsWindow(hwnd)) SendMessage(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+        if (IsWindow(hwnd)) SendMessage(target, msg, MAKEWPARAM(SB_ENDSCROLL, 0), from);
         if (GetCapture() == hwnd) ReleaseCapture();
         if (Window* cw = Find(hwnd)) RedrawBar(cw, bar);
     }
@@ -297,8 +316,7 @@ using namespace win::core;
 
 static bool ValidBar(Window* w, int bar)
 {
-    if (bar == SB_HORZ || bar == SB_VERT) return true;
-    (void)w;
+    if (bar == SB_HORZ || bar == SB_VERT || (bar == SB_CTL && IsControl(w))) return true;
     SetLastError(ERROR_NO_SCROLLBARS);
     return false;
 }
@@ -307,7 +325,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw)
 {
     Window* w = FindOrFail(hwnd);
     if (!w || !si || !ValidBar(w, bar)) return 0;
-    ScrollBarState& s = w->sb[bar];
+    ScrollBarState& s = State(w, bar);
     if (si->fMask & SIF_RANGE) {
         s.min = si->nMin;
         s.max = si->nMax;
@@ -329,15 +347,16 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw)
         }
     }
     if ((w = Find(hwnd)) && redraw) RedrawBar(w, bar);
-    return w ? w->sb[bar].pos : 0;
+    return w ? State(w, bar).pos : 0;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si)
 {
     Window* w = FindOrFail(hwnd);
     if (!w || !si || !ValidBar(w, bar)) return FALSE;
-    const ScrollBarState& s = w->sb[bar];
-    if (!(w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) && s.min == 0 && s.max == 100 && s.pos == 0 && s.page == 0) {
+    const ScrollBarState& s = State(w, bar);
+    if (bar != SB_CTL && !(w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) && s.min == 0 && s.max == 100 &&
+        s.pos == 0 && s.page == 0) {
         // A window that never had this bar has no scroll information to give.
         SetLastError(ERROR_NO_SCROLLBARS);
         return FALSE;
@@ -356,7 +375,7 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 {
     Window* w = FindOrFail(hwnd);
     if (!w || !ValidBar(w, bar)) return 0;
-    int old = w->sb[bar].pos;
+    int old = State(w, bar).pos;
     SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, pos, 0};
     SetScrollInfo(hwnd, bar, &si, redraw);
     return old;
@@ -366,7 +385,7 @@ int GetScrollPos(HWND hwnd, int bar)
 {
     Window* w = FindOrFail(hwnd);
     if (!w || !ValidBar(w, bar)) return 0;
-    return w->sb[bar].pos;
+    return State(w, bar).pos;
 }
 
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
@@ -385,8 +404,8 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos)
 {
     Window* w = FindOrFail(hwnd);
     if (!w || !ValidBar(w, bar)) return FALSE;
-    if (minPos) *minPos = w->sb[bar].min;
-    if (maxPos) *maxPos = w->sb[bar].max;
+    if (minPos) *minPos = State(w, bar).min;
+    if (maxPos) *maxPos = State(w, bar).max;
     return TRUE;
 }
 
@@ -402,6 +421,7 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
         RecalcFrame(w);
         return TRUE;
     }
+    if (bar == SB_CTL && IsControl(w)) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
     if (!ValidBar(w, bar)) return FALSE;
     ShowBar(w, bar, show != FALSE);
     return TRUE;
@@ -413,11 +433,119 @@ BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows)
     if (!w) return FALSE;
     int first = bar == SB_BOTH ? SB_HORZ : bar, last = bar == SB_BOTH ? SB_VERT : bar;
     if (bar != SB_BOTH && !ValidBar(w, bar)) return FALSE;
+    if (bar == SB_CTL) first = last = SB_CTL;
     bool changed = false;
     for (int b = first; b <= last; ++b) {
-        changed |= w->sb[b].disabled != arrows;
-        w->sb[b].disabled = arrows;
+        changed |= State(w, b).disabled != arrows;
+        State(w, b).disabled = arrows;
         RedrawBar(w, b);
     }
     return changed ? TRUE : FALSE;
+}
+
+// -------------------------------------------------------------------------------------------------
+// The "ScrollBar" control class
+// -------------------------------------------------------------------------------------------------
+static void DrawSizeGrip(HWND hwnd)
+{
+    HDC dc = GetDC(hwnd);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    // Three diagonal ridges in the bottom-right corner.
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
+    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+    for (int k = 0; k < 3; ++k) {
+        int d = 3 + 4 * k;
+        HGDIOBJ old = SelectObject(dc, dark);
+        MoveToEx(dc, r.right - 1, r.bottom - 1 - d, nullptr);
+        LineTo(dc, r.right - 1 - d - 1, r.bottom);
+        SelectObject(dc, light);
+        MoveToEx(dc, r.right - 1, r.bottom - 1 - d - 1, nullptr);
+        LineTo(dc, r.right - 1 - d - 2, r.bottom);
+        SelectObject(dc, old);
+    }
+    DeleteObject(light);
+    DeleteObject(dark);
+    ReleaseDC(hwnd, dc);
+}
+
+LRESULT win::core::ScrollBarControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    bool sizeBox = w->style & (SBS_SIZEBOX | SBS_SIZEGRIP);
+    ScrollBarState& s = w->sb[0];
+    switch (msg) {
+    case WM_NCCREATE:
+        s.max = 0; // a control starts with an empty range
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        if (sizeBox) DrawSizeGrip(hwnd);
+        else RedrawBar(w, SB_CTL);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SETCURSOR:
+        if (sizeBox && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursor(nullptr, IDC_SIZENWSE));
+            return TRUE;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &p);
+        if (sizeBox) {
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            if (top && !IsZoomed(top)) SendMessage(top, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(p.x, p.y));
+            return 0;
+        }
+        if (w->style & WS_TABSTOP) SetFocus(hwnd);
+        if ((w = Find(hwnd))) ScrollBarTrack(w, SB_CTL, p);
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        if (sizeBox || Inert(w, SB_CTL)) return 0;
+        WORD code;
+        switch (static_cast<int>(wParam)) {
+        case VK_UP: case VK_LEFT: code = SB_LINEUP; break;
+        case VK_DOWN: case VK_RIGHT: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+        default: return 0;
+        }
+        HWND target = w->parent ? w->parent->handle : H(w->owner);
+        UINT sm = (w->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+        SendMessage(target, sm, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(hwnd));
+        SendMessage(target, sm, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    case WM_GETDLGCODE: return 0x0001; // DLGC_WANTARROWS
+    case SBM_SETPOS: return SetScrollPos(hwnd, SB_CTL, static_cast<int>(wParam), static_cast<BOOL>(lParam));
+    case SBM_GETPOS: return s.pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+        int old = s.pos;
+        SetScrollRange(hwnd, SB_CTL, static_cast<int>(wParam), static_cast<int>(lParam), msg == SBM_SETRANGEREDRAW);
+        return old;
+    }
+    case SBM_GETRANGE:
+        if (wParam) *reinterpret_cast<int*>(wParam) = s.min;
+        if (lParam) *reinterpret_cast<int*>(lParam) = s.max;
+        return 0;
+    case SBM_ENABLE_ARROWS: return EnableScrollBar(hwnd, SB_CTL, static_cast<UINT>(wParam));
+    case SBM_SETSCROLLINFO:
+        return SetScrollInfo(hwnd, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
+    case SBM_GETSCROLLINFO: return GetScrollInfo(hwnd, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
 }

@@ -197,6 +197,7 @@ int MulDiv(int number, int numerator, int denominator)
 // -------------------------------------------------------------------------------------------------
 static std::shared_ptr<WindowClass> FindClass(LPCWSTR name)
 {
+    EnsureSystemClasses();
     auto& g = G();
     std::lock_guard lock(g.mutex);
     if (IS_INTRESOURCE(name)) {
@@ -207,6 +208,20 @@ static std::shared_ptr<WindowClass> FindClass(LPCWSTR name)
     }
     auto it = g.classes.find(Fold(name));
     return it == g.classes.end() ? nullptr : it->second;
+}
+
+void win::core::EnsureSystemClasses()
+{
+    // The system's own classes exist before any program class.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASSEXW sb{};
+        sb.cbSize = sizeof sb;
+        sb.style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW | CS_PARENTDC | CS_GLOBALCLASS;
+        sb.lpfnWndProc = ScrollBarControlProc;
+        sb.lpszClassName = u"ScrollBar";
+        RegisterClassEx(&sb);
+    });
 }
 
 ATOM RegisterClassEx(const WNDCLASSEXW* wc)

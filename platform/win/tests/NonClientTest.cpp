@@ -180,3 +180,56 @@ TEST_F(ScrollBars, MouseTrackingProducesTheCodeSequences)
     EXPECT_EQ(GetCapture(), nullptr);
     DestroyWindow(w);
 }
+
+TEST_F(ScrollBars, ScrollBarControlsReportToTheirParent)
+{
+    std::vector<std::tuple<UINT, WORD, LPARAM>> got;
+    HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 400}, nullptr,
+                    [&](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+                        if (m == WM_VSCROLL || m == WM_HSCROLL) got.emplace_back(m, LOWORD(wp), lp);
+                        return std::nullopt;
+                    });
+    HWND bar = CreateWindowEx(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_VERT, 10, 10, 17, 200, top,
+                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(bar);
+    int lo = -1, hi = -1;
+    GetScrollRange(bar, SB_CTL, &lo, &hi);
+    EXPECT_EQ(hi, 0) << "a control starts with an empty range";
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 95, 0};
+    EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &si, TRUE), 90);
+    EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 90);
+    SCROLLINFO none{sizeof none, SIF_ALL};
+    EXPECT_FALSE(GetScrollInfo(top, SB_CTL, &none));
+    EXPECT_EQ(GetLastError(), ERROR_NO_SCROLLBARS);
+    env.PumpUntilIdle();
+
+    RECT r;
+    GetWindowRect(bar, &r);
+    win::InjectMouseButton(VK_LBUTTON, true, POINT{r.left + 8, r.top + 5});
+    win::InjectMouseButton(VK_LBUTTON, false, POINT{r.left + 8, r.top + 5});
+    env.PumpUntilIdle();
+    LPARAM from = reinterpret_cast<LPARAM>(bar);
+    EXPECT_EQ(got, (std::vector<std::tuple<UINT, WORD, LPARAM>>{{WM_VSCROLL, SB_LINEUP, from}, {WM_VSCROLL, SB_ENDSCROLL, from}}));
+    got.clear();
+    EXPECT_EQ(GetFocus(), bar) << "a tab-stop control takes the focus when clicked";
+    win::testing::KeyPress(VK_NEXT);
+    env.PumpUntilIdle();
+    EXPECT_EQ(got, (std::vector<std::tuple<UINT, WORD, LPARAM>>{{WM_VSCROLL, SB_PAGEDOWN, from}, {WM_VSCROLL, SB_ENDSCROLL, from}}));
+
+    // A size box resizes the frame it sits in.
+    RECT client;
+    GetClientRect(top, &client);
+    HWND grip = CreateWindowEx(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_SIZEBOX, client.right - 17,
+                               client.bottom - 17, 17, 17, top, nullptr, nullptr, nullptr);
+    RECT g, before, after;
+    GetWindowRect(grip, &g);
+    GetWindowRect(top, &before);
+    win::InjectMouseButton(VK_LBUTTON, true, POINT{g.left + 8, g.top + 8});
+    win::InjectMouseMove(POINT{g.left + 38, g.top + 28});
+    win::InjectMouseButton(VK_LBUTTON, false, POINT{g.left + 38, g.top + 28});
+    env.PumpUntilIdle();
+    GetWindowRect(top, &after);
+    EXPECT_EQ(after.right - before.right, 30);
+    EXPECT_EQ(after.bottom - before.bottom, 20);
+    DestroyWindow(top);
+}
