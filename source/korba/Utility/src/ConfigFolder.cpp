@@ -538,7 +538,7 @@ void ConfigFile::Write(const void* text, UINT count)
 
 int ConfigFile::ReadAllText(CString& text, bool)
 {
-    return QZFile::ReadAllText(text, IsConfigurationPath(m_requestedPath));
+    return ReadConfigFileText(*this, text, IsConfigurationPath(m_requestedPath));
 }
 
 int ConfigFile::EnsureEncoding(bool configurationText)

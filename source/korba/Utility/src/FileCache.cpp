@@ -583,32 +583,62 @@ void DeleteStaleFileCaches()
 
 // Encoding of configuration files ------------------------------------------------------------------
 
-int EnsureConfigFileEncoding(QZFile& file, bool configurationText)
-{
-    const CString siteCache = GetConfigSharedFolder() + u"SiteCache\\";
-    bool found = false;
+namespace {
+
+// The cache's view of one configuration file: consulted when the encoding is not fixed yet
+// and the file lies outside the site caches; found when a current entry fixed it.
+struct EncodingProbe {
     bool consulted = false;
+    bool found = false;
     FILETIME written{};
-    const CString path = file.GetFilePath();
-    if (file.GetEncodingState() != QZFile::fixed && !path.IsEmpty() && !StartsWithNoCase(path, siteCache)
-        && ConfigGetFileTimes(path, nullptr, nullptr, &written)) {
-        consulted = true;
-        CString cached;
-        if (FileCacheLookup(path, written, u"Encoding", cached)) {
-            const int codePage = static_cast<int>(wcrt::wcstol16(cached.GetString(), nullptr, 10));
-            if (codePage > 0) {
-                file.SetEncoding(codePage);
-                found = true;
-            }
+    CString path;
+};
+
+EncodingProbe ProbeCachedEncoding(QZFile& file)
+{
+    EncodingProbe probe;
+    probe.path = file.GetFilePath();
+    const CString siteCache = GetConfigSharedFolder() + u"SiteCache\\";
+    if (file.GetEncodingState() == QZFile::fixed || probe.path.IsEmpty() || StartsWithNoCase(probe.path, siteCache)
+        || !ConfigGetFileTimes(probe.path, nullptr, nullptr, &probe.written))
+        return probe;
+    probe.consulted = true;
+    CString cached;
+    if (FileCacheLookup(probe.path, probe.written, u"Encoding", cached)) {
+        const int codePage = static_cast<int>(wcrt::wcstol16(cached.GetString(), nullptr, 10));
+        if (codePage > 0) {
+            file.SetEncoding(codePage);
+            probe.found = true;
         }
     }
+    return probe;
+}
+
+void RememberEncoding(const EncodingProbe& probe, int codePage)
+{
+    if (!probe.consulted || probe.found)
+        return;
+    CString text;
+    text.Format(u"%d", codePage);
+    FileCacheStore(probe.path, probe.written, u"Encoding", text);
+}
+
+} // namespace
+
+int EnsureConfigFileEncoding(QZFile& file, bool configurationText)
+{
+    const EncodingProbe probe = ProbeCachedEncoding(file);
     const int codePage = file.QZFile::EnsureEncoding(configurationText);
-    if (consulted && !found) {
-        CString text;
-        text.Format(u"%d", codePage);
-        FileCacheStore(path, written, u"Encoding", text);
-    }
+    RememberEncoding(probe, codePage);
     return codePage;
+}
+
+int ReadConfigFileText(QZFile& file, CString& text, bool configurationText)
+{
+    const EncodingProbe probe = ProbeCachedEncoding(file);
+    const int units = file.QZFile::ReadAllText(text, configurationText);
+    RememberEncoding(probe, file.GetCodePage());
+    return units;
 }
 
 // Extension list -------------------------------------------------------------------------------------

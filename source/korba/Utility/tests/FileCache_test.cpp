@@ -1,3 +1,4 @@
+#include "Utility/ConfigFileOps.h"
 #include "Utility/ConfigFolder.h"
 #include "Utility/FileCache.h"
 
@@ -299,8 +300,16 @@ TEST_F(FileCacheTest, ConfigurationFileEncodingIsRemembered)
         // A later open takes the remembered value.
         FileCacheStore(SharedFile(u"strings.txt").c_str(), written, u"Encoding", u"1251");
     }
-    ConfigFile again(SharedFile(u"strings.txt").c_str(), CFile::modeRead);
-    EXPECT_EQ(again.EnsureEncoding(true), 1251);
+    {
+        ConfigFile again(SharedFile(u"strings.txt").c_str(), CFile::modeRead);
+        EXPECT_EQ(again.EnsureEncoding(true), 1251);
+    }
+    // Whole-text reads decode with the remembered encoding too.
+    CString text;
+    int codePage = 0;
+    ASSERT_TRUE(ReadConfigTextFile(SharedFile(u"strings.txt").c_str(), text, &codePage));
+    EXPECT_EQ(codePage, 1251);
+    EXPECT_EQ(std::u16string(text.GetString()), u"caf\u0439 latin");   // 0xE9 in 1251
     ConfigFile site(SharedFile(u"SiteCache\\s.txt").c_str(), CFile::modeRead);
     site.EnsureEncoding(true);
     FILETIME ignored{};

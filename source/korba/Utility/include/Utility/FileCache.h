@@ -35,6 +35,9 @@ void GetFileCachePath(CString& path, bool withHash);
 
 // The encoding of a configuration file, remembered in the cache by the file's time.
 int EnsureConfigFileEncoding(QZFile& file, bool configurationText);
+// The whole text of a configuration file, decoded with the remembered encoding when the
+// cache has a current one (and remembering the detected one otherwise).
+int ReadConfigFileText(QZFile& file, CString& text, bool configurationText);
 
 // The extension description files (".mxi") of the configuration folder's "Extensions".
 class ExtensionInfoList {
