@@ -33,8 +33,6 @@ bool StartsWith(const std::u16string& s, const char16_t* prefix) { return s.rfin
 
 void SetFlag(Run* run, AttrId key) { RunAuxAttrs::SetString(run->auxAttrs, key, u"1"); }
 
-AttrId AuxId(const char16_t* name) { return AttrIdFromName(name, 0, 1); }
-
 } // namespace
 
 SAXToRunHandler::SAXToRunHandler(IKorbaRunFactory* factory, RunList* parentRun, bool collectMessages,
@@ -158,7 +156,7 @@ void SAXToRunHandler::startElement(const xercesc::XMLElementDecl& elemDecl, cons
     ParsedXmlElement* info = nullptr;
     if (collectElementInfo) {
         auto& slot = elementInfo[&elemDecl];
-        if (!slot) slot = std::make_shared<ParsedXmlElement>(&elemDecl);
+        if (!slot) slot = std::make_shared<ParsedXmlElement>(&elemDecl, Str(elemDecl.getElementName()->getRawName()));
         info = slot.get();
     }
     if (entityDepth > 0) {
@@ -168,15 +166,15 @@ void SAXToRunHandler::startElement(const xercesc::XMLElementDecl& elemDecl, cons
     }
 
     const xercesc::QName* qname = elemDecl.getElementName();
-    const std::u16string rawName = Str(qname ? qname->getRawName() : elemDecl.getFullName());
-    const std::u16string localName = Str(qname ? qname->getLocalPart() : nullptr);
+    const std::u16string rawName = Str(qname->getRawName());
+    const std::u16string localName = Str(qname->getLocalPart());
     std::u16string name = rawName;
     TagId tagId = 0;
     bool qualified = false;
     const size_t colon = rawName.find(u':');
     if (((colon != std::u16string::npos && colon > 0) || uriId != 0) && parser) {
         if (colon == std::u16string::npos) {
-            std::u16string prefix = Str(qname ? qname->getPrefix() : nullptr);
+            std::u16string prefix = Str(qname->getPrefix());
             if (prefix.empty()) prefix = Str(prefixName);
             if (!prefix.empty()) name = prefix + u":" + localName;
         }
@@ -223,10 +221,14 @@ void SAXToRunHandler::startElement(const xercesc::XMLElementDecl& elemDecl, cons
 void SAXToRunHandler::endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int uriId, const bool,
                                  const XMLCh* const) {
     if (entityDepth > 0) return;
-    // The parser reports no end for an element written empty, so every end
-    // event closes the current container.
+    // Some scanners follow the start of an element written empty with an end
+    // event of its own: the empty run is complete already.
+    if (lastRun && lastRun->kind == RunKindEmptyTag) {
+        lastRun = nullptr;
+        return;
+    }
     const xercesc::QName* qname = elemDecl.getElementName();
-    std::u16string endName = Str(qname ? qname->getRawName() : elemDecl.getFullName());
+    std::u16string endName = Str(qname->getRawName());
     if (parser) {
         std::u16string uri;
         try {
@@ -234,7 +236,7 @@ void SAXToRunHandler::endElement(const xercesc::XMLElementDecl& elemDecl, const 
         } catch (...) {
             uri.clear();
         }
-        if (!uri.empty()) endName = uri + u":" + Str(qname ? qname->getLocalPart() : nullptr);
+        if (!uri.empty()) endName = uri + u":" + Str(qname->getLocalPart());
     }
     CloseContainer(endName);
 }
@@ -257,8 +259,7 @@ void SAXToRunHandler::CloseContainer(const std::u16string& endName) {
         return;
     }
 
-    const AttrId invalidId = AuxId(u"{XML-INVALID}");
-    Run* ancestor = container->FindAncestorTag(TagIdFromName(endName, 1));
+        Run* ancestor = container->FindAncestorTag(TagIdFromName(endName, 1));
     RunList* stop = firstRun;
     if (ancestor) {
         RunAuxAttrs::SetString(ancestor->auxAttrs, AttrIds::ORIG_END_TAG_NAME, endName.c_str());
@@ -268,7 +269,7 @@ void SAXToRunHandler::CloseContainer(const std::u16string& endName) {
     }
     RunList* c = container;
     while (c && c != stop) {
-        SetFlag(c, invalidId);
+        SetFlag(c, AttrIds::XML_INVALID);
         c = c->parent;
     }
     currentContainer = c;
@@ -282,11 +283,10 @@ void SAXToRunHandler::AddCharacters(const XMLCh* chars, XMLSize_t length, bool c
         return;
     }
     RunTag* cdata = nullptr;
-    const AttrId cdataFlag = AuxId(u"{XML-CDATA-TAG}");
     if (cdataSection) {
         cdata = factory->CreateTag(TagIdFromName(u"XMLCDATA", 1), nullptr, nullptr);
         if (!cdata) return;
-        SetFlag(cdata, cdataFlag);
+        SetFlag(cdata, AttrIds::XML_CDATA_TAG);
     }
     RunText* text = factory->CreateText(nullptr);
     if (text) {
@@ -299,8 +299,8 @@ void SAXToRunHandler::AddCharacters(const XMLCh* chars, XMLSize_t length, bool c
     }
     if (cdata) {
         if (text) {
-            SetFlag(text, cdataFlag);
-            SetFlag(text, AuxId(u"{EMIT-WITHOUT-ENTITY-ENCODING}"));
+            SetFlag(text, AttrIds::XML_CDATA_TAG);
+            SetFlag(text, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING);
             Run::PrependChild(cdata, text);
         }
         AddRun(cdata, false);

@@ -9,9 +9,13 @@
 
 class ParsedXmlElement {
 public:
-    explicit ParsedXmlElement(const void* declaration) : declaration_(declaration) {}
+    // The declaration belongs to the parser's grammar and may be gone once the
+    // parser is; the element's name stays readable.
+    ParsedXmlElement(const void* declaration, std::u16string name)
+        : declaration_(declaration), name_(std::move(name)) {}
 
     const void* Declaration() const { return declaration_; }
+    const std::u16string& Name() const { return name_; }
     const std::vector<std::u16string>& AttributeNames() const { return attributeNames_; }
     bool HasAttributeName(const std::u16string& name) const {
         return std::find(attributeNames_.begin(), attributeNames_.end(), name) != attributeNames_.end();
@@ -22,5 +26,6 @@ public:
 
 private:
     const void* declaration_;
+    std::u16string name_;
     std::vector<std::u16string> attributeNames_;
 };
