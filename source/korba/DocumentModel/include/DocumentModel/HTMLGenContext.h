@@ -8,6 +8,13 @@
 #include "DocumentModel/RunScanner.h"
 
 #include <string>
+#include <vector>
+
+// A caret of a view: two positions, a start and an end.
+struct RunCaret {
+    RunPosition start;
+    RunPosition end;
+};
 
 // Receives each flushed block of text.
 class HTMLGenTarget {
@@ -63,6 +70,21 @@ public:
     bool WriteInvalidMarkup(Run* run);
     bool WriteLockMarkerOrTag(Run* run, int leaving);
     int64_t OutputOffset() const { return outputOffset_; }
+
+    // Source offsets to runs and back, by generating invisibly and watching
+    // the running offset. adjustKind: 0 none, 1 adjust, 2 and clip into BODY,
+    // 3 into BODY or HEAD.
+    bool MapSourceOffsetsToRange(int64_t start, int64_t end, RunRange& out, Run* root, int adjustKind,
+                                 bool showInvisible, bool wholeElements, uint32_t invisiblePreferences = 0);
+    bool MapRunCaretsToSourceOffsets(const std::vector<const RunCaret*>& carets, std::vector<uint32_t>& startOffsets,
+                                     std::vector<uint32_t>& endOffsets, bool mapInsideLocks);
+    bool MapRunCaretToSourceOffsets(const RunCaret& caret, uint32_t& start, uint32_t& end);
+    // Source length of the first offset characters of a text run (-1: all).
+    int64_t SourceLengthOfTextPrefix(const RunPosition& position) const;
+    // The text position whose prefix has source length k; inside := 1 when k
+    // falls inside an entity. False when k lies beyond the run.
+    bool LocateSourceOffsetInText(RunPosition& out, Run* run, int64_t k, int& inside) const;
+    int lockDepth() const { return lockDepth_; }
     const RunRange& Range() const { return range_; }
 
 protected:
@@ -90,6 +112,7 @@ protected:
     RunPtrVector verbatimElements_;
     uint32_t currentTagFlags_ = 0;
     int lockDepth_ = 0;
+    friend struct MappingAccess;
 };
 
 // Puts the standard library-item comment forms on a library-item object;

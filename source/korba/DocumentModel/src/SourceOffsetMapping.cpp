@@ -1,0 +1,477 @@
+// Offsets in the generated source to runs and back.
+
+#include "DocumentModel/HTMLGenContext.h"
+#include "DocumentModel/RunFinder.h"
+
+#include <functional>
+#include <limits>
+
+namespace {
+
+constexpr AttrId kEmitWithoutEncoding = 383;
+constexpr AttrId kName = 217, kType = 352;
+constexpr uint32_t kUnset = 0xFFFFFFFFu;
+
+bool RawText(const ITagRules* rules, const Run* run) {
+    if (RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding)) return true;
+    const Run* parent = run->GetParentTag();
+    return rules && parent && (rules->TagFlags(nullptr, parent->tagId) & (TagRuleUnparsedText | TagRuleRawText));
+}
+
+} // namespace
+
+struct MappingAccess {
+    static void Begin(HTMLGenContext& g, const RunRange& range) {
+        g.Reset();
+        g.target_ = nullptr;
+        g.range_ = range;
+        g.InitVerbatim();
+    }
+    static bool Finish(HTMLGenContext& g) { return g.Flush(); }
+    static int LineBreakUnits(const HTMLGenContext& g) {
+        return g.lineBreakType_ == 3338 ? 2 : (g.lineBreakType_ == 10 || g.lineBreakType_ == 13) ? 1 : 0;
+    }
+    static const HTMLEntityEncoder* Encoder(const HTMLGenContext& g) { return g.encoder_; }
+    static const ITagRules* Rules(const HTMLGenContext& g) { return g.tagRules_; }
+};
+
+int64_t HTMLGenContext::SourceLengthOfTextPrefix(const RunPosition& position) const {
+    const RunText* t = AsText(position.run);
+    if (!t) return 0;
+    if (t->tagId == TextClassEntity)
+        if (const char16_t* name = RunAuxAttrs::GetString(t->auxAttrs, AttrIds::TEXT_ENTITY_NAME, nullptr))
+            return position.offset == 0 ? 0 : static_cast<int64_t>(std::u16string_view(name).size());
+    int64_t n = position.offset < 0 || position.offset > t->length ? t->length : position.offset;
+    bool raw = RawText(tagRules_, t);
+    int64_t length = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        char16_t c = t->text[i];
+        if (c == u'\n') {
+            length += MappingAccess::LineBreakUnits(*this);
+        } else if (c == u'\r') {
+            continue;
+        } else if (const char16_t* name = !raw && encoder_ ? encoder_->EntityNameFor(c) : nullptr) {
+            length += static_cast<int64_t>(std::u16string_view(name).size()) + 2;
+        } else {
+            ++length;
+        }
+    }
+    return length;
+}
+
+bool HTMLGenContext::LocateSourceOffsetInText(RunPosition& out, Run* run, int64_t k, int& inside) const {
+    inside = 0;
+    RunText* t = AsText(run);
+    if (!t || k < 0) return false;
+    if (t->tagId == TextClassEntity)
+        if (const char16_t* name = RunAuxAttrs::GetString(t->auxAttrs, AttrIds::TEXT_ENTITY_NAME, nullptr)) {
+            int64_t len = static_cast<int64_t>(std::u16string_view(name).size());
+            if (k == 0) {
+                out.Init(run, 0);
+                return true;
+            }
+            if (k == len) {
+                out.Init(run, 1);
+                return true;
+            }
+            if (k < len) {
+                out.Init(run, 1);
+                inside = 1;
+                return false;
+            }
+            return false;
+        }
+    bool raw = RawText(tagRules_, t);
+    int64_t length = 0;
+    for (int64_t n = 0; n <= t->length; ++n) {
+        if (length >= k) {
+            out.Init(run, n);
+            return true;
+        }
+        if (n == t->length) break;
+        char16_t c = t->text[n];
+        int64_t units = 1;
+        bool entity = false;
+        if (c == u'\n') {
+            units = MappingAccess::LineBreakUnits(*this);
+        } else if (c == u'\r') {
+            units = 0;
+        } else if (const char16_t* name = !raw && encoder_ ? encoder_->EntityNameFor(c) : nullptr) {
+            units = static_cast<int64_t>(std::u16string_view(name).size()) + 2;
+            entity = true;
+        }
+        if (entity && k > length && k < length + units) {
+            out.Init(run, n + 1);
+            inside = 1;
+            return true;
+        }
+        length += units;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- carets to offsets
+
+bool HTMLGenContext::MapRunCaretsToSourceOffsets(const std::vector<const RunCaret*>& carets,
+                                                 std::vector<uint32_t>& startOffsets, std::vector<uint32_t>& endOffsets,
+                                                 bool mapInsideLocks) {
+    if (carets.empty() || !carets[0] || !carets[0]->start.run) return false;
+    Run* root = carets[0]->start.run->GetRoot();
+    if (!root) return false;
+    RunRange whole;
+    whole.Init(root, 1, root, kInnerEnd, 2);
+    MappingAccess::Begin(*this, whole);
+    startOffsets.assign(carets.size(), kUnset);
+    endOffsets.assign(carets.size(), kUnset);
+    size_t remaining = carets.size() * 2;
+    bool overflow = false;
+
+    auto record = [&](Run* run, auto matches, auto value) {
+        for (size_t i = 0; i < carets.size(); ++i) {
+            for (int side = 0; side < 2; ++side) {
+                const RunPosition& p = side == 0 ? carets[i]->start : carets[i]->end;
+                uint32_t& slot = side == 0 ? startOffsets[i] : endOffsets[i];
+                if (slot != kUnset || p.run != run || !matches(p)) continue;
+                int64_t v = value(p);
+                if (v < 0 || v >= static_cast<int64_t>(kUnset)) {
+                    overflow = true;
+                    continue;
+                }
+                slot = static_cast<uint32_t>(v);
+                --remaining;
+            }
+        }
+    };
+    auto any = [](const RunPosition&) { return true; };
+    auto offsetIs = [](int64_t o) { return [o](const RunPosition& p) { return p.offset == o; }; };
+    auto now = [this](const RunPosition&) { return outputOffset_; };
+
+    struct Scanner : SmallTOCRunScanner {
+        HTMLGenContext* g;
+        std::function<int(Run*, int, int)> f;
+        int ScanText(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanDirective(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanEmptyTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanInvalidMarkup(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanObject(Run* r, int k, int l, void*) override { return f(r, k, l); }
+    } scanner;
+    scanner.g = this;
+    scanner.f = [&](Run* run, int kind, int leaving) -> int {
+        bool skipped = lockDepth_ > 0;
+        if (skipped && !mapInsideLocks && kind != RunKindEmptyTag && kind != RunKindTag) return 1;
+        bool ok = true;
+        int result = 1;
+        switch (kind) {
+        case RunKindText:
+            record(run, any, [&](const RunPosition& p) { return outputOffset_ + SourceLengthOfTextPrefix(p); });
+            ok = WriteText(run);
+            break;
+        case RunKindDirective:
+        case RunKindInvalidMarkup:
+            record(run, offsetIs(0), now);
+            ok = kind == RunKindDirective ? WriteDirective(run) : WriteInvalidMarkup(run);
+            record(run, offsetIs(-1), now);
+            break;
+        case RunKindObject:
+            if (!leaving) {
+                record(run, offsetIs(0), now);
+                ok = WriteTag(run, 0);
+                record(run, offsetIs(-1), now);
+                result = 2;
+            }
+            break;
+        default: {
+            int depthBefore = lockDepth_;
+            if (!leaving) {
+                if (!skipped || mapInsideLocks) record(run, offsetIs(0), now);
+            } else if (!skipped || mapInsideLocks) {
+                record(run, offsetIs(kInnerEnd), now);
+            }
+            ok = WriteLockMarkerOrTag(run, leaving);
+            if (depthBefore == 0 || mapInsideLocks) {
+                bool closes = leaving || kind == RunKindEmptyTag;
+                record(run, offsetIs(closes ? -1 : 1), now);
+            }
+            break;
+        }
+        }
+        if (!ok || overflow) return 0;
+        return remaining == 0 ? 0 : result;
+    };
+    int walk = scanner.Scan(whole);
+    MappingAccess::Finish(*this);
+    if (overflow || (walk != 0 && remaining != 0)) return false;
+    return remaining == 0;
+}
+
+bool HTMLGenContext::MapRunCaretToSourceOffsets(const RunCaret& caret, uint32_t& start, uint32_t& end) {
+    std::vector<uint32_t> starts, ends;
+    if (!MapRunCaretsToSourceOffsets({&caret}, starts, ends, false)) return false;
+    start = starts[0];
+    end = ends[0];
+    return true;
+}
+
+// ---------------------------------------------------------------- offsets to a range
+
+namespace {
+
+const std::vector<TagId>& AtomicElements() {
+    static const std::vector<TagId> ids = [] {
+        std::vector<TagId> v;
+        for (const char16_t* n : {u"APPLET", u"EMBED", u"OBJECT", u"SCRIPT", u"SELECT", u"VX:TREECONTROL", u"SERVER",
+                                  u"STYLE", u"TEXTAREA", u"{#LIBITEM}", u"{#XTREMORLINE}"})
+            v.push_back(TagIdFromName(n, 0));
+        v.push_back(kTagIdListEnd);
+        return v;
+    }();
+    return ids;
+}
+
+bool IsAtomic(const Run* r) { return r && InTagList(r->tagId, AtomicElements()); }
+
+bool IsNamedAnchorRun(const Run* r) { return IsNamedAnchor(r); }
+
+// Whether the run is visible when invisible elements are shown with these flags.
+struct InvisibleScanner : SmallTOCRunScanner {
+    uint32_t flags = 0;
+    int ScanText(Run* r, int, int, void*) override { return r->tagId == TextClassWhitespace ? 1 : 0; }
+    int ScanDirective(Run* r, int, int, void*) override {
+        if (r->tagId == 0) return (flags & 0x08) ? 0 : 1;
+        return (flags & 0x1000) ? 0 : 1;
+    }
+    int ScanEmptyTag(Run* r, int, int, void*) override {
+        if (r->tagId == TagIds::BR) return (flags & 0x80) ? 0 : 1;
+        if (r->tagId == 111) return (flags & 0x400) ? 0 : 1;  // IBOBJECT
+        if (r->tagId == TagIds::INPUT) {
+            const char16_t* type = r->GetAttr(kType, nullptr, false);
+            if (type && std::u16string(type).size() == 6) {
+                std::u16string t = type;
+                for (auto& c : t) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+                if (t == u"hidden") return (flags & 0x40) ? 0 : 1;
+            }
+        }
+        return 0;
+    }
+    int ScanInvalidMarkup(Run*, int, int, void*) override { return 0; }
+    int ScanObject(Run*, int, int, void*) override { return 0; }
+    int ScanTag(Run* r, int, int leaving, void*) override {
+        if (leaving) return 1;
+        if (r->tagId == TagIds::A) return IsNamedAnchorRun(r) && !(flags & 0x01) ? 1 : 0;
+        if (r->tagId == TagIds::SCRIPT || r->tagId == 233 /* SERVER */) return (flags & 0x02) ? 0 : 2;
+        if (r->tagId == TagIds::STYLE) return (flags & 0x04) ? 0 : 2;
+        return 0;
+    }
+};
+
+bool EndsAt(const RunPosition& p, Run* run, int64_t offset) { return p.run == run && p.offset == offset; }
+
+void AdjustMappedRange(RunRange& range, int startInside, int endInside, bool collapsed, int adjustKind,
+                       bool showInvisible, bool wholeElements, uint32_t invisiblePreferences) {
+    // 1. Ends that fell inside markup.
+    if (startInside == 1 && range.start.run) {
+        Run* s = range.start.run;
+        if (s->kind == RunKindDirective || s->kind == RunKindEmptyTag || s->kind == RunKindInvalidMarkup ||
+            s->kind == RunKindObject) {
+            range.start.Init(s, 0);
+        } else if (s->kind == RunKindTag && range.start.offset != -1) {
+            if (IsAtomic(s) || IsNamedAnchor(s)) {
+                range.start.Init(s, 0);
+            } else if (wholeElements) {
+                bool endIn = range.end.run == s || (range.end.run && range.end.run->GetAncestorLevel(s) > 0);
+                if (endIn && !s->IsTag(TagIds::BODY) && !s->IsTag(TagIds::HEAD) && !s->IsTag(TagIds::HTML)) {
+                    range.start.Init(s, 0);
+                    range.end.Init(s, -1);
+                    endInside = 0;
+                }
+            } else if (EndsAt(range.end, s, -1) && endInside == 1) {
+                range.end.Init(s, kInnerEnd);
+                endInside = 0;
+            } else {
+                range.start.Init(s, 0);
+            }
+        }
+    }
+    if (endInside == 1 && range.end.run) {
+        Run* e = range.end.run;
+        if (e->kind == RunKindObject) {
+            range.end.offset = -1;
+        } else if (e->kind == RunKindTag) {
+            if (IsAtomic(e))
+                range.end.Init(e, -1);
+            else if (range.end.offset == 1)
+                range.end.offset = EndsAt(range.start, e, 1) ? 1 : 0;
+            else if (range.start.run != e || range.start.offset != 0)
+                range.end.Init(e, kInnerEnd);
+        }
+    }
+    // 2. A start inside an entity moves back before it.
+    if (startInside == 2 && !collapsed && range.start.offset > 0) range.start.offset -= 1;
+    // 3. Atomic elements are taken whole.
+    Run* outer = nullptr;
+    for (Run* r = range.start.GetContainer(); r; r = r->GetParent())
+        if (IsAtomic(r)) outer = r;
+    if (outer) range.start.Init(outer, 0);
+    outer = nullptr;
+    for (Run* r = range.end.GetContainer(); r; r = r->GetParent())
+        if (IsAtomic(r)) outer = r;
+    if (outer) range.end.Init(outer, -1);
+    // 7. Clipping into BODY (and HEAD).
+    if (adjustKind >= 2 && range.start.run) {
+        Run* root = range.start.run->GetRoot();
+        Run* body = root ? FindFirstTagInRange([&] {
+            RunRange w;
+            w.Init(root, 1, root, kInnerEnd, 2);
+            return w;
+        }(), TagIds::BODY)
+                         : nullptr;
+        auto inBody = [&](const RunPosition& p) {
+            return body && (p.run == body ? p.offset != 0 && p.offset != -1 : p.run && p.run->GetAncestorLevel(body) > 0);
+        };
+        if (body) {
+            RunPositionPath path;
+            int cmp = 0;
+            if (!inBody(range.start)) {
+                path.CompareWith(range.start, RunPosition(body, 1), &cmp);
+                range.start.Init(body, cmp < 0 ? 1 : kInnerEnd);
+            }
+            if (!inBody(range.end)) {
+                path.CompareWith(range.end, RunPosition(body, 1), &cmp);
+                range.end.Init(body, cmp < 0 ? 1 : kInnerEnd);
+            }
+        }
+    }
+    // 8. A range holding only invisible runs collapses to its end.
+    InvisibleScanner invisible;
+    invisible.flags = showInvisible ? (invisiblePreferences | 0x80000000u) : 0;
+    if (!collapsed && invisible.Scan(range) == 0) range.start = range.end;
+}
+
+} // namespace
+
+bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t targetEnd, RunRange& out, Run* root,
+                                             int adjustKind, bool showInvisible, bool wholeElements,
+                                             uint32_t invisiblePreferences) {
+    if (!root || !root->IsContainer()) return false;
+    RunRange whole;
+    whole.Init(root, 1, root, kInnerEnd, 2);
+    MappingAccess::Begin(*this, whole);
+    RunRange found;
+    bool startFound = false, endFound = false;
+    int startInside = 0, endInside = 0;
+
+    auto set = [&](bool isStart, Run* run, int64_t offset, int inside) {
+        (isStart ? found.start : found.end).Init(run, offset);
+        (isStart ? startFound : endFound) = true;
+        (isStart ? startInside : endInside) = inside;
+    };
+    struct Scanner : SmallTOCRunScanner {
+        std::function<int(Run*, int, int)> f;
+        int ScanText(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanDirective(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanEmptyTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanInvalidMarkup(Run* r, int k, int l, void*) override { return f(r, k, l); }
+        int ScanObject(Run* r, int k, int l, void*) override { return f(r, k, l); }
+    } scanner;
+    scanner.f = [&](Run* run, int kind, int leaving) -> int {
+        bool ok = true;
+        int result = 1;
+        if (kind == RunKindText) {
+            int64_t base = outputOffset_;
+            for (int side = 0; side < 2; ++side) {
+                bool isStart = side == 0;
+                if (isStart ? startFound : endFound) continue;
+                if (!isStart && !startFound) break;  // the end waits for the start
+                int64_t target = isStart ? targetStart : targetEnd;
+                if (!isStart && targetEnd == targetStart) {
+                    set(false, found.start.run, found.start.offset, startInside);
+                    continue;
+                }
+                if (target < base) {
+                    set(isStart, run, 0, 0);
+                    continue;
+                }
+                RunPosition p;
+                int inside = 0;
+                if (LocateSourceOffsetInText(p, run, target - base, inside)) {
+                    if (run->tagId == TextClassWhitespace) {
+                        RunPosition leaned = p;
+                        bool forward = isStart ? p.offset >= AsText(run)->length : p.offset != 0;
+                        forward ? leaned.LeanForward() : leaned.LeanBackward();
+                        if (!(leaned.run && leaned.run->kind == RunKindText && leaned.run->tagId == TextClassContent))
+                            p = leaned;
+                    }
+                    set(isStart, p.run, p.offset, inside ? 2 : 0);
+                }
+            }
+            if (startFound && endFound) return 0;
+            ok = WriteText(run);
+            for (int side = 0; side < 2; ++side) {
+                bool isStart = side == 0;
+                if ((isStart ? startFound : endFound) || (!isStart && !startFound)) continue;
+                if ((isStart ? targetStart : targetEnd) < outputOffset_) set(isStart, run, -1, 0);
+            }
+        } else if (kind == RunKindDirective || kind == RunKindInvalidMarkup || kind == RunKindObject) {
+            if (kind == RunKindObject && leaving) return 1;
+            int64_t before = outputOffset_;
+            ok = kind == RunKindDirective ? WriteDirective(run)
+                 : kind == RunKindInvalidMarkup ? WriteInvalidMarkup(run)
+                                                : WriteTag(run, 0);
+            for (int side = 0; side < 2; ++side) {
+                bool isStart = side == 0;
+                if (isStart ? startFound : endFound) continue;
+                int64_t target = isStart ? targetStart : targetEnd;
+                if (target == before)
+                    set(isStart, run, 0, 0);
+                else if (target > before && target < outputOffset_)
+                    set(isStart, run, -1, 1);
+            }
+            if (kind == RunKindObject) result = 2;
+        } else {
+            bool closingMarker = run->tagId == TagIds::VX_ENDLOCK;
+            int depthBefore = lockDepth_;
+            int64_t before = outputOffset_;
+            if (!closingMarker)
+                for (int side = 0; side < 2; ++side) {
+                    bool isStart = side == 0;
+                    if ((isStart ? startFound : endFound) || (isStart ? targetStart : targetEnd) != before) continue;
+                    set(isStart, run, leaving ? kInnerEnd : 0, 0);
+                }
+            ok = WriteLockMarkerOrTag(run, leaving);
+            if (depthBefore == 0 || closingMarker) {
+                bool closes = leaving || kind == RunKindEmptyTag;
+                if (!startFound && targetStart > before && targetStart < outputOffset_)
+                    set(true, run, closes ? -1 : 1, 1);
+                if (!endFound && targetEnd > before && targetEnd < outputOffset_)
+                    set(false, run, closes ? -1 : 1, 1);
+            }
+        }
+        if (!ok) return 0;
+        return startFound && endFound ? 0 : result;
+    };
+    int walk = scanner.Scan(whole);
+    MappingAccess::Finish(*this);
+    if (!(walk == 0 || (startFound && endFound))) return false;
+    int64_t length = outputOffset_;
+    Run* last = root->GetLastChild();
+    if (startFound && !endFound && targetEnd >= length && last) {
+        found.end.Init(last, -1);
+        endFound = true;
+    } else if (!startFound && !endFound && targetStart >= length && targetEnd >= length && last) {
+        found.start.Init(last, -1);
+        found.end.Init(last, -1);
+        startFound = endFound = true;
+    }
+    if (!startFound || !endFound) return false;
+    found.kind = 1;
+    RunRange::SkipOmittedTags(found);
+    found.kind = 1;
+    bool collapsed = targetStart == targetEnd;
+    if (adjustKind != 0)
+        AdjustMappedRange(found, startInside, endInside, collapsed, adjustKind, showInvisible, wholeElements,
+                          invisiblePreferences);
+    out = found;
+    return true;
+}
