@@ -245,6 +245,7 @@ void SizeMoveLoop(Window* w, WPARAM command, POINT screen);
 void OnWindowDestroyed(Window* w);
 void ActivateWindow(Window* w, WORD how, bool raise = true);
 void SetSyncKey(ThreadQueue& q, int vk, bool down);
+std::u16string Characters(int vk, const BYTE* keyState); // the keyboard layout's characters
 // The caret is taken off while a window paints or scrolls under it, and put back after.
 bool CaretSuspend(Window* w);
 void CaretResume(Window* w);

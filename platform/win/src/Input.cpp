@@ -367,7 +367,7 @@ static bool TranslateOne(ThreadQueue& q, const RawInput& raw, InputMsg& out)
 }
 
 // US keyboard characters for a key and the keyboard state.
-static std::u16string Characters(int vk, const BYTE* ks)
+std::u16string Characters(int vk, const BYTE* ks)
 {
     bool shift = ks[VK_SHIFT] & 0x80;
     bool ctrl = ks[VK_CONTROL] & 0x80;
@@ -656,8 +656,7 @@ void win::InjectKey(int vk, bool down, const std::u16string& text)
     r.vk = vk;
     r.down = down;
     r.text = text;
-    static const UINT scans[256] = {0};
-    r.scan = scans[vk & 0xFF];
+    r.scan = MapVirtualKey(static_cast<UINT>(vk), MAPVK_VK_TO_VSC);
     r.extended = (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE || vk == VK_DIVIDE;
     PushRawInput(r);
 }

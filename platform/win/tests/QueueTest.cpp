@@ -280,3 +280,28 @@ TEST_F(Queue, WindowsDieWithTheirThread)
     EXPECT_FALSE(IsWindow(made));
     EXPECT_FALSE(PostMessage(made, WM_USER, 0, 0));
 }
+
+TEST_F(Queue, KeyboardLayoutTables)
+{
+    EXPECT_EQ(VkKeyScan(u'a'), 'A');
+    EXPECT_EQ(VkKeyScan(u'A'), 0x100 | 'A');
+    EXPECT_EQ(VkKeyScan(u'!'), 0x100 | '1');
+    EXPECT_EQ(VkKeyScan(u'/'), VK_OEM_2);
+    EXPECT_EQ(VkKeyScan(u'\u00e9'), -1);
+    EXPECT_EQ(MapVirtualKey('A', MAPVK_VK_TO_VSC), 0x1Eu);
+    EXPECT_EQ(MapVirtualKey(0x1E, MAPVK_VSC_TO_VK), static_cast<UINT>('A'));
+    EXPECT_EQ(MapVirtualKey(VK_OEM_MINUS, MAPVK_VK_TO_CHAR), static_cast<UINT>('-'));
+    EXPECT_EQ(MapVirtualKey(VK_F5, MAPVK_VK_TO_CHAR), 0u);
+    // Key messages carry the scan code in bits 16-23.
+    LPARAM lp = 0;
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10}, nullptr, [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_KEYDOWN) lp = l;
+        return std::nullopt;
+    });
+    env.PumpUntilIdle();
+    win::testing::KeyPress('Q');
+    env.PumpUntilIdle();
+    EXPECT_EQ((lp >> 16) & 0xFF, 0x10);
+    EXPECT_EQ(lp & 0xFFFF, 1) << "repeat count";
+    DestroyWindow(w);
+}

@@ -1111,6 +1111,17 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
 int ShowCursor(BOOL show);
 BOOL MessageBeep(UINT type);
 LANGID GetKeyboardLayoutLanguage();
+// The keyboard layout (US): virtual keys, scan codes and characters.
+constexpr UINT MAPVK_VK_TO_VSC = 0;
+constexpr UINT MAPVK_VSC_TO_VK = 1;
+constexpr UINT MAPVK_VK_TO_CHAR = 2;
+constexpr UINT MAPVK_VSC_TO_VK_EX = 3;
+UINT MapVirtualKey(UINT code, UINT mapType);
+SHORT VkKeyScan(WCHAR ch); // low byte: virtual key; high byte: 1 Shift, 2 Ctrl, 4 Alt; -1 when no key types it
+int ToUnicode(UINT vk, UINT scan, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags);
+inline UINT MapVirtualKeyW(UINT c, UINT t) { return MapVirtualKey(c, t); }
+inline SHORT VkKeyScanW(WCHAR ch) { return VkKeyScan(ch); }
+inline SHORT VkKeyScanA(char ch) { return VkKeyScan(static_cast<WCHAR>(static_cast<unsigned char>(ch))); }
 
 // Caret: one per thread, drawn by inverting its rectangle in the owner's client area. The
 // bitmap may be nullptr (solid), (HBITMAP)1 (grey) or a bitmap whose pixels are XORed in.
