@@ -3,6 +3,7 @@
 
 #include "ConfigLayers.h"
 
+#include "Fundament/URI.h"
 #include "framework/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,21 @@ TEST(ConfigFolder, RecognisesLayerPrefixesIgnoringCase)
     EXPECT_FALSE(IsConfigurationPath(layers.Path(kLocalized, u"a").c_str()));
 }
 
+TEST(ConfigFolder, URIsResolveToTheChosenCopy)
+{
+    ConfigLayers layers;
+    layers.Put(kUser, "Menus\\menus.xml", "user");
+    VX::URI uri;
+    uri.LocalPathToURI(layers.Path(kShared, u"Menus\\menus.xml"));
+    ASSERT_TRUE(ResolveConfigURI(uri, configRead));
+    EXPECT_EQ(uri.ToLocalPath().wstr(), layers.Path(kUser, u"Menus\\menus.xml"));
+    VX::URI missing;
+    missing.LocalPathToURI(layers.Path(kShared, u"none.xml"));
+    const std::string before = missing.ToString().str();
+    EXPECT_FALSE(ResolveConfigURI(missing, configRead));
+    EXPECT_EQ(missing.ToString().str(), before);
+}
+
 TEST(ConfigFolder, OutsidePathsAreUsedUnchanged)
 {
     ConfigLayers layers;
@@ -109,6 +125,15 @@ TEST(ConfigFolder, OutsidePathsAreUsedUnchanged)
     EXPECT_EQ(std::u16string(file.GetOpenedPath().GetString()), outside);
     file.Close();
     EXPECT_FALSE(ConfigPathExists(nullptr));
+    CFileException* thrown = nullptr;
+    try {
+        ConfigFile missing(layers.root.Win(u"absent.txt").c_str(), CFile::modeRead);
+    } catch (CFileException* e) {
+        thrown = e;
+    }
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(thrown->m_cause, CFileException::fileNotFound);
+    thrown->Delete();
     EXPECT_FALSE(ConfigPathExists(u""));
 }
 

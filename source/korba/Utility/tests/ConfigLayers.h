@@ -4,6 +4,8 @@
 #include "TestFolder.h"
 #include "Utility/FakeConfigFolderSource.h"
 
+#include "base/PlatformConfig.h"
+
 #include <boost/filesystem.hpp>
 
 #include <string>
@@ -13,6 +15,8 @@ enum LayerId { kUser = 0, kAllUsers = 1, kLocalized = 2, kShared = 3 };
 struct ConfigLayers {
     ConfigLayers()
     {
+        // The file cache reads the profile: keep it in memory, away from the user's own.
+        PlatformConfig::Instance().SetRegistryFolder("");
         for (int layer = 0; layer < 4; ++layer)
             boost::filesystem::create_directories(root.host / kNames[layer]);
         source.user = Folder(kUser).c_str();

@@ -1,5 +1,6 @@
 #include "Utility/FakeConfigFolderSource.h"
 
+#include "Utility/FileCache.h"
 #include "Utility/FolderManifest.h"
 
 FakeConfigFolderSource::FakeConfigFolderSource()
@@ -11,6 +12,8 @@ FakeConfigFolderSource::FakeConfigFolderSource()
 
 FakeConfigFolderSource::~FakeConfigFolderSource()
 {
+    // The file cache read through these layers goes with them.
+    SaveFileCache(false);
     SetConfigFolderSource(nullptr);
     ResetConfigFolderState();
 }

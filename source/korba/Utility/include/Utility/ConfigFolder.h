@@ -19,8 +19,8 @@ class URI;
 }
 
 // Where the four layers live. The application installs its own source at start-up; the
-// default one asks the application services for the user's folder, places the shared and
-// localised folders beside the program and knows no all-users folder.
+// default one asks the application services for the user's folder, takes the shared and
+// localised folders from the application folders and knows no all-users folder.
 class ConfigFolderSource {
 public:
     virtual ~ConfigFolderSource() = default;

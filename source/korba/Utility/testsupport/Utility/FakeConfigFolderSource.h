@@ -1,5 +1,6 @@
 // Test stand-in for the configuration layers: four settable folders (empty: not available).
-// Installs itself for its lifetime and starts from a fresh configuration state.
+// Installs itself for its lifetime and starts from a fresh configuration state; the file
+// cache loaded through it is dropped (unsaved) when it goes.
 #pragma once
 
 #include "Utility/ConfigFolder.h"
