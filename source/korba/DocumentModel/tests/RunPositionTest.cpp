@@ -17,7 +17,11 @@ struct PositionTest : ::testing::Test {
     Run* x = Child(b, 0);
     Run* div = Child(root, 1);
     Run* tail = Child(root, 2);
-    ~PositionTest() override { factory.DestroyRun(root); }
+    std::vector<Run*> trees_;
+    ~PositionTest() override {
+        for (Run* t : trees_) factory.DestroyRun(t);
+        factory.DestroyRun(root);
+    }
 
     int Cmp(RunPosition a, RunPosition c) {
         RunPositionPath path;
@@ -252,4 +256,33 @@ TEST_F(PositionTest, ChainBuilders) {
     EXPECT_EQ(closed[1], b);
     RunPtrVector::PushAncestors(chain, x, root);
     EXPECT_EQ(chain.Size(), 2u);
+}
+
+TEST_F(PositionTest, LineBreakMovesToTheStartOfText) {
+    // "ab\n  cd": the break and its indentation lead; the text before it follows with a space.
+    RunList* r = Root(factory, {T(u"ab\n  cd"), T(u"\n x")});
+    RunText* first = AsText(Child(r, 0));
+    RunRange ends;
+    ends.Init(first, 1, first, 6, 2);
+    int64_t breakLength = 0;
+    ASSERT_TRUE(first->MoveLineBreakToStart(&breakLength, false, &ends));
+    EXPECT_EQ(first->Text(), u"\n  ab cd");
+    EXPECT_EQ(breakLength, 3);
+    EXPECT_EQ(ends.start.offset, 4);  // between a and b, as before
+    EXPECT_EQ(ends.end.offset, 7);    // between c and d, as before
+
+    // No line feed of its own: the leading white space of the next run is pulled in.
+    RunText* plain = AsText(Root(factory, {T(u"yz"), T(u"\t\nq")})->GetFirstChild());
+    trees_.push_back(plain->GetParent());
+    RunText* next = AsText(plain->GetNextSibling());
+    RunRange nextEnds;
+    nextEnds.Init(next, 3, plain, 1, 2);
+    ASSERT_TRUE(plain->MoveLineBreakToStart(&breakLength, true, &nextEnds));
+    EXPECT_EQ(plain->Text(), u"\t\nyz");
+    EXPECT_EQ(next->Text(), u" q");
+    EXPECT_EQ(breakLength, 2);
+    EXPECT_EQ(nextEnds.start.offset, 2);  // after q, as before
+    EXPECT_EQ(nextEnds.end.offset, 3);
+    EXPECT_FALSE(next->MoveLineBreakToStart(&breakLength, false, nullptr));
+    factory.DestroyRun(r);
 }
