@@ -114,8 +114,9 @@ TEST(CURI, UnknownToURI)
                                          {u"www.x.org/p?q=1", true, u"web://www.x.org/p?q=1"}}) {
         CURI uri;
         EXPECT_EQ(uri.UnknownToURI(r.text, u"web"), r.ok) << CString(r.text).GetLength();
-        if (r.result)
+        if (r.result) {
             EXPECT_EQ(S(uri.ToString()), r.result);
+        }
     }
     CURI empty(u"web://h/");
     EXPECT_FALSE(empty.UnknownToURI(u"", u"web"));

@@ -246,7 +246,14 @@ TEST(MellFile, StatusAndNames)
     ASSERT_TRUE(CMellFile::GetStatus(folder.Win(u"page.name.htm").c_str(), status));
     EXPECT_EQ(status.m_size, 5u);
     EXPECT_FALSE(CMellFile::GetStatus(folder.Win(u"nothing").c_str(), status));
-    EXPECT_THROW(file.SetFilePath(nullptr), CInvalidArgException*);
+    bool thrown = false;
+    try {
+        file.SetFilePath(nullptr);
+    } catch (CInvalidArgException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown);
 }
 
 } // namespace

@@ -209,8 +209,9 @@ TEST(FolderUtil, WriteProbeAndCurrentFolder)
     EXPECT_FALSE(PathExists(folder.Win(u"tempFolder_1").c_str()));
     boost::filesystem::create_directories(folder.host / "locked");
     boost::filesystem::permissions(folder.host / "locked", boost::filesystem::owner_read | boost::filesystem::owner_exe);
-    if (::geteuid() != 0)   // the superuser writes anywhere
+    if (::geteuid() != 0) {   // the superuser writes anywhere
         EXPECT_TRUE(IsFolderWriteProtected(folder.Win(u"locked").c_str()));
+    }
     boost::filesystem::permissions(folder.host / "locked", boost::filesystem::owner_all);
 
     char16_t before[MAX_PATH + 1] = {};
