@@ -267,6 +267,8 @@ void Update(Window* w, const QRect& windowRect);
 void Pump();                // deliver pending Qt events without blocking
 void FocusChanged(Window* w); // keyboard focus moved to w (embedded widgets take Qt's focus)
 void ImeReset();              // the platform input method drops its preedit (we committed or cancelled it)
+void Activated(Window* top);  // our active window changed: the host window system follows
+void ApplyCursor(HCURSOR cursor); // shape shown over the window under the mouse
 bool IsHostThread();
 } // namespace host
 

@@ -255,6 +255,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         auto* t = reinterpret_cast<LPCWSTR>(lParam);
         w->text = t ? std::u16string(t) : std::u16string();
+        host::Sync(w);
         if (HasCaption(w)) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
         return TRUE;
     }

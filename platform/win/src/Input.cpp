@@ -47,6 +47,7 @@ void ActivateWindow(Window* w, WORD how, bool raise)
         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (!IsWindow(h)) return;
     }
+    host::Activated(Find(h));
     SendMessage(h, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
     SendMessage(h, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(h) ? 1 : 0), reinterpret_cast<LPARAM>(old));
     Window* now = Find(h);
@@ -310,14 +311,14 @@ static bool TranslateOne(ThreadQueue& q, const RawInput& raw, InputMsg& out)
         UINT base = button == VK_RBUTTON ? WM_RBUTTONDOWN : button == VK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
         msg = down ? base : base + 1;
     }
+    g.lastMouseWnd = target;
+    g.lastMouseHit = hit;
     if (!g.capture) {
         SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), msg));
         if (!IsWindow(target)) return false;
     }
     EndTracking(target, client);
     RestartHover(pt);
-    g.lastMouseWnd = target;
-    g.lastMouseHit = hit;
 
     if (down) {
         Window* w = Find(target);
@@ -597,6 +598,7 @@ HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR old = G().currentCursor;
     G().currentCursor = cursor;
+    if (old != cursor) host::ApplyCursor(cursor);
     return old;
 }
 

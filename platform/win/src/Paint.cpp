@@ -1,5 +1,6 @@
 // Update regions, WM_PAINT and the window surfaces that painting lands in.
 #include "Core.h"
+#include "Gdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -333,6 +334,29 @@ HDC GetWindowDC(HWND hwnd)
     if (!w) return nullptr;
     EnsureSurface(w);
     return gdi::CreateWindowDC(w, true, nullptr);
+}
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
+{
+    if (!hwnd) return gdi::CreateDesktopDC();
+    Window* w = FindOrFail(hwnd);
+    if (!w) return nullptr;
+    EnsureSurface(w);
+    HDC hdc = gdi::CreateWindowDC(w, (flags & DCX_WINDOW) != 0, nullptr);
+    gdi::DC* dc = gdi::DCOf(hdc);
+    if (!dc) return hdc;
+    POINT origin = WindowOriginOnScreen(w);
+    QRegion* r = reinterpret_cast<uintptr_t>(clip) > 1 ? gdi::RegionOf(clip) : nullptr;
+    if (r && (flags & DCX_INTERSECTRGN)) dc->vis &= r->translated(-origin.x, -origin.y);
+    if (r && (flags & DCX_EXCLUDERGN)) dc->vis -= r->translated(-origin.x, -origin.y);
+    QRegion update = w->update.translated(w->client.left, w->client.top);
+    if (flags & DCX_INTERSECTUPDATE) dc->vis &= update;
+    if (flags & DCX_EXCLUDEUPDATE) dc->vis -= update;
+    if ((flags & DCX_VALIDATE) && (flags & DCX_INTERSECTUPDATE)) {
+        w->update = QRegion();
+        w->erase = false;
+    }
+    return hdc;
 }
 
 int ReleaseDC(HWND, HDC hdc)

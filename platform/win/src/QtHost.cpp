@@ -135,9 +135,18 @@ protected:
             if (e->type() == QEvent::MouseMove) {
                 win::InjectMouseMove(s);
             } else if (int vk = VkFromButton(me->button())) {
+                // With swapped buttons the physical left button acts as the right one.
+                if (win::CurrentDisplayProfile().swapButtons && (vk == VK_LBUTTON || vk == VK_RBUTTON))
+                    vk = vk == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
                 win::InjectMouseButton(vk, e->type() != QEvent::MouseButtonRelease, s);
             }
             return true;
+        }
+        case QEvent::WindowActivate: {
+            // The user activated this window through the host's window manager.
+            Window* w = Find(m_hwnd);
+            if (w && !w->parent && G().active != m_hwnd && !(w->style & WS_DISABLED)) ActivateWindow(w, WA_ACTIVE);
+            return QWidget::event(e);
         }
         case QEvent::Wheel: {
             auto* we = static_cast<QWheelEvent*>(e);
@@ -266,6 +275,10 @@ void Sync(Window* w)
         g = ToQ(w->rect);
     }
     if (widget->geometry() != g) widget->setGeometry(g);
+    if (!w->parent) {
+        QString title = QString::fromUtf16(w->text.data(), static_cast<qsizetype>(w->text.size()));
+        if (widget->windowTitle() != title) widget->setWindowTitle(title);
+    }
     bool visible = (w->style & WS_VISIBLE) != 0;
     if (widget->isVisibleTo(widget->parentWidget()) != visible || (!w->parent && widget->isVisible() != visible))
         widget->setVisible(visible);
@@ -280,6 +293,42 @@ void Sync(Window* w)
 void FocusChanged(Window* w)
 {
     if (auto* f = static_cast<QWidget*>(w ? w->foreign : nullptr)) f->setFocus(Qt::OtherFocusReason);
+}
+
+void Activated(Window* top)
+{
+    HostWidget* widget = WidgetOf(top);
+    if (!widget || widget->isActiveWindow()) return;
+    widget->raise();
+    widget->activateWindow();
+}
+
+void ApplyCursor(HCURSOR cursor)
+{
+    HostWidget* widget = WidgetOf(Find(G().lastMouseWnd));
+    if (!widget) return;
+    uintptr_t v = reinterpret_cast<uintptr_t>(cursor);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (!cursor) shape = Qt::BlankCursor;
+    else if (v > 0x7C000000u && v < 0x7C010000u) {
+        switch (v - 0x7C000000u) {
+        case 32513: shape = Qt::IBeamCursor; break;
+        case 32514: shape = Qt::WaitCursor; break;
+        case 32515: shape = Qt::CrossCursor; break;
+        case 32516: shape = Qt::UpArrowCursor; break;
+        case 32642: shape = Qt::SizeFDiagCursor; break;
+        case 32643: shape = Qt::SizeBDiagCursor; break;
+        case 32644: shape = Qt::SizeHorCursor; break;
+        case 32645: shape = Qt::SizeVerCursor; break;
+        case 32646: shape = Qt::SizeAllCursor; break;
+        case 32648: shape = Qt::ForbiddenCursor; break;
+        case 32649: shape = Qt::PointingHandCursor; break;
+        case 32650: shape = Qt::BusyCursor; break;
+        case 32651: shape = Qt::WhatsThisCursor; break;
+        default: break;
+        }
+    }
+    if (widget->cursor().shape() != shape) widget->setCursor(shape);
 }
 
 void ImeReset()

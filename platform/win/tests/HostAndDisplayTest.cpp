@@ -224,3 +224,36 @@ TEST_F(Host, EmbeddedWidgetFollowsTheClientAreaAndIsHandedBack)
     DestroyWindow(top);
     EXPECT_EQ(content.parentWidget(), nullptr) << "the widget goes back to its owner";
 }
+
+TEST_F(Host, TitlesAndCursorShapesReachTheHostWidgets)
+{
+    HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 200, 150}, nullptr, nullptr, 0, 0, u"First");
+    HWND edit = Make(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, top);
+    auto* frame = static_cast<QWidget*>(win::HostWidgetOf(top));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("First"));
+    SetWindowText(top, u"Second");
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Second"));
+    SetClassLongPtr(edit, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursor(nullptr, IDC_IBEAM)));
+    win::testing::MouseMove(edit, POINT{10, 10});
+    env.PumpUntilIdle();
+    EXPECT_EQ(static_cast<QWidget*>(win::HostWidgetOf(edit))->cursor().shape(), Qt::IBeamCursor);
+    SetClassLongPtr(edit, GCLP_HCURSOR, 0);
+    DestroyWindow(top);
+}
+
+TEST_F(Host, GetDCExLimitsDrawingToTheGivenRegion)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{100, 100, 140, 140});
+    env.PumpUntilIdle();
+    HRGN rgn = CreateRectRgn(110, 110, 120, 120); // screen coordinates
+    HDC dc = GetDCEx(w, rgn, DCX_WINDOW | DCX_INTERSECTRGN);
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(w, dc);
+    DeleteObject(rgn);
+    auto shot = win::testing::Screenshot(w);
+    EXPECT_EQ(shot.Pixel(15, 15), RGB(0, 0, 0));
+    EXPECT_NE(shot.Pixel(5, 5), RGB(0, 0, 0));
+    EXPECT_NE(shot.Pixel(25, 15), RGB(0, 0, 0));
+    DestroyWindow(w);
+}

@@ -241,7 +241,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     CWnd* savedCreating = maps.creating;
     HHOOK savedHook = maps.createHook;
     maps.creating = this;
-    maps.createHook = ::SetWindowsHookEx(WH_CALLWNDPROC, CreateHookProc, nullptr, ::GetCurrentThreadId());
+    maps.createHook = ::SetWindowsHookEx(WH_CALLWNDPROC, CreateHookProc, nullptr, 0);
     HWND hwnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, nullptr, cs.lpCreateParams);
     if (maps.createHook) ::UnhookWindowsHookEx(maps.createHook);

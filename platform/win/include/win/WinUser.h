@@ -1083,6 +1083,20 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
                    LPRECT updateRect, UINT flags);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
+constexpr DWORD DCX_WINDOW = 0x00000001;
+constexpr DWORD DCX_CACHE = 0x00000002;
+constexpr DWORD DCX_NORESETATTRS = 0x00000004;
+constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
+constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
+constexpr DWORD DCX_PARENTCLIP = 0x00000020;
+constexpr DWORD DCX_EXCLUDERGN = 0x00000040;
+constexpr DWORD DCX_INTERSECTRGN = 0x00000080;
+constexpr DWORD DCX_EXCLUDEUPDATE = 0x00000100;
+constexpr DWORD DCX_INTERSECTUPDATE = 0x00000200;
+constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x00000400;
+constexpr DWORD DCX_VALIDATE = 0x00200000;
+// 'clip' is in screen coordinates, as WM_NCPAINT hands it over ((HRGN)1 stands for everything).
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC hdc);
 HWND WindowFromDC(HDC hdc);
 

@@ -76,6 +76,19 @@ public:
     virtual void DoWaitCursor(int code);
     int WaitCursorCount() const { return m_nWaitCursorCount; }
 
+    // Documents.
+    CDocManager* m_pDocManager = nullptr;
+    void AddDocTemplate(CDocTemplate* tmpl);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    virtual CDocument* OpenDocumentFile(LPCWSTR path);
+    virtual void AddToRecentFileList(LPCWSTR path);
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL endSession);
+    int GetOpenDocumentCount() const;
+
+    virtual void OnFileNew();
+    virtual void OnFileOpen();
     virtual void OnAppExit();
 
 private:
