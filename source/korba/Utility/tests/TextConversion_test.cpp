@@ -212,3 +212,47 @@ TEST(TextConversion, Normalisation)
 }
 
 } // namespace
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Download and transfer workers convert text while the interface thread does the same.
+TEST(TextConversion, ConversionsFromManyThreadsAgree)
+{
+    const std::u16string text = u"Caf\u00E9 \u65E5\u672C\u8A9E \u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600 plain";
+    // Pages that cannot hold every character are compared in one direction only.
+    const std::vector<int> pages = {65001, 1252, 932, 1251, 1200, 12001, 54936, 50220};
+    std::vector<std::string> expected;
+    for (int cp : pages) {
+        char buffer[256];
+        const int n = WideToMultiByte(cp, text.data(), static_cast<int>(text.size()), buffer, sizeof buffer);
+        expected.emplace_back(buffer, static_cast<size_t>(n));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 300; ++round) {
+                const size_t i = static_cast<size_t>(round + t) % pages.size();
+                char buffer[256];
+                const int n = WideToMultiByte(pages[i], text.data(), static_cast<int>(text.size()), buffer, sizeof buffer);
+                if (std::string(buffer, static_cast<size_t>(n)) != expected[i])
+                    ++mismatches;
+                CString back;
+                MultiByteToCString(pages[i], expected[i].data(), static_cast<int>(expected[i].size()), back);
+                if (pages[i] != 1252 && pages[i] != 932 && pages[i] != 1251 && pages[i] != 50220 &&
+                    back.GetStdString() != text)
+                    ++mismatches;
+                int cp = 0;
+                if (GetMultiByteBufferSize(54936, 4) != 32 || !CharsetNameToCodePage(u"euc-jp", 6, cp) || cp != 51932)
+                    ++mismatches;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+} // namespace
