@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace win::gdi {
 
@@ -78,6 +79,28 @@ QFont ToQFont(const LOGFONTW& lf)
     return f;
 }
 
+// Mapping a logical font and measuring with it are costly; text code asks about the same font
+// many times in a row.
+namespace {
+struct FontCache {
+    LOGFONTW lf{};
+    bool valid = false;
+    QFont font;
+    std::unique_ptr<QFontMetrics> metrics;
+};
+const QFontMetrics& MetricsOf(const LOGFONTW& lf)
+{
+    thread_local FontCache cache;
+    if (!cache.valid || std::memcmp(&cache.lf, &lf, sizeof lf) != 0) {
+        cache.lf = lf;
+        cache.font = ToQFont(lf);
+        cache.metrics = std::make_unique<QFontMetrics>(cache.font);
+        cache.valid = true;
+    }
+    return *cache.metrics;
+}
+} // namespace
+
 Metrics FontMetrics(const LOGFONTW& lf)
 {
     if (g_fixed) {
@@ -86,7 +109,7 @@ Metrics FontMetrics(const LOGFONTW& lf)
         int cw = lf.lfWidth > 0 ? lf.lfWidth : static_cast<int>(std::lround(h * 7.0 / 13.0));
         return Metrics{h, ascent, h - ascent, 0, 0, cw, cw};
     }
-    QFontMetrics m(ToQFont(lf));
+    const QFontMetrics& m = MetricsOf(lf);
     int h = m.ascent() + m.descent();
     int internal = std::max(0, h - QFontInfo(ToQFont(lf)).pixelSize());
     return Metrics{h, m.ascent(), m.descent(), internal, std::max(0, m.leading()), m.averageCharWidth(), m.maxWidth()};
@@ -95,16 +118,14 @@ Metrics FontMetrics(const LOGFONTW& lf)
 int CharAdvance(const LOGFONTW& lf, char16_t c)
 {
     if (g_fixed) return FontMetrics(lf).aveWidth;
-    QFontMetrics m(ToQFont(lf));
-    return m.horizontalAdvance(QChar(c));
+    return MetricsOf(lf).horizontalAdvance(QChar(c));
 }
 
 int TextWidth(const LOGFONTW& lf, const std::u16string& s)
 {
     if (s.empty()) return 0;
     if (g_fixed) return FontMetrics(lf).aveWidth * static_cast<int>(s.size());
-    QFontMetrics m(ToQFont(lf));
-    return m.horizontalAdvance(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
+    return MetricsOf(lf).horizontalAdvance(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
 }
 
 // Draws a run whose cell's top-left corner is at (x, y) in surface coordinates.
@@ -333,7 +354,7 @@ BOOL GetTextExtentExPoint(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT
     int total = 0, n = 0;
     std::u16string s = Str(text, count);
     for (int i = 0; i < count; ++i) {
-        total = TextWidth(f->lf, s.substr(0, static_cast<size_t>(i) + 1));
+        total += CharAdvance(f->lf, s[static_cast<size_t>(i)]); // kerning is off: advances add up
         if (dx) dx[i] = total;
         if (total <= maxExtent) n = i + 1;
     }

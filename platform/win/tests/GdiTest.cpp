@@ -403,3 +403,40 @@ TEST_F(Gdi, GlyphRunsWithDisplacementPairs)
     SelectObject(c.dc, of);
     DeleteObject(f);
 }
+
+TEST(GdiRealFonts, InstalledFontsMeasureAndDrawConsistently)
+{
+    win::testing::Options options;
+    options.fixedFonts = false;
+    win::testing::Environment env(options);
+    Canvas c(120, 30, RGB(255, 255, 255));
+    HFONT f = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    HGDIOBJ of = SelectObject(c.dc, f);
+    SIZE whole;
+    ASSERT_TRUE(GetTextExtentPoint32(c.dc, u"Hello", 5, &whole));
+    EXPECT_GT(whole.cx, 15);
+    EXPECT_LT(whole.cx, 45);
+    int fit = 0, dx[5] = {};
+    SIZE ex;
+    GetTextExtentExPoint(c.dc, u"Hello", 5, whole.cx - 1, &fit, dx, &ex);
+    EXPECT_EQ(dx[4], whole.cx) << "advances add up to the extent";
+    EXPECT_EQ(fit, 4);
+    TEXTMETRIC tm;
+    GetTextMetrics(c.dc, &tm);
+    EXPECT_EQ(tm.tmHeight, whole.cy);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOut(c.dc, 10, 5, u"Hello", 5);
+    int minX = 1000, maxX = -1;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (c.At(x, y) != RGB(255, 255, 255)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    ASSERT_GE(maxX, 0) << "something was drawn";
+    EXPECT_GE(minX, 10);
+    EXPECT_LE(maxX, 10 + whole.cx + 1);
+    SelectObject(c.dc, of);
+    DeleteObject(f);
+}

@@ -4,6 +4,7 @@
 #include "winfw/Frame.h"
 #include "winfw/WinApp.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -637,3 +638,30 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = ::BeginPaint(m_hWn
 CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = ::GetDC(m_hWnd); }
 CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, m_hDC); }
+
+void CWnd::RepositionBars(UINT first, UINT last, UINT idLeftOver, UINT, LPRECT rcParam, LPCRECT rcClient,
+                          BOOL stretch)
+{
+    AFX_SIZEPARENTPARAMS layout{};
+    if (rcClient) layout.rect = *rcClient;
+    else ::GetClientRect(m_hWnd, &layout.rect);
+    layout.bStretch = stretch;
+    HWND leftOver = nullptr;
+    std::vector<HWND> children;
+    for (HWND c = ::GetTopWindow(m_hWnd); c; c = ::GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    for (HWND c : children) {
+        UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
+        if (id == idLeftOver) leftOver = c;
+        else if (id >= first && id <= last && ::IsWindowVisible(c))
+            ::SendMessage(c, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+    }
+    if (rcParam) {
+        *rcParam = layout.rect;
+        return;
+    }
+    if (leftOver) {
+        const RECT& r = layout.rect;
+        ::MoveWindow(leftOver, r.left, r.top, std::max(0, static_cast<int>(r.right - r.left)),
+                     std::max(0, static_cast<int>(r.bottom - r.top)), TRUE);
+    }
+}

@@ -93,6 +93,7 @@ public:
 
     enum { idleMenu = 1, idleTitle = 2, idleNotify = 4, idleLayout = 8 };
     UINT m_nIdleFlags = 0;
+    DWORD m_dwFrameStyle = 0; // the style asked for, frame bits (FWS_*) included
 
 protected:
     BOOL m_bInRecalcLayout = FALSE;

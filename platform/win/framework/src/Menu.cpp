@@ -1,0 +1,625 @@
+#include "winfw/Menu.h"
+
+#include "resources/ResourceLoader.h"
+#include "winfw/Wnd.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+struct Item {
+    UINT flags = 0; // MF_* type and state bits
+    UINT id = 0;
+    HMENU popup = nullptr;
+    std::u16string text;
+    ULONG_PTR data = 0;
+};
+
+struct Menu {
+    bool popup = false;
+    std::vector<Item> items;
+};
+
+struct Accel {
+    std::vector<ACCEL> entries;
+};
+
+struct Store {
+    std::mutex m;
+    std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
+    std::unordered_map<HACCEL, std::unique_ptr<Accel>> accels;
+    std::unordered_map<HWND, HMENU> bars;
+    uintptr_t next = 0x10000;
+    MenuDriver driver;
+};
+
+Store& S()
+{
+    static Store s;
+    return s;
+}
+
+Menu* Find(HMENU h)
+{
+    auto it = S().menus.find(h);
+    return it == S().menus.end() ? nullptr : it->second.get();
+}
+
+// The item an (item, flags) pair names: by position, or by command id searched depth first
+// through submenus. Returns the menu that holds it and its index.
+bool Locate(HMENU h, UINT item, UINT flags, Menu*& owner, size_t& index)
+{
+    Menu* m = Find(h);
+    if (!m) return false;
+    if (flags & MF_BYPOSITION) {
+        if (item >= m->items.size()) return false;
+        owner = m;
+        index = item;
+        return true;
+    }
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        Item& it = m->items[i];
+        if (it.popup) {
+            if (Locate(it.popup, item, flags, owner, index)) return true;
+        } else if (!(it.flags & MF_SEPARATOR) && it.id == item) {
+            owner = m;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+HMENU NewMenu(bool popup)
+{
+    Store& s = S();
+    s.next += 0x10;
+    HMENU h = reinterpret_cast<HMENU>(s.next);
+    auto m = std::make_unique<Menu>();
+    m->popup = popup;
+    s.menus.emplace(h, std::move(m));
+    return h;
+}
+
+void DestroyLocked(HMENU h)
+{
+    auto it = S().menus.find(h);
+    if (it == S().menus.end()) return;
+    std::unique_ptr<Menu> m = std::move(it->second);
+    S().menus.erase(it);
+    for (Item& i : m->items)
+        if (i.popup) DestroyLocked(i.popup);
+}
+
+Item MakeItem(UINT flags, UINT_PTR idOrPopup, LPCWSTR text)
+{
+    Item it;
+    it.flags = flags & ~(MF_BYPOSITION);
+    if (flags & MF_POPUP) it.popup = reinterpret_cast<HMENU>(idOrPopup);
+    else it.id = static_cast<UINT>(idOrPopup);
+    if (!(flags & (MF_SEPARATOR | MF_OWNERDRAW)) && text) it.text = text;
+    if (flags & MF_OWNERDRAW) it.data = reinterpret_cast<ULONG_PTR>(text);
+    return it;
+}
+
+thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>> t_tempMenus;
+
+} // namespace
+
+HMENU CreateMenu()
+{
+    std::lock_guard lock(S().m);
+    return NewMenu(false);
+}
+
+HMENU CreatePopupMenu()
+{
+    std::lock_guard lock(S().m);
+    return NewMenu(true);
+}
+
+BOOL DestroyMenu(HMENU menu)
+{
+    std::lock_guard lock(S().m);
+    if (!Find(menu)) return FALSE;
+    DestroyLocked(menu);
+    for (auto it = S().bars.begin(); it != S().bars.end();) {
+        if (it->second == menu) it = S().bars.erase(it);
+        else ++it;
+    }
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU menu)
+{
+    std::lock_guard lock(S().m);
+    return Find(menu) != nullptr;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m) return FALSE;
+    m->items.push_back(MakeItem(flags, idOrPopup, text));
+    return TRUE;
+}
+
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m) return FALSE;
+    size_t at = m->items.size();
+    if (flags & MF_BYPOSITION) {
+        if (position < m->items.size()) at = position; // past the end appends
+    } else {
+        Menu* owner = nullptr;
+        size_t index = 0;
+        if (!Locate(menu, position, flags, owner, index)) return FALSE;
+        owner->items.insert(owner->items.begin() + static_cast<ptrdiff_t>(index), MakeItem(flags, idOrPopup, text));
+        return TRUE;
+    }
+    m->items.insert(m->items.begin() + static_cast<ptrdiff_t>(at), MakeItem(flags, idOrPopup, text));
+    return TRUE;
+}
+
+BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, position, flags, owner, index)) return FALSE;
+    Item& it = owner->items[index];
+    Item next = MakeItem(flags, idOrPopup, text);
+    // Replacing a submenu by a plain item destroys the old submenu, as the system does.
+    if (it.popup && it.popup != next.popup) DestroyLocked(it.popup);
+    next.data = (flags & MF_OWNERDRAW) ? next.data : it.data;
+    it = next;
+    return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, position, flags, owner, index)) return FALSE;
+    owner->items.erase(owner->items.begin() + static_cast<ptrdiff_t>(index));
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, position, flags, owner, index)) return FALSE;
+    HMENU sub = owner->items[index].popup;
+    owner->items.erase(owner->items.begin() + static_cast<ptrdiff_t>(index));
+    if (sub) DestroyLocked(sub);
+    return TRUE;
+}
+
+int GetMenuItemCount(HMENU menu)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m || pos < 0 || static_cast<size_t>(pos) >= m->items.size()) return 0xFFFFFFFFu;
+    const Item& it = m->items[static_cast<size_t>(pos)];
+    if (it.popup) return 0xFFFFFFFFu;
+    return (it.flags & MF_SEPARATOR) ? 0 : it.id;
+}
+
+HMENU GetSubMenu(HMENU menu, int pos)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m || pos < 0 || static_cast<size_t>(pos) >= m->items.size()) return nullptr;
+    return m->items[static_cast<size_t>(pos)].popup;
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, flags, owner, index)) return 0xFFFFFFFFu;
+    const Item& it = owner->items[index];
+    UINT state = it.flags & ~MF_POPUP;
+    if (it.popup) {
+        // A submenu reports its item count in the high byte, as the system does.
+        Menu* sub = Find(it.popup);
+        state = (state & 0xFF) | MF_POPUP | (static_cast<UINT>(sub ? sub->items.size() : 0) << 8);
+    }
+    return state;
+}
+
+int GetMenuString(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, flags, owner, index)) return 0;
+    const std::u16string& text = owner->items[index].text;
+    if (!buffer || maxCount <= 0) return static_cast<int>(text.size());
+    size_t n = std::min(text.size(), static_cast<size_t>(maxCount - 1));
+    text.copy(buffer, n);
+    buffer[n] = u'\0';
+    return static_cast<int>(n);
+}
+
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, enable, owner, index)) return 0xFFFFFFFFu;
+    Item& it = owner->items[index];
+    UINT old = it.flags & (MF_GRAYED | MF_DISABLED);
+    it.flags = (it.flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return old;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, check, owner, index)) return 0xFFFFFFFFu;
+    Item& it = owner->items[index];
+    DWORD old = it.flags & MF_CHECKED;
+    it.flags = (it.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return old;
+}
+
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m) return FALSE;
+    bool found = false;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        Item& it = m->items[i];
+        UINT key = (flags & MF_BYPOSITION) ? static_cast<UINT>(i) : it.id;
+        if (key < first || key > last || it.popup || (it.flags & MF_SEPARATOR)) continue;
+        if (key == check) {
+            it.flags |= MF_CHECKED | MFT_RADIOCHECK;
+            found = true;
+        } else {
+            it.flags &= ~MF_CHECKED;
+        }
+    }
+    return found;
+}
+
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition)
+{
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m) return FALSE;
+    for (Item& it : m->items) it.flags &= ~MF_DEFAULT;
+    if (item == 0xFFFFFFFFu) return TRUE;
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, byPosition ? MF_BYPOSITION : 0, owner, index) || owner != m) return FALSE;
+    m->items[index].flags |= MF_DEFAULT;
+    return TRUE;
+}
+
+ULONG_PTR GetMenuItemData(HMENU menu, UINT item, UINT flags)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    return Locate(menu, item, flags, owner, index) ? owner->items[index].data : 0;
+}
+
+BOOL SetMenuItemData(HMENU menu, UINT item, UINT flags, ULONG_PTR data)
+{
+    std::lock_guard lock(S().m);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    if (!Locate(menu, item, flags, owner, index)) return FALSE;
+    owner->items[index].data = data;
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd)
+{
+    std::lock_guard lock(S().m);
+    auto it = S().bars.find(hwnd);
+    if (it == S().bars.end()) return nullptr;
+    if (!::IsWindow(hwnd)) {
+        S().bars.erase(it);
+        return nullptr;
+    }
+    return it->second;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu)
+{
+    if (!::IsWindow(hwnd)) return FALSE;
+    if (::GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) return FALSE; // child windows have no bar
+    {
+        std::lock_guard lock(S().m);
+        if (menu && !Find(menu)) return FALSE;
+        if (menu) S().bars[hwnd] = menu;
+        else S().bars.erase(hwnd);
+    }
+    return DrawMenuBar(hwnd);
+}
+
+BOOL DrawMenuBar(HWND hwnd)
+{
+    if (!::IsWindow(hwnd)) return FALSE;
+    // The bar lives in the non-client band; repainting the frame shows the new items.
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    return TRUE;
+}
+
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rc)
+{
+    if (!rc) return FALSE;
+    std::vector<std::u16string> texts;
+    {
+        std::lock_guard lock(S().m);
+        Menu* m = Find(menu);
+        if (!m || item >= m->items.size()) return FALSE;
+        for (const Item& it : m->items) texts.push_back(it.text);
+    }
+    RECT wr{};
+    if (!::GetWindowRect(hwnd, &wr)) return FALSE;
+    int x = wr.left + 1;
+    int height = ::GetSystemMetrics(SM_CYMENU);
+    for (UINT i = 0; i <= item; ++i) {
+        int width = 8 * static_cast<int>(texts[i].size()) + 12;
+        if (i == item) {
+            *rc = RECT{x, wr.top + ::GetSystemMetrics(SM_CYCAPTION), x + width,
+                       wr.top + ::GetSystemMetrics(SM_CYCAPTION) + height};
+            return TRUE;
+        }
+        x += width;
+    }
+    return FALSE;
+}
+
+void SetMenuDriver(MenuDriver driver)
+{
+    std::lock_guard lock(S().m);
+    S().driver = std::move(driver);
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*)
+{
+    if (!IsMenu(menu) || !::IsWindow(owner)) return FALSE;
+    MenuDriver driver;
+    {
+        std::lock_guard lock(S().m);
+        driver = S().driver;
+    }
+    bool notify = !(flags & TPM_NONOTIFY);
+    if (notify) {
+        ::SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
+        ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    }
+    UINT chosen = 0;
+    if (driver) {
+        chosen = driver(menu, owner);
+    } else {
+        // No one to ask: wait on our loop for the first key or click, which closes the menu.
+        MSG msg;
+        while (::GetMessage(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_KEYDOWN || msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+                msg.message == WM_CANCELMODE)
+                break;
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+        if (msg.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(msg.wParam));
+    }
+    // Only an enabled command item of this menu (or its submenus) can be chosen.
+    if (chosen) {
+        UINT state = GetMenuState(menu, chosen, MF_BYCOMMAND);
+        if (state == 0xFFFFFFFFu || (state & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP))) chosen = 0;
+    }
+    if (notify) {
+        if (chosen)
+            ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(chosen, MF_MOUSESELECT), reinterpret_cast<LPARAM>(menu));
+        ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        ::SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
+    }
+    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+    if (chosen) ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accelerators
+
+HACCEL CreateAcceleratorTable(LPACCEL accel, int count)
+{
+    if (!accel || count <= 0) return nullptr;
+    std::lock_guard lock(S().m);
+    S().next += 0x10;
+    HACCEL h = reinterpret_cast<HACCEL>(S().next);
+    auto a = std::make_unique<Accel>();
+    a->entries.assign(accel, accel + count);
+    S().accels.emplace(h, std::move(a));
+    return h;
+}
+
+BOOL DestroyAcceleratorTable(HACCEL accel)
+{
+    std::lock_guard lock(S().m);
+    return S().accels.erase(accel) ? TRUE : FALSE;
+}
+
+int CopyAcceleratorTable(HACCEL accel, LPACCEL out, int count)
+{
+    std::lock_guard lock(S().m);
+    auto it = S().accels.find(accel);
+    if (it == S().accels.end()) return 0;
+    const auto& e = it->second->entries;
+    if (!out) return static_cast<int>(e.size());
+    int n = std::min(count, static_cast<int>(e.size()));
+    for (int i = 0; i < n; ++i) out[i] = e[static_cast<size_t>(i)];
+    return n;
+}
+
+int TranslateAccelerator(HWND hwnd, HACCEL accel, LPMSG msg)
+{
+    if (!msg || !hwnd) return 0;
+    bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    bool character = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+    if (!keyDown && !character) return 0;
+    std::vector<ACCEL> entries;
+    {
+        std::lock_guard lock(S().m);
+        auto it = S().accels.find(accel);
+        if (it == S().accels.end()) return 0;
+        entries = it->second->entries;
+    }
+    bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    bool alt = msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR || ::GetKeyState(VK_MENU) < 0;
+    for (const ACCEL& a : entries) {
+        bool virt = (a.fVirt & FVIRTKEY) != 0;
+        if (virt != keyDown || a.key != static_cast<WORD>(msg->wParam)) continue;
+        if (virt && (((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != ctrl)) continue;
+        if (((a.fVirt & FALT) != 0) != alt) continue;
+        // A disabled menu item of the same command swallows the key without a command.
+        if (HMENU bar = GetMenu(hwnd)) {
+            UINT state = GetMenuState(bar, a.cmd, MF_BYCOMMAND);
+            if (state != 0xFFFFFFFFu && (state & (MF_GRAYED | MF_DISABLED))) return 1;
+        }
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CMenu
+
+CMenu::~CMenu()
+{
+    // A CMenu that still holds its menu owns it, as the framework's does.
+    if (m_hMenu) ::DestroyMenu(m_hMenu);
+}
+
+CMenu* CMenu::FromHandle(HMENU menu)
+{
+    if (!menu) return nullptr;
+    auto it = t_tempMenus.find(menu);
+    if (it != t_tempMenus.end()) return it->second.get();
+    auto p = std::make_unique<CMenu>();
+    p->m_hMenu = menu;
+    CMenu* r = p.get();
+    t_tempMenus.emplace(menu, std::move(p));
+    return r;
+}
+
+void CMenu::DeleteTempMap()
+{
+    for (auto& [h, m] : t_tempMenus) m->m_hMenu = nullptr; // wrappers never own the menu
+    t_tempMenus.clear();
+}
+
+BOOL CMenu::Attach(HMENU menu)
+{
+    if (m_hMenu || !menu) return FALSE;
+    m_hMenu = menu;
+    return TRUE;
+}
+
+HMENU CMenu::Detach()
+{
+    HMENU h = m_hMenu;
+    m_hMenu = nullptr;
+    return h;
+}
+
+BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
+BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+BOOL CMenu::LoadMenu(UINT id) { return Attach(::LoadMenu(nullptr, MAKEINTRESOURCE(id))); }
+
+BOOL CMenu::DestroyMenu()
+{
+    if (!m_hMenu) return FALSE;
+    return ::DestroyMenu(Detach());
+}
+
+int CMenu::GetMenuString(UINT id, CString& text, UINT flags) const
+{
+    int n = ::GetMenuString(m_hMenu, id, nullptr, 0, flags);
+    std::u16string buffer(static_cast<size_t>(n) + 1, u'\0');
+    ::GetMenuString(m_hMenu, id, buffer.data(), n + 1, flags);
+    buffer.resize(static_cast<size_t>(n));
+    text = CString(buffer.c_str());
+    return n;
+}
+
+CMenu* CMenu::GetSubMenu(int pos) const { return FromHandle(::GetSubMenu(m_hMenu, pos)); }
+
+BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rc)
+{
+    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner ? owner->m_hWnd : nullptr, rc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus from the resource bundle
+
+namespace {
+UINT ItemFlags(const res::ResMenuItem& item)
+{
+    UINT f = 0;
+    if (item.flags & res::ResMenuGrayed) f |= MF_GRAYED;
+    if (item.flags & res::ResMenuChecked) f |= MF_CHECKED;
+    return f;
+}
+
+void Fill(HMENU menu, const std::vector<res::ResMenuItem>& items)
+{
+    for (const res::ResMenuItem& item : items) {
+        if (item.IsSeparator()) {
+            ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        } else if (item.IsPopup()) {
+            HMENU sub = ::CreatePopupMenu();
+            Fill(sub, item.items);
+            ::AppendMenu(menu, MF_POPUP | ItemFlags(item), reinterpret_cast<UINT_PTR>(sub), item.text.c_str());
+        } else {
+            ::AppendMenu(menu, MF_STRING | ItemFlags(item), item.id, item.text.c_str());
+        }
+    }
+}
+} // namespace
+
+HMENU LoadMenu(HINSTANCE, LPCWSTR name)
+{
+    if (!IS_INTRESOURCE(name)) return nullptr; // the bundle names menus by number
+    res::ResMenu m;
+    if (!res::LoadMenuResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)), m)) return nullptr;
+    HMENU menu = ::CreateMenu();
+    Fill(menu, m.items);
+    return menu;
+}
+
+HACCEL LoadAccelerators(HINSTANCE, LPCWSTR name)
+{
+    // Accelerator tables are not part of the bundle: the program builds its tables at run
+    // time (CreateAcceleratorTable) from its own key settings.
+    (void)name;
+    ::SetLastError(res::kErrorResourceNameNotFound);
+    return nullptr;
+}
