@@ -489,17 +489,20 @@ BOOL ConfigFile::Open(const char16_t* path, UINT openFlags, CFileException* erro
     m_requestedPath = path ? path : u"";
     const bool writeMode = (openFlags & (modeWrite | modeReadWrite | modeCreate)) != 0;
     CString resolved, relative;
-    auto openGiven = [&]() -> BOOL {
+    // The given path as it is: for paths that resolve to nothing (a failure forgets both
+    // paths) and as the fallback when the user copy cannot be prepared.
+    auto openGiven = [&](bool forgetRequested) -> BOOL {
         if (QZFile::Open(path, openFlags, error)) {
             m_openedPath = GetFilePath();
             return TRUE;
         }
-        m_requestedPath.Empty();
+        if (forgetRequested)
+            m_requestedPath.Empty();
         m_openedPath.Empty();
         return FALSE;
     };
     if (!ResolveConfigPath(path, resolved, &relative, writeMode ? configWrite : configRead))
-        return openGiven();
+        return openGiven(true);
     if (IsMarkedDeleted(relative)) {
         if (openFlags & modeCreate) {
             ClearDeletedMark(relative);
@@ -521,7 +524,7 @@ BOOL ConfigFile::Open(const char16_t* path, UINT openFlags, CFileException* erro
             prepared = CopyFileLongPath(path, resolved, false) != FALSE;
     }
     if (!prepared)
-        return openGiven();
+        return openGiven(false);
     if (QZFile::Open(resolved, exists ? openFlags : (openFlags | modeCreate), error)) {
         m_openedPath = GetFilePath();
         return TRUE;

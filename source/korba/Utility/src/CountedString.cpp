@@ -21,11 +21,8 @@ CountedStringPool::CountedStringPool(const char16_t* name) : m_name(name ? name 
 
 CountedStringPool::~CountedStringPool()
 {
+    // The entries live inside the set: every holder must have let go before this point.
     m_table.clear();
-    // Entries still referenced from outside are cut loose from the pool first, so that their
-    // holders' releases cannot reach it.
-    for (const CountedString& entry : m_entries)
-        const_cast<CountedString&>(entry).m_pool = nullptr;
     m_entries.clear();
 }
 

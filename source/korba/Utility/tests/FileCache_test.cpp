@@ -205,37 +205,71 @@ TEST_F(FileCacheTest, ACrashWhileWritingKeepsThePreviousFile)
     FileCacheStore(SharedFile(u"old").c_str(), Time(1), u"tag", u"old value");
     SaveFileCache(true);
     const std::string before = layers.Get(kUser, CacheName());
+    const std::string partial = layers.Host(kUser, CacheName() + ".partial");
 
-    // Writers killed at different moments: the file is always the old one or the new one.
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    // Writers killed at different moments after they start saving a few megabytes that do
+    // not compress: the file is always the old one or the new one, never a mix.
+    int interrupted = 0;
+    for (int delay : {0, 100, 300, 1000, 2000, 4000, 8000, 16000, 64000}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0; i < 400; ++i)
-                FileCacheStore(SharedFile(u"new" + U16(std::to_string(i))).c_str(), Time(1), u"tag",
-                               Text(3000, static_cast<char16_t>(u'a' + i)).c_str());
+            uint32_t state = 12345;
+            for (int i = 0; i < 200; ++i) {
+                std::u16string noise(8000, u'\0');
+                for (auto& c : noise) {
+                    state = state * 1103515245 + 12345;
+                    c = static_cast<char16_t>(0x4E00 + (state >> 16) % 0x5000);
+                }
+                FileCacheStore(SharedFile(u"new" + U16(std::to_string(i))).c_str(), Time(1), u"tag", noise.c_str());
+            }
+            const char go = 1;
+            (void)!::write(ready[1], &go, 1);
             SaveFileCache(true);
             ::_exit(0);
         }
-        ::usleep(static_cast<useconds_t>(2000 + attempt * 9000));
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(delay));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status) && boost::filesystem::exists(partial))
+            ++interrupted;
+
         LoadFileCache();
         const int count = GetFileCacheEntryCountForTesting();
-        // The old entry alone, or the old one and the 400 new ones.
-        EXPECT_TRUE(count == 1 || count == 401) << "entries after the crash: " << count;
-        CString data;
+        // The old entry alone, or the old one and the 200 new ones.
+        EXPECT_TRUE(count == 1 || count == 201) << "entries after the crash: " << count;
         if (count == 1) {
+            CString data;
             EXPECT_TRUE(FileCacheLookup(SharedFile(u"old").c_str(), Time(1), u"tag", data));
             EXPECT_EQ(layers.Get(kUser, CacheName()), before);
         }
         SaveFileCache(false);
         layers.Put(kUser, CacheName(), before);
     }
+    RecordProperty("interruptedWrites", interrupted);
+
+    // What a crash halfway through the write leaves behind: the old file beside a partial new
+    // one. The old one is read; the next save replaces both.
+    layers.Put(kUser, CacheName() + ".partial", before.substr(0, before.size() / 2));
+    LoadFileCache();
+    EXPECT_EQ(GetFileCacheEntryCountForTesting(), 1);
+    FileCacheStore(SharedFile(u"next").c_str(), Time(1), u"tag", u"next");
+    SaveFileCache(true);
+    EXPECT_FALSE(boost::filesystem::exists(partial));
+    LoadFileCache();
+    EXPECT_EQ(GetFileCacheEntryCountForTesting(), 2);
+    SaveFileCache(false);
+    layers.Put(kUser, CacheName(), before);
 
     // A write that cannot complete leaves the file as it was.
-    boost::filesystem::create_directories(layers.Host(kUser, CacheName() + ".partial"));
+    boost::filesystem::create_directories(partial);
     LoadFileCache();
     FileCacheStore(SharedFile(u"more").c_str(), Time(1), u"tag", u"more");
     SaveFileCache(true);
