@@ -394,3 +394,108 @@ int OrderByDefinition(RunAttrs& list, const ITagDefinition* definition) {
     list.added = 0;
     return 1;
 }
+
+// ---------------------------------------------------------------- words
+
+namespace {
+
+constexpr uint32_t kLetterOrDigit = 0x03, kPunctuation = 0x08, kJapaneseOther = 0x20, kKatakana = 0x40,
+                   kHiragana = 0x80, kIdeograph = 0x100;
+
+uint32_t Classify(char16_t c) {
+    if (auto hook = DocumentModelHooks().classifyChar) return hook(c);
+    uint32_t flags = 0;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) flags |= 0x01;
+    if (c >= u'0' && c <= u'9') flags |= 0x02;
+    if (c == u' ' || (c >= 9 && c <= 13) || c == 0x3000) flags |= 0x04;
+    if (c < 128 && c > 32 && !(flags & 0x03)) flags |= 0x08;
+    if (c >= 0x30A0 && c <= 0x30FF) flags |= 0x40;
+    if ((c >= 0x3040 && c <= 0x309F) || c == 0x30FC) flags |= 0x80;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF)) flags |= 0x100;
+    if (c >= 0x3001) flags |= 0x20;
+    if (c >= 0xC0 && c < 0x3000 && !(flags & 0x04)) flags |= 0x01;
+    return flags;
+}
+
+// The word class of a character (0: the character belongs to no word).
+uint32_t WordClass(char16_t c) {
+    uint32_t f = Classify(c);
+    if (f & (kKatakana | kHiragana)) return f & (kKatakana | kHiragana);
+    if (f & kIdeograph) return kIdeograph;
+    auto japanese = DocumentModelHooks().japaneseWordClasses;
+    if ((f & kJapaneseOther) && japanese && japanese()) return kJapaneseOther;
+    if (f & kLetterOrDigit) return kLetterOrDigit;
+    if (f & kPunctuation) return kPunctuation;
+    return 0;
+}
+
+} // namespace
+
+int CharClassBreaks(char16_t c, int, uint32_t& wordClass) {
+    uint32_t cls = WordClass(c);
+    if (cls == 0) return 1;
+    if (wordClass == 0) {
+        wordClass = cls;
+        return 0;
+    }
+    if (cls & wordClass) return 0;
+    if (c == u'\'' && (wordClass & kLetterOrDigit)) return 0;
+    return 1;
+}
+
+void FindWordBounds(const RunPosition& startLimit, const RunPosition& endLimit, const RunPosition& caret,
+                    RunPosition& outStart, RunPosition& outEnd, bool stayInline, const TagRuleLists*) {
+    outStart = caret;
+    outEnd = caret;
+    auto ends = [stayInline](Run* run, int kind) {
+        if (!stayInline) return false;
+        if (kind == RunKindTag) return !InTagList(run->tagId, InlineTags());
+        return kind == RunKindEmptyTag || kind == RunKindInvalidMarkup || kind == RunKindObject;
+    };
+    // Forward from the caret.
+    {
+        uint32_t cls = 0;
+        bool stopped = false;
+        RunRange forward;
+        forward.InitFromPositions(caret, endLimit, 2);
+        WalkRange(forward, {1, 3, 4, 6, 7}, [&](Run* run, int kind, int) {
+            if (kind != RunKindText) return ends(run, kind) ? 0 : 1;
+            RunText* t = AsText(run);
+            int64_t from = run == caret.run ? std::max<int64_t>(0, caret.GetNormalizedOffset()) : 0;
+            if (run == caret.run && caret.offset == -1) from = t->length;
+            int64_t to = run == endLimit.run && endLimit.offset >= 0 ? std::min<int64_t>(endLimit.offset, t->length) : t->length;
+            for (int64_t i = from; i < to; ++i) {
+                if (CharClassBreaks(t->text[i], 0, cls)) {
+                    outEnd.Init(run, i);
+                    stopped = true;
+                    return 0;
+                }
+                outEnd.Init(run, i + 1);
+            }
+            return 1;
+        });
+        (void)stopped;
+    }
+    // Backward from the caret.
+    {
+        uint32_t cls = 0;
+        RunRange backward;
+        backward.InitFromPositions(startLimit, caret, 2);
+        Walker walker([&](Run* run, int kind, int) {
+            if (kind != RunKindText) return ends(run, kind) ? 0 : 1;
+            RunText* t = AsText(run);
+            int64_t to = run == caret.run ? caret.GetNormalizedOffset() : t->length;
+            if (to < 0) to = t->length;
+            int64_t from = run == startLimit.run && startLimit.offset > 0 ? std::min<int64_t>(startLimit.offset, t->length) : 0;
+            for (int64_t i = to; i > from; --i) {
+                if (CharClassBreaks(t->text[i - 1], 0, cls)) {
+                    outStart.Init(run, i);
+                    return 0;
+                }
+                outStart.Init(run, i - 1);
+            }
+            return 1;
+        }, {1, 3, 4, 6, 7});
+        RunScanner::ScanReverse(&walker, backward, nullptr);
+    }
+}

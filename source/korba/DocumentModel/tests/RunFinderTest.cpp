@@ -146,3 +146,36 @@ TEST_F(FinderTest, AttributeOrderFromTheDefinition) {
     EXPECT_EQ(list.added, 0);
     EXPECT_EQ(std::u16string(GetPooledString(FindAttrHandle(326, kNoAttrValue, list.entries), u"")), u"s");
 }
+
+TEST_F(FinderTest, WordBounds) {
+    struct Case {
+        const char16_t* text;
+        int64_t caret, start, end;
+    } cases[] = {
+        {u"hello world", 2, 0, 5},
+        {u"hello world", 7, 6, 11},
+        {u"don't stop", 1, 0, 5},
+        {u"abc\u30AB\u30BF\u30AB\u30CA", 1, 0, 3},
+        {u"\u30AB\u30BF\u30FC\u3072", 1, 0, 3},  // the prolonged mark joins the katakana word
+        {u"x, y", 0, 0, 1},
+    };
+    for (auto& c : cases) {
+        RunList* root = Tree({T(c.text)});
+        Run* t = root->GetFirstChild();
+        RunPosition s, e;
+        FindWordBounds(RunPosition(root, 1), RunPosition(root, kInnerEnd), RunPosition(t, c.caret), s, e, true, nullptr);
+        EXPECT_EQ(s.offset, c.start) << c.caret;
+        EXPECT_EQ(e.offset, c.end) << c.caret;
+    }
+    // Inline elements do not end a word; a block does when staying inline.
+    RunList* doc = Tree({T(u"foo"), E(TagIds::B, {T(u"bar")}), T(u"baz"), E(TagIds::P, {T(u"qux")})});
+    Run* bar = Child(Child(doc, 1), 0);
+    RunPosition s, e;
+    FindWordBounds(RunPosition(doc, 1), RunPosition(doc, kInnerEnd), RunPosition(bar, 1), s, e, true, nullptr);
+    EXPECT_EQ(s.run, Child(doc, 0));
+    EXPECT_EQ(s.offset, 0);
+    EXPECT_EQ(e.run, Child(doc, 2));
+    EXPECT_EQ(e.offset, 3);
+    FindWordBounds(RunPosition(doc, 1), RunPosition(doc, kInnerEnd), RunPosition(bar, 1), s, e, false, nullptr);
+    EXPECT_EQ(e.run, Child(Child(doc, 3), 0));
+}

@@ -87,6 +87,12 @@ struct DocumentModelServices {
     // Whether the tag rules list the tag among the block elements or the block
     // containers.
     bool (*isBlockOrBlockContainerTag)(uint64_t tagId) = nullptr;
+    // Character classes of the platform: 0x01 letter, 0x02 digit, 0x04 white
+    // space, 0x08 punctuation, 0x10 upper case, 0x20 from U+3001 upward, 0x40
+    // katakana, 0x80 hiragana, 0x100 ideograph.
+    uint32_t (*classifyChar)(char16_t c) = nullptr;
+    // Whether the Japanese word classification is in force.
+    bool (*japaneseWordClasses)() = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };

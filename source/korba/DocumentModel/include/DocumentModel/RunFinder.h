@@ -45,6 +45,14 @@ bool RangeHasVisibleContent(const RunRange& range, PositionedTest positioned, vo
 int IsMapWithListedContent(Run* run, const TagRuleLists* rules, PositionedTest positioned, void* styleContext);
 void FindFirstContentPosition(RunPosition& out, const RunRange& range, const TagRuleLists* rules);
 
+// Word bounds around a caret between two limits; with stayInline, elements
+// that are not inline formatting end the word.
+void FindWordBounds(const RunPosition& startLimit, const RunPosition& endLimit, const RunPosition& caret,
+                    RunPosition& outStart, RunPosition& outEnd, bool stayInline, const TagRuleLists* rules);
+// One step of a word: stores the character's class in wordClass (when 0) and
+// answers 1 when the character breaks the word, 0 when it continues it.
+int CharClassBreaks(char16_t c, int option, uint32_t& wordClass);
+
 bool IsAtEndOfListedTag(const RunPosition& position, const TagRuleLists* rules);
 bool IsAtStartOfListedTag(const RunPosition& position, const TagRuleLists* rules);
 Run* GetNearestTableCell(const RunPosition& position);
