@@ -177,3 +177,31 @@ TEST(IntlUtil, TextRoutines)
 }
 
 } // namespace
+
+#include "base/PlatformConfig.h"
+
+namespace {
+
+// Before the application installs its own, the interface follows the configured language.
+TEST(IntlUtil, DefaultEnvironmentFollowsTheConfiguredLanguage)
+{
+    PlatformConfig& config = PlatformConfig::Instance();
+    const std::string saved = config.UiLanguage();
+    ResetIntlForTesting();
+    config.SetUiLanguage("ja_JP");
+    InitIntl();
+    EXPECT_TRUE(IsJapaneseUI());
+    EXPECT_TRUE(IsJapaneseLanguageUI());
+    EXPECT_EQ(GetUILanguageCodePage(), 932);
+    EXPECT_EQ(GetUILanguageLocale(), CString(u"ja_JP"));
+    EXPECT_EQ(GetKeyboardCodePage(), 932);
+    EXPECT_EQ(GetNewDocumentCodePage(), 65001);
+    ResetIntlForTesting();
+    config.SetUiLanguage("zh_TW");
+    EXPECT_EQ(GetUICharset(), 136);
+    EXPECT_EQ(GetSystemDefaultCodePage(), 950);
+    config.SetUiLanguage(saved);
+    ResetIntlForTesting();
+}
+
+} // namespace
