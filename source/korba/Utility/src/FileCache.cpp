@@ -330,6 +330,8 @@ std::string BuildCacheFile(const std::unordered_map<std::u16string, FileCachedIn
 // renamed over it, so the previous file stays intact until the new one is complete.
 bool WriteCacheFileAtomically(const std::string& bytes)
 {
+    if (GetConfigSharedFolder().IsEmpty())
+        return false;   // no installation folder: the name would be relative
     CString path, target;
     GetFileCachePath(path, true);
     if (!ResolveConfigPath(path, target, nullptr, configWrite))
@@ -355,6 +357,8 @@ bool WriteCacheFileAtomically(const std::string& bytes)
 
 bool ReadCacheFile(const CString& path, std::string& bytes)
 {
+    if (GetConfigSharedFolder().IsEmpty())
+        return false;
     const int fd = ConfigOpenFileDescriptor(path, crtOpenBinary, false);
     if (fd < 0)
         return false;

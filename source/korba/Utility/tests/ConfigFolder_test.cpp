@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -236,6 +238,24 @@ TEST(ConfigFolder, DeletedItemsFileReaderCopesWithAnyText)
     }
 }
 
+TEST(ConfigFolder, DeletedItemsFileReaderSurvivesNoise)
+{
+    uint32_t state = 99;
+    const std::string alphabet = "<>\"'=/ !-?&;itemnamedl\r\n\x00\xC3\xA9\xFF";
+    for (int round = 0; round < 200; ++round) {
+        ConfigLayers layers;
+        std::string noise = round % 2 ? "<item name=\"kept\"/>" : "";
+        for (int i = 0; i < 300; ++i) {
+            state = state * 1103515245 + 12345;
+            noise += alphabet[(state >> 16) % alphabet.size()];
+        }
+        layers.Put(kUser, "vx_deleted_files.xml", noise);
+        IsMarkedDeleted(u"anything");
+        if (round % 2)
+            EXPECT_TRUE(IsMarkedDeleted(u"kept"));
+    }
+}
+
 TEST(ConfigFolder, MarksAreOutOfForceUntilStartUpLoadsThem)
 {
     ConfigLayers layers;
@@ -270,6 +290,50 @@ TEST(ConfigFolder, WithoutUserFolderWritesAreRefused)
     EXPECT_FALSE(ResolveConfigPath(layers.Path(kShared, u"f.txt").c_str(), resolved, nullptr, configWrite));
     EXPECT_FALSE(SaveDeletedItems());
     EXPECT_FALSE(LoadDeletedItems());
+}
+
+TEST(ConfigFolder, FileDescriptorFlagsMapToTheSystemOnes)
+{
+    TestFolder folder;
+    const std::string host = folder.Host("f.txt");
+    const std::u16string path = folder.Win(u"f.txt");
+    struct Case {
+        int flags;
+        bool exists;
+        bool opens;
+        const char* write;   // written after opening, null for none
+        const char* after;
+    } cases[] = {
+        {crtOpenReadWrite | crtOpenBinary, true, true, "AB", "ABcdef"},
+        {crtOpenWriteOnly | crtOpenAppend | crtOpenText, true, true, "AB", "abcdefAB"},
+        {crtOpenWriteOnly | crtOpenTruncate, true, true, "AB", "AB"},
+        {crtOpenWriteOnly | crtOpenCreate | crtOpenExclusive, true, false, nullptr, "abcdef"},
+        {crtOpenWriteOnly | crtOpenCreate | crtOpenExclusive, false, true, "new", "new"},
+        {crtOpenWriteOnly, false, false, nullptr, nullptr},
+        {0, true, true, "AB", "abcdef"},   // read only: the write fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        boost::filesystem::remove(host);
+        if (c.exists)
+            WriteHostFile(host, "abcdef");
+        const int fd = ConfigOpenFileDescriptor(path.c_str(), c.flags, false);
+        EXPECT_EQ(fd >= 0, c.opens);
+        if (fd >= 0) {
+            if (c.write)
+                (void)!::write(fd, c.write, std::strlen(c.write));
+            ::close(fd);
+        }
+        if (c.after)
+            EXPECT_EQ(ReadHostFile(host), c.after);
+    }
+    struct stat st {};
+    boost::filesystem::remove(host);
+    const int fd = ConfigOpenFileDescriptor(path.c_str(), crtOpenWriteOnly | crtOpenCreate, false);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);   // owner only
 }
 
 TEST(ConfigFolder, FileDescriptorsOpenTheLayeredCopy)
