@@ -179,6 +179,56 @@ TEST(ConfigFileOps, SharedFilesReportWritableAndAreCopiedBeforeChanges)
     EXPECT_FALSE(ConfigSetFileAttributes(layers.Path(kShared, u"absent").c_str(), 0));
 }
 
+TEST(ConfigFileOps, AttributesPerLayerSituation)
+{
+    enum Answer { missing, writable, readOnly };
+    struct Case {
+        const char* name;
+        std::vector<int> layersWithFile;
+        bool readOnlyCopies;
+        bool marked;
+        int askLayer;
+        Answer answer;
+    } cases[] = {
+        {"shared only", {kShared}, false, false, kShared, writable},
+        {"shared only, read-only", {kShared}, true, false, kShared, writable},
+        {"localised only, read-only", {kLocalized}, true, false, kLocalized, writable},
+        {"localised copy asked through the shared path", {kLocalized}, true, false, kShared, readOnly},
+        {"user copy read-only", {kUser, kShared}, true, false, kShared, readOnly},
+        {"user only", {kUser}, false, false, kShared, writable},
+        {"shared marked", {kShared}, false, true, kShared, missing},
+        {"user copy of a marked name", {kUser, kShared}, false, true, kShared, missing},
+        {"nowhere", {}, false, false, kShared, missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigLayers layers;
+        for (int layer : c.layersWithFile) {
+            layers.Put(layer, "x.txt", "x");
+            if (c.readOnlyCopies)
+                ::chmod(layers.Host(layer, "x.txt").c_str(), 0444);
+        }
+        if (c.marked)
+            MarkDeleted(u"x.txt");
+        const DWORD attributes = ConfigGetFileAttributes(layers.Path(c.askLayer, u"x.txt").c_str());
+        CFileStatus status;
+        const bool hasStatus = ConfigGetFileStatus(layers.Path(c.askLayer, u"x.txt").c_str(), status);
+        switch (c.answer) {
+        case missing:
+            EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES);
+            EXPECT_FALSE(hasStatus);
+            break;
+        case writable:
+        case readOnly:
+            ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+            EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, c.answer == readOnly);
+            ASSERT_TRUE(hasStatus);
+            EXPECT_EQ((status.m_attribute & CFile::readOnly) != 0, c.answer == readOnly);
+            break;
+        }
+    }
+}
+
 TEST(ConfigFileOps, CopyAndMove)
 {
     ConfigLayers layers;
