@@ -80,6 +80,159 @@ HTMLOutput::HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, c
     ResetState();
 }
 
+HTMLOutput::~HTMLOutput() { DestroySyntheticRuns(); }
+
+void HTMLOutput::DestroySyntheticRuns() {
+    if (options_.runFactory)
+        for (size_t i = 0; i < syntheticRuns_.Size(); ++i) options_.runFactory->DestroyRun(syntheticRuns_[i]);
+    syntheticRuns_.Clear();
+}
+
+bool HTMLOutput::IsInlineElement(const Run* run) const {
+    return !(tagRules_ && tagRules_->IsBlockGroup(run->tagId));
+}
+
+namespace {
+bool InGroup(const Run* r, std::initializer_list<TagId> ids) {
+    for (TagId id : ids)
+        if (r->tagId == id) return true;
+    return false;
+}
+bool IsGfoutput(const Run* r) {
+    static const TagId id = TagIdFromName(u"gfoutput", 0);
+    return r->kind == RunKindTag && r->tagId == id;
+}
+bool HoldsDynamicContent(const Run* r) {
+    static const TagId dynamic = TagIdFromName(u"vx_dynamic_content", 0);
+    static const AttrId dynAttrs = AttrIdFromName(u"vxTranslatedValueDynAttrs", 0, 1);
+    return r->tagId == dynamic || FindAttrHandle(dynAttrs, kNoAttrValue, r->attrs.entries) != kNoAttrValue;
+}
+} // namespace
+
+void HTMLOutput::CollectEnclosingTags() {
+    const std::initializer_list<TagId> lists = {TagIds::UL, TagIds::OL, TagIds::MENU, TagIds::DIR, TagIds::DL};
+    const std::initializer_list<TagId> tableAndLayer = {TagIds::TABLE, TagIds::LAYER, TagIds::ILAYER};
+    bool carryFlag = outputFlags_ & BlocksCarriedBySpans;
+    bool blockCarry = false;
+    if (carryFlag) {
+        bool blocky = false;
+        struct Finder : SmallTOCRunScanner {
+            const ITagRules* rules;
+            bool* found;
+            int ScanTag(Run* r, int, int leaving, void*) override {
+                if (!leaving && rules && (rules->IsBlockGroup(r->tagId) || rules->IsParagraphLike(r->tagId))) {
+                    *found = true;
+                    return 0;
+                }
+                return 1;
+            }
+        } finder;
+        finder.rules = tagRules_;
+        finder.found = &blocky;
+        finder.Scan(range_);
+        blockCarry = !blocky;
+    }
+    bool rangeDynamic = false;
+    {
+        struct Dyn : SmallTOCRunScanner {
+            bool* found;
+            int ScanTag(Run* r, int, int leaving, void*) override {
+                if (!leaving && HoldsDynamicContent(r)) {
+                    *found = true;
+                    return 0;
+                }
+                return 1;
+            }
+            int ScanEmptyTag(Run* r, int k, int l, void* u) override { return ScanTag(r, k, l, u); }
+        } dyn;
+        dyn.found = &rangeDynamic;
+        dyn.Scan(range_);
+    }
+    std::vector<Run*> pass0Open;
+    auto keepOnly = [this](auto pred) {
+        std::vector<Run*> keep;
+        for (size_t i = 0; i < keptTags_.Size(); ++i)
+            if (pred(keptTags_[i])) keep.push_back(keptTags_[i]);
+        keptTags_.Clear();
+        for (Run* r : keep) keptTags_.PushBack(r);
+    };
+    auto syntheticSpan = [this](Run* q) {
+        const char16_t* cls = GetPooledString(FindAttrHandle(kClass, kNoAttrValue, q->attrs.entries), u"");
+        const char16_t* style = GetPooledString(FindAttrHandle(AttrIds::STYLE, kNoAttrValue, q->attrs.entries), u"");
+        if ((!*cls && !*style) || !options_.runFactory) return;
+        RunTag* span = options_.runFactory->CreateTag(TagIds::SPAN, nullptr, nullptr);
+        if (!span) return;
+        if (*cls) SetRunAttributeString(span->attrs, kClass, cls);
+        if (*style) SetRunAttributeString(span->attrs, AttrIds::STYLE, style);
+        syntheticRuns_.PushBack(span);
+        keptTags_.PushBack(span);
+    };
+    auto isSynthetic = [this](Run* r) {
+        for (size_t i = 0; i < syntheticRuns_.Size(); ++i)
+            if (syntheticRuns_[i] == r) return true;
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        DestroySyntheticRuns();
+        openTags_.Clear();
+        closeTags_.Clear();
+        keptTags_.Clear();
+        RunPtrVector::PushEnclosingTags(openTags_, range_.start);
+        RunPtrVector::PushEnclosingTags(closeTags_, range_.end);
+        while (openTags_.Size() && closeTags_.Size() && openTags_.Back() == closeTags_.Back()) {
+            Run* q = openTags_.Back();
+            openTags_.PopBack();
+            closeTags_.PopBack();
+            bool innermostCommon = !(openTags_.Size() && closeTags_.Size() && openTags_.Back() == closeTags_.Back());
+            bool qInline = IsInlineElement(q);
+            bool paragraphLike = tagRules_ && tagRules_->IsParagraphLike(q->tagId);
+            if (InGroup(q, tableAndLayer)) {
+                keepOnly([](Run* r) { return IsGfoutput(r); });
+            } else if (pass == 1 && (!qInline || paragraphLike)) {
+                keepOnly([&](Run* r) { return !isSynthetic(r); });
+            }
+            bool flow = tagRules_ && tagRules_->IsFlowContainer(q->tagId);
+            bool list = InGroup(q, lists);
+            if (!flow || list) {
+                if (!qInline) keepOnly([](Run* r) { return InTagList(r->tagId, InlineTags()) || IsGfoutput(r); });
+                bool inlineQ = InTagList(q->tagId, InlineTags());
+                if (q->tagId == TagIds::SPAN) inlineQ = qInline;
+                bool retained = !(outputFlags_ & OnlyInlineEnclosingTags) || (inlineQ && q->tagId != TagIds::SPAN) ||
+                                (list && innermostCommon);
+                if (retained) {
+                    keptTags_.PushBack(q);
+                } else {
+                    if (pass == 1 && ((blockCarry && (!qInline || paragraphLike)) || (q->tagId == TagIds::SPAN && qInline)))
+                        syntheticSpan(q);
+                    if (pass == 1 && IsGfoutput(q)) {
+                        bool dynamic = rangeDynamic;
+                        for (Run* r : pass0Open)
+                            if (!dynamic && r->GetAncestorLevel(q) > 0 && HoldsDynamicContent(r)) dynamic = true;
+                        if (dynamic && options_.runFactory) {
+                            RunTag* bare = options_.runFactory->CreateTag(q->tagId, nullptr, nullptr);
+                            if (bare) {
+                                syntheticRuns_.PushBack(bare);
+                                keptTags_.PushBack(bare);
+                            }
+                        }
+                    }
+                }
+            } else {
+                keepOnly([](Run* r) { return InTagList(r->tagId, InlineTags()) || IsGfoutput(r); });
+                if (pass == 1 && blockCarry && (!qInline || paragraphLike)) syntheticSpan(q);
+            }
+        }
+        while (Run* r = keptTags_.Back()) {
+            keptTags_.PopBack();
+            openTags_.PushBack(r);
+            closeTags_.PushBack(r);
+        }
+        if (pass == 0)
+            for (size_t i = 0; i < openTags_.Size(); ++i) pass0Open.push_back(openTags_[i]);
+    }
+    closeTags_.Reverse();
+}
+
 void HTMLOutput::ResetState() {
     currentElement_ = nullptr;
     currentTagName_ = nullptr;
@@ -209,7 +362,9 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
     stream_ = stream;
     outputFlags_ = outputFlags;
     if (Run* c = range.start.GetContainer(); c && c->kind == RunKindTag) SetCurrentElement(c);
-    if (outputFlags & WriteBalancingTags) {
+    if (outputFlags & WriteEnclosingTags) {
+        CollectEnclosingTags();
+    } else if (outputFlags & WriteBalancingTags) {
         CollectBalancingTags();
     } else {
         openTags_.Clear();

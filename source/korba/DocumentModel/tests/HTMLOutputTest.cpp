@@ -205,3 +205,27 @@ TEST_F(OutputTest, ServerMarkupOffsetsAndAttributeOrder) {
     SetTagLibraryRegistry(nullptr);
     DirectiveStartTable().Clear();
 }
+
+TEST_F(OutputTest, EnclosingTagsOfACopiedSelection) {
+    RunList* root = Tree({E(TagIds::BODY, {E(TagIds::P, {T(u"one "), E(TagIds::B, {T(u"bold")}), T(u" two")})})});
+    Run* p = Child(Child(root, 0), 0);
+    SetRunAttributeString(p->attrs, 45, u"intro");
+    Run* bold = Child(Child(p, 1), 0);
+    RunRange r;
+    r.Init(bold, 1, bold, 3, 2);
+    HTMLOutput::Options options;
+    options.runFactory = &factory;
+    EXPECT_EQ(Generate(root, options, HTMLOutput::WriteEnclosingTags, &r), u"<b>ol</b>");
+    // A dropped paragraph may hand its class to a synthetic SPAN.
+    EXPECT_EQ(Generate(root, options, HTMLOutput::WriteEnclosingTags | HTMLOutput::BlocksCarriedBySpans, &r),
+              u"<span class=\"intro\"><b>ol</b></span>");
+    // Only inline ancestors with 0x02: B stays.
+    std::set<std::u16string> classes;
+    HTMLOutput out(&profile, &rules, &encoder, &doc, options);
+    KorbaStringStream stream;
+    ASSERT_TRUE(out.OutputRange(r, &stream, HTMLOutput::WriteEnclosingTags | HTMLOutput::OnlyInlineEnclosingTags |
+                                                HTMLOutput::BlocksCarriedBySpans,
+                                &classes));
+    EXPECT_EQ(stream.text, u"<span class=\"intro\"><b>ol</b></span>");
+    EXPECT_EQ(classes.count(u"intro"), 1u);
+}

@@ -6,6 +6,7 @@
 // encoding, the document's line-break sequence).
 
 #include "DocumentModel/FormatProfile.h"
+#include "DocumentModel/RunFactory.h"
 #include "DocumentModel/OutputServices.h"
 #include "DocumentModel/RunScanner.h"
 
@@ -28,17 +29,22 @@ public:
         bool showLiveEditTagIds = false;   // "Show Data Attribute tag ID"
         bool fullWidthSpace = false;       // the full-width space preference
         bool temporaryPreviewDocument = false;
+        // Makes the SPAN runs that carry a dropped block's class and style.
+        IKorbaRunFactory* runFactory = nullptr;
     };
 
     HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, const HTMLEntityEncoder* encoder,
                const DocTypeSpec* docType, Options options);
-    virtual ~HTMLOutput() = default;
+    virtual ~HTMLOutput();
 
     // Output flags.
     enum : uint32_t {
+        WriteEnclosingTags = 0x01,
+        OnlyInlineEnclosingTags = 0x02,
         WriteBalancingTags = 0x04,
         SkipInstanceParams = 0x08,
         NoEntityEncoding = 0x20,
+        BlocksCarriedBySpans = 0x40,
         NoServerMarkupScan = 0x100,
     };
 
@@ -78,6 +84,9 @@ protected:
     void SetCurrentElement(Run* run);
     void ResetState();
     void CollectBalancingTags();
+    void CollectEnclosingTags();
+    void DestroySyntheticRuns();
+    bool IsInlineElement(const Run* run) const;
     bool WriteAttribute(Run* run, AttrId id, AttrValueHandle value, AttrValueHandle translated);
     bool IsXhtml() const;
     bool InStrippedLock() const { return options_.stripLockedRegions && lockDepth_ > 0; }
@@ -94,7 +103,7 @@ protected:
     Run* currentElement_ = nullptr;
     const char16_t* currentTagName_ = nullptr;
     uint32_t currentTagFlags_ = 0;
-    RunPtrVector openTags_, closeTags_;
+    RunPtrVector openTags_, closeTags_, keptTags_, syntheticRuns_;
     int lockDepth_ = 0;
     std::vector<std::pair<int32_t, int32_t>>* invalidMarkupSpans_ = nullptr;
     std::map<const Run*, int32_t>* tagStartOffsets_ = nullptr;
