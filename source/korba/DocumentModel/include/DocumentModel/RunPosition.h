@@ -90,6 +90,12 @@ public:
     static bool ContainsElement(const RunRange& range, TagId tagId);
     // Whether some run of the range holds a translated-value attribute.
     static bool HasTranslatedAttributes(const RunRange& range);
+    // The design view's state of the one object the range selects (null when
+    // the range does not select exactly one run that has such a state), and
+    // the state's first two queries (0 without a state).
+    static SelectionState* GetSelectionState(const RunRange& range, bool cached);
+    static int QuerySelectionState(const RunRange& range, bool cached);
+    static int QuerySelectionState2(const RunRange& range);
 };
 
 // A small vector of run pointers (ancestor chains, stacks). Grows to 16

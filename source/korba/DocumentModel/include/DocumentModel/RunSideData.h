@@ -5,6 +5,7 @@
 // itself; the classes here are the bases their owners derive from.
 
 class Run;
+class SelectionState;  // the design view's state of a selected object
 class StyleOwner;   // the document-level style object
 class ToggleGroup;  // toggle-visibility group of the design view
 
@@ -30,6 +31,10 @@ public:
 class RunSelectionData {
 public:
     virtual ~RunSelectionData() = default;
+    // The design view's selection state of the run: the one it holds already,
+    // or one computed now. Null when the run has none.
+    virtual SelectionState* GetCachedState() { return nullptr; }
+    virtual SelectionState* ComputeState() { return GetCachedState(); }
 };
 
 class RunEventTarget {
