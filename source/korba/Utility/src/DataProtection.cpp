@@ -4,6 +4,8 @@
 #include "base/PathMapping.h"
 #include "Fundament/Transcoder.h"
 
+#include <boost/filesystem.hpp>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -86,6 +88,12 @@ bool CreateKey(const std::string& path, std::array<unsigned char, kKeySize>& key
         return false;
     // Written under a private name and linked into place, so that a reader never sees half
     // a key and two processes racing agree on the one that got there first.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!folder.empty() && access(folder.c_str(), F_OK) != 0) {
+        boost::system::error_code ec;
+        boost::filesystem::create_directories(folder, ec);
+        chmod(folder.c_str(), 0700);
+    }
     const std::string temporary = path + ".new" + std::to_string(getpid());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

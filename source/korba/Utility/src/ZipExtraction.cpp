@@ -167,7 +167,10 @@ int ExtractAllZipEntries(ZipArchiveHandle handle, bool withoutPath, bool overwri
     for (ZPOS64_T index = 0; index < global.number_entry; ++index) {
         char nameBuffer[kNameBufferSize] = {};
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(archive, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK)
+        // minizip leaves a name that fills the buffer unterminated; such a name would also
+        // arrive cut short, so it counts as an error like any other unreadable entry.
+        if (unzGetCurrentFileInfo64(archive, &info, nameBuffer, sizeof nameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof nameBuffer - 1)
             return 0;
         std::vector<char> copyBuffer(kCopyBufferSize);
 

@@ -106,4 +106,10 @@ TEST_F(DataProtectionTest, KeyFileOthersCanReadIsNotUsed)
     SetDataProtectionKeyFile(folder.Host("DataProtection.key"));
     EXPECT_EQ(Protect("x"), "<failed>");
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+    // A configuration folder that does not exist yet is made for the key.
+    SetDataProtectionKeyFile(folder.Host("new/config/DataProtection.key"));
+    std::string secret;
+    EXPECT_TRUE(Unprotect(Protect("x"), secret));
+    EXPECT_EQ(secret, "x");
 }

@@ -119,6 +119,13 @@ TEST_F(ZipTest, EntriesLeavingTheTargetFolderAreRefused)
         EXPECT_FALSE(Exists("jail/inner/after.txt")) << name;  // the extraction ends there
         boost::filesystem::remove(folder.Host("hostile.zip"));
     }
+    // A name too long for the name buffer ends the extraction instead of arriving cut short.
+    MakeArchive(folder.Host("long.zip"), {{"first.txt", "ok"}, {std::string(300, 'n') + ".txt", "long"}, {"last.txt", "ok"}});
+    Extract("long.zip", "long", false);
+    EXPECT_TRUE(Exists("long/first.txt"));
+    EXPECT_FALSE(Exists("long/last.txt"));
+    EXPECT_EQ(boost::filesystem::directory_iterator(folder.Host("long"))->path().filename(), "first.txt");
+
     for (const char* name : {"a/b.txt", "a\\b.txt", "a/.hidden", "x..y/z", "./a.txt"})
         EXPECT_TRUE(IsContainedEntryName(name)) << name;
 }
