@@ -11,6 +11,7 @@
 #include "base/WideCrt.h"
 #include "framework/Exceptions.h"
 #include "Fundament/URI.h"
+#include "QZLog/QZLog.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -289,8 +290,9 @@ std::u16string DecodeEntities(const std::u16string& value)
 }
 
 // The "name" values of the "item" elements of the list. Comments, processing instructions and
-// declarations are stepped over; anything malformed ends the walk with what was read so far.
-void ReadItemNames(const std::u16string& text, std::set<std::u16string>& items)
+// declarations are stepped over; anything malformed ends the walk with what was read so far
+// (the answer is then false).
+bool ReadItemNames(const std::u16string& text, std::set<std::u16string>& items)
 {
     size_t pos = 0;
     const size_t n = text.size();
@@ -298,14 +300,14 @@ void ReadItemNames(const std::u16string& text, std::set<std::u16string>& items)
         if (text.compare(pos, 4, u"<!--") == 0) {
             const size_t end = text.find(u"-->", pos + 4);
             if (end == std::u16string::npos)
-                return;
+                return false;
             pos = end + 3;
             continue;
         }
         if (pos + 1 < n && (text[pos + 1] == u'?' || text[pos + 1] == u'!' || text[pos + 1] == u'/')) {
             const size_t end = text.find(u'>', pos + 1);
             if (end == std::u16string::npos)
-                return;
+                return false;
             pos = end + 1;
             continue;
         }
@@ -336,13 +338,13 @@ void ReadItemNames(const std::u16string& text, std::set<std::u16string>& items)
             while (i < n && wcrt::iswspace16(text[i]))
                 ++i;
             if (i >= n)
-                return;
+                return false;
             std::u16string value;
             if (text[i] == u'"' || text[i] == u'\'') {
                 const char16_t quote = text[i];
                 const size_t end = text.find(quote, i + 1);
                 if (end == std::u16string::npos)
-                    return;
+                    return false;
                 value = text.substr(i + 1, end - i - 1);
                 i = end + 1;
             } else {
@@ -359,9 +361,10 @@ void ReadItemNames(const std::u16string& text, std::set<std::u16string>& items)
             }
         }
         if (i >= n)
-            return;
+            return false;
         pos = i + 1;
     }
+    return true;
 }
 
 } // namespace
@@ -446,8 +449,10 @@ bool LoadDeletedItems()
     state.loaded = true;
     state.items.clear();
     CString text;
-    if (ReadTextFile(user + kDeletedFileName, text) > 0)
-        ReadItemNames(std::u16string(text.GetString(), static_cast<size_t>(text.GetLength())), state.items);
+    if (ReadTextFile(user + kDeletedFileName, text) > 0
+        && !ReadItemNames(std::u16string(text.GetString(), static_cast<size_t>(text.GetLength())), state.items))
+        QZLOG_WRN("ConfigFile::LoadDeletedItems", "%s is damaged; %d marks read",
+                  wcrt::Utf16ToUtf8((user + kDeletedFileName).GetString()).c_str(), static_cast<int>(state.items.size()));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "base/Profile.h"
 #include "base/Time.h"
 #include "base/WideCrt.h"
+#include "QZLog/QZLog.h"
 
 #include <zlib.h>
 
@@ -262,32 +263,32 @@ void DeleteCacheFiles()
     ConfigDeleteFile(path);
 }
 
-// The entries of a cache file, or false when the file is not one to trust: another magic or
-// language, a damaged checksum, a truncated or malformed entry.
-bool ParseCacheFile(const std::string& bytes, std::unordered_map<std::u16string, FileCachedInfo>& map)
+// The entries of a cache file; null when they can be trusted, else why the file is not one to
+// trust: another magic or language, a damaged checksum, a truncated or malformed entry.
+const char* ParseCacheFile(const std::string& bytes, std::unordered_map<std::u16string, FileCachedInfo>& map)
 {
     // The last four bytes hold a CRC-32 of everything before them.
     if (bytes.size() < 16)
-        return false;
+        return "too short";
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t body = bytes.size() - 4;
     ByteReader trailer(data + body, 4);
     const uint32_t stored = trailer.U32();
     if (static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(body))) != stored)
-        return false;
+        return "checksum does not match";
     ByteReader in(data, body);
     if (in.U32() != kMagic)
-        return false;
+        return "not a cache file";
     const std::u16string language = LanguageCode();
     char16_t code[2];
     code[0] = static_cast<char16_t>(in.U16());
     code[1] = static_cast<char16_t>(in.U16());
     if (!in.ok() || code[0] != language[0] || code[1] != language[1])
-        return false;
+        return "written for another interface language";
     const uint32_t count = in.U32();
     // Each entry takes at least 20 bytes: a bound on the count before anything is sized.
     if (!in.ok() || count > in.Remaining() / 20)
-        return false;
+        return "entry count beyond the file";
     map.reserve(std::max<uint32_t>(count * 3 / 2, kDefaultEntries));
     for (uint32_t i = 0; i < count; ++i) {
         std::u16string key;
@@ -298,10 +299,10 @@ bool ParseCacheFile(const std::string& bytes, std::unordered_map<std::u16string,
         in.WideString(info.data);
         info.length = in.U32();
         if (!in.ok())
-            return false;
+            return "malformed entry";
         map[DecodeKey(key)] = std::move(info);
     }
-    return in.Remaining() == 0;
+    return in.Remaining() == 0 ? nullptr : "data after the last entry";
 }
 
 std::string BuildCacheFile(const std::unordered_map<std::u16string, FileCachedInfo>& map)
@@ -424,8 +425,9 @@ void LoadFileCache()
             return;
     }
     std::unordered_map<std::u16string, FileCachedInfo> entries;
-    if (!ParseCacheFile(bytes, entries)) {
+    if (const char* reason = ParseCacheFile(bytes, entries)) {
         // Nothing of a damaged file is kept; the next save writes a sound one.
+        QZLOG_INF("FileCache::LoadFileCache", "%s not used: %s", wcrt::Utf16ToUtf8(path.GetString()).c_str(), reason);
         state.dirty = !bytes.empty();
         return;
     }

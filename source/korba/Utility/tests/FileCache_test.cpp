@@ -8,6 +8,9 @@
 #include "base/PlatformConfig.h"
 #include "base/Profile.h"
 #include "base/Time.h"
+#include "QZLog/QZLog.h"
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,26 @@ TEST_F(FileCacheTest, TruncatedOrDamagedFilesAreDiscardedWhole)
         EXPECT_EQ(loadCount(bad), 0);
     }
     EXPECT_EQ(loadCount(good + "trailing"), 0);
+
+    // The log tells why a file was not used.
+    auto sink = std::make_shared<QZLogMemorySink>();
+    const uint32_t mask = QZLogMask();
+    QZLogSetFileEnabled(false);
+    QZLogSetEnabled(true);
+    QZLogAddSink(sink);
+    std::string other = good;
+    other[6] = 'j';   // the language code, with the checksum made to fit
+    const uint32_t crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(other.data()),
+                                                     static_cast<uInt>(other.size() - 4)));
+    for (int i = 0; i < 4; ++i)
+        other[other.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+    EXPECT_EQ(loadCount(other), 0);
+    QZLogRemoveSink(sink);
+    QZLogSetMask(mask);
+    bool logged = false;
+    for (const auto& line : sink->Lines())
+        logged = logged || line.find("written for another interface language") != std::string::npos;
+    EXPECT_TRUE(logged);
     EXPECT_EQ(loadCount(std::string(4096, '\xFF')), 0);
     // A discarded file is rewritten sound at the next exit.
     loadCount("garbage");
