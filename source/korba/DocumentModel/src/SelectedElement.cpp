@@ -260,3 +260,183 @@ int IsReversed(const RunRange& range) {
     int r = 0;
     return path.CompareWith(range.start, range.end, &r) && r > 0 ? 1 : 0;
 }
+
+// ---------------------------------------------------------------- formatting ranges
+
+#include "DocumentModel/TagLibraryServices.h"
+
+AttrId GetTagDefinitionAttrId(AttrId attrId, const Run* run, const DocTypeSpec* docType, AttrId def) {
+    TagLibraryManager* m = GetTagLibraryRegistry();
+    const TagLibraryTag* t = m && run ? m->GetTagLibraryForTag(docType, run->tagId) : nullptr;
+    if (!t) return def;
+    if (attrId == 45) return t->classAttrId;
+    if (attrId == AttrIds::STYLE) return t->styleAttrId;
+    return def;
+}
+
+namespace {
+
+bool CanTakeClass(const Run* run, const DocTypeSpec* docType) {
+    return run && GetTagDefinitionAttrId(45, run, docType, 45) != 0;
+}
+
+RunRange Whole(Run* r) {
+    RunRange w;
+    w.Init(r, 0, r, -1, 2);
+    return w;
+}
+
+RunRange Inward(const RunRange& r) {
+    RunRange x = r;
+    x.start.SkipWhitespaceForward();
+    x.end.SkipWhitespaceBackward();
+    return x;
+}
+
+bool SameEnds(const RunRange& a, const RunRange& b) {
+    return RunPosition::IsSameLocation(a.start, b.start) && RunPosition::IsSameLocation(a.end, b.end);
+}
+
+bool OnOneRun(const RunRange& r) { return r.start.run && r.start.run == r.end.run; }
+
+bool HasValue(const Run* r, AttrId id) {
+    const char16_t* v = GetPooledString(FindAttrHandle(id, kNoAttrValue, r->attrs.entries), nullptr);
+    return v && *v;
+}
+
+bool IsContentOf(const RunRange& inward, Run* c) {
+    RunRange content;
+    content.Init(c, 1, c, kInnerEnd, 2);
+    return SameEnds(inward, Inward(content));
+}
+
+bool InTags(const Run* r, std::initializer_list<TagId> ids) {
+    for (TagId id : ids)
+        if (r->kind == RunKindTag && r->tagId == id) return true;
+    return false;
+}
+
+} // namespace
+
+int AdjustForFormatting(const RunRange& r, RunRange& out, const DocTypeSpec* docType) {
+    if (r.kind == 0 || !r.start.run || !r.end.run) return 0;
+    const std::initializer_list<TagId> cellish = {TagIds::BODY, TagIds::TABLE, TagIds::TD, TagIds::TH, TagIds::TR,
+                                                   TagIds::CAPTION, TagIds::VXTInstance_Editable};
+    // 1.
+    RunRange x = r;
+    x.start.SkipWhitespaceBackward();
+    x.end.SkipWhitespaceForward();
+    if (!x.Equals(r) && !CanTakeClass(x.start.run, docType)) x = r;
+    // 2.
+    Run* z = GetSelectedOrEnclosingElement(x);
+    if (z) {
+        while (x.start.run && x.start.run != z && x.start.run->GetAncestorLevel(z) > 0 && x.start.run->GetParent() != z) {
+            RunPosition s = x.start;
+            s.SkipWhitespaceBackward();
+            if (!(s.run && s.run->IsContainer() && s.offset == 1)) break;
+            x.start.Init(s.run, 0);
+        }
+        while (x.end.run && x.end.run != z && x.end.run->GetAncestorLevel(z) > 0 && x.end.run->GetParent() != z) {
+            RunPosition e = x.end;
+            e.SkipWhitespaceForward();
+            if (!(e.run && e.run->IsContainer() && e.offset == kInnerEnd)) break;
+            x.end.Init(e.run, -1);
+        }
+    }
+    // 3.
+    RunRange y = x;
+    bool t = TightenPositionsAroundElement(x.start, x.end) != 0;
+    if (t && !x.Equals(y) && !CanTakeClass(x.start.run, docType) && OnOneRun(y)) x = y;
+    // 4.
+    if (!x.Equals(r) && !CanTakeClass(x.start.run, docType) && OnOneRun(r)) {
+        x = r;
+        t = false;
+    } else if (t && x.start.run) {
+        // 5.
+        Run* s = x.start.run;
+        AttrId classId = GetTagDefinitionAttrId(45, s, docType, 45);
+        if ((classId && HasValue(s, classId)) || HasValue(s, AttrIds::id) ||
+            (s->kind == RunKindEmptyTag && !IsTagLibraryTagId(s->tagId, 0)) || s->IsTag(TagIds::A)) {
+            out = Whole(s);
+            return 1;
+        }
+        static const TagId xslText = TagIdFromName(u"xsl:text", 0);
+        if (z && z->tagId == xslText) {
+            out = Whole(z);
+            RunRange in = Inward(out);
+            if (OnOneRun(in) && in.start.run->IsTag(TagIds::SPAN)) out.Init(in.start.run, 1, in.start.run, kInnerEnd, 2);
+            return 1;
+        }
+    }
+    // 6.
+    if (r.start.run == r.end.run && r.start.run->IsContainer() && r.start.offset == 1 && r.end.offset == kInnerEnd &&
+        r.start.run->HasOnlyWhitespaceContent())
+        return 0;
+    // 7.
+    if (!t || !x.start.run) return 0;
+    Run* s = x.start.run;
+    bool decided;
+    if (InTags(s, {TagIds::BODY, TagIds::SPAN, TagIds::TABLE, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::CAPTION}) ||
+        (!s->IsBlockElement(false) && !InTagList(s->tagId, InlineTags()))) {
+        // 8.
+        if (SameEnds(x, r)) return 0;
+        RunRange in = Inward(x);
+        if (OnOneRun(in) && RunAuxAttrs::Has(in.start.run->auxAttrs, AttrIds::OMIT_START_TAG)) {
+            decided = true;
+        } else {
+            bool contentOfCell = false;
+            for (Run* c = in.start.GetContainer(); c && !contentOfCell; c = c->GetParent())
+                if (InTags(c, cellish) && IsContentOf(in, c)) contentOfCell = true;
+            if (r.IsCollapsed() && contentOfCell) {
+                out = r;
+                return 0;
+            }
+            decided = SameEnds(Inward(r), x);
+        }
+    } else {
+        // 9. Climb through inline wrappers: an inline element that is all of
+        // its parent's content hands over to the parent.
+        Run* cur = s;
+        for (;;) {
+            x = Whole(cur);
+            if (cur->IsTag(87) || cur->IsBlockElement(false)) break;
+            bool inlineEl = InTagList(cur->tagId, InlineTags());
+            AttrId classId = GetTagDefinitionAttrId(45, cur, docType, 45);
+            if (inlineEl && classId && HasValue(cur, classId)) break;
+            Run* parent = cur->GetParent();
+            if (inlineEl && parent && parent->kind == RunKindTag && !InTags(parent, cellish)) {
+                RunRange content;
+                content.Init(parent, 1, parent, kInnerEnd, 2);
+                RunRange in = Inward(content);
+                if (in.start.run == cur && in.start.offset == 0 && in.end.run == cur && in.end.offset == -1) {
+                    cur = parent;
+                    continue;
+                }
+            }
+            break;
+        }
+        TagLibraryManager* m = GetTagLibraryRegistry();
+        for (;;) {
+            Run* run = x.start.run;
+            const TagLibraryTag* def = m && run ? m->GetTagLibraryForTag(docType, run->tagId) : nullptr;
+            if (!def || (def->classAttrId != 0 && def->builtinHtmlLibrary)) break;
+            RunRange content;
+            content.Init(run, 1, run, kInnerEnd, 2);
+            RunRange in = Inward(content);
+            if (OnOneRun(in) && in.start.run != run) {
+                x = Whole(in.start.run);
+                continue;
+            }
+            x = content;
+            break;
+        }
+        decided = SameEnds(Inward(x), Inward(r));
+    }
+    // 10.
+    if (!decided) {
+        out = x;
+        return 1;
+    }
+    out = r;
+    return 0;
+}

@@ -99,3 +99,23 @@ TEST_F(SelectionTest, FontsAndLibraryMarkup) {
     EXPECT_EQ(SkipLibraryMarkup(Child(Child(doc, 2), 0)), doc);
     factory.DestroyRun(doc);
 }
+
+TEST_F(SelectionTest, RangesForFormatting) {
+    // A selection of exactly one SPAN with a class gives the whole SPAN.
+    RunList* doc = Root(factory, {E(TagIds::P, {T(u"a "), E(TagIds::SPAN, {T(u"x")}), T(u" b")})});
+    Run* p = Child(doc, 0);
+    Run* span = Child(p, 1);
+    SetRunAttributeString(span->attrs, 45, u"c");
+    RunRange out;
+    EXPECT_EQ(AdjustForFormatting(R(span, 0, span, -1), out, nullptr), 1);
+    EXPECT_EQ(out.start.run, span);
+    EXPECT_EQ(out.start.offset, 0);
+    EXPECT_EQ(out.end.offset, -1);
+    // All the text of a B: the class goes onto the B.
+    EXPECT_EQ(AdjustForFormatting(R(bold, 0, bold, -1), out, nullptr), 1);
+    EXPECT_EQ(out.start.run, b);
+    EXPECT_EQ(out.end.run, b);
+    // Part of a text: nothing to adjust, a new wrapper is needed.
+    EXPECT_EQ(AdjustForFormatting(R(one, 0, one, 2), out, nullptr), 0);
+    factory.DestroyRun(doc);
+}

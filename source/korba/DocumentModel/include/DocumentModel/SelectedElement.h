@@ -19,3 +19,10 @@ int GetBlockSpan(const RunRange& range, RunRange& out);
 Run* FindMergeableFontBefore(Run* font);
 int AlignEndsToOneContainer(RunRange& range, const TagRuleLists* rules);
 int IsReversed(const RunRange& range);
+
+class DocTypeSpec;
+// The attribute a run's tag uses for its class (attrId 45) or style (331)
+// under the tag library of the document type; def without a definition.
+AttrId GetTagDefinitionAttrId(AttrId attrId, const Run* run, const DocTypeSpec* docType, AttrId def);
+// The range the class and font commands act on: 1 when out differs from range.
+int AdjustForFormatting(const RunRange& range, RunRange& out, const DocTypeSpec* docType);

@@ -73,6 +73,9 @@ struct TagLibraryTag {
     bool builtinHtmlLibrary = false;
     TagLineBreaks breaks;
     std::vector<TagLibraryAttribute> attributes;
+    // The attributes that hold the tag's class and style (0: the tag takes none).
+    AttrId classAttrId = 45;
+    AttrId styleAttrId = 331;
 };
 
 struct TagLibraryDirective {
