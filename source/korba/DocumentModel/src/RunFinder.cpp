@@ -145,6 +145,20 @@ bool RangeContainsListedTag(const RunRange& range, const TagRuleLists* rules) {
     return found;
 }
 
+bool RangeHasAliasedListedTag(const RunRange& range, const TagRuleLists* rules) {
+    const TagRuleLists& r = Rules(rules);
+    auto alias = DocumentModelHooks().hasTagAliasRecord;
+    bool aliased = false;
+    WalkRange(range, {RunKindEmptyTag, RunKindTag}, [&](Run* run, int, int leaving) {
+        if (leaving || aliased || !alias) return 1;
+        if (!InTagList(run->tagId, r.blockList) && !InTagList(run->tagId, r.blockContainerList)) return 1;
+        for (Run* a = run; a && !aliased; a = a->GetParent())
+            if (a->kind == RunKindTag || a->kind == RunKindEmptyTag) aliased = alias(a->tagId);
+        return 1;
+    });
+    return aliased;
+}
+
 bool ContainerHasListedTag(Run* container, const TagRuleLists* rules, bool* formSeen) {
     bool found = false, form = false;
     if (container && container->IsContainer()) ListedWalk(Inside(container), Rules(rules), found, form);

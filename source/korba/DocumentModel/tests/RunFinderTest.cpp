@@ -179,3 +179,14 @@ TEST_F(FinderTest, WordBounds) {
     FindWordBounds(RunPosition(doc, 1), RunPosition(doc, kInnerEnd), RunPosition(bar, 1), s, e, false, nullptr);
     EXPECT_EQ(e.run, Child(Child(doc, 3), 0));
 }
+
+#include "DocumentModel/NeighbourServices.h"
+
+TEST_F(FinderTest, AliasedListedTags) {
+    auto saved = DocumentModelHooks();
+    DocumentModelHooks().hasTagAliasRecord = [](uint64_t id) { return id == TagIds::SECTION; };
+    RunList* doc = Tree({E(TagIds::SECTION, {E(TagIds::DIV)}), E(TagIds::ARTICLE, {E(TagIds::P)})});
+    EXPECT_TRUE(RangeHasAliasedListedTag(Inside(Child(doc, 0)), nullptr));   // DIV's ancestor SECTION
+    EXPECT_FALSE(RangeHasAliasedListedTag(Inside(Child(doc, 1)), nullptr));
+    DocumentModelHooks() = saved;
+}

@@ -20,6 +20,8 @@ struct DocumentModelServices {
     // Tag-alias map of the current server model.
     uint64_t (*mapTagIdAlias)(uint64_t tagId) = nullptr;
     bool (*isBlockByTagAlias)(uint64_t tagId) = nullptr;
+    // Whether the tag has an alias record in the current server model.
+    bool (*hasTagAliasRecord)(uint64_t tagId) = nullptr;
     // Whether the tag library of the default document type defines the tag with
     // a non-empty library text.
     bool (*tagHasLibrary)(uint64_t tagId) = nullptr;

@@ -35,6 +35,9 @@ Run* FindFirstTagInRange(const RunRange& range, TagId tagId);
 int RangeIsInlineTextOnly(const RunRange& range);
 int RangeContainsTemplateMarkup(const RunRange& range);
 bool RangeContainsListedTag(const RunRange& range, const TagRuleLists* rules);
+// Whether a listed tag of the range, or one of its ancestors, has an alias
+// record of the current server model.
+bool RangeHasAliasedListedTag(const RunRange& range, const TagRuleLists* rules);
 bool ContainerHasListedTag(Run* container, const TagRuleLists* rules, bool* formSeen);
 int ContentIsWhitespaceAndInline(Run* container, const TagRuleLists* rules);
 // The style context answers whether the design view resolves a run as
