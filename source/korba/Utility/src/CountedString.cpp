@@ -178,3 +178,27 @@ void PooledStringVector::Serialize(CArchive& ar)
         push_back(m_pool ? m_pool->GetByIndex(index) : CountedStringPtr());
     }
 }
+
+CountedStringPool& GetBrowserIdStringPool()
+{
+    static CountedStringPool* pool = new CountedStringPool(u"BrowserId");
+    return *pool;
+}
+
+CountedStringPool& GetExtDataStringPool()
+{
+    static CountedStringPool* pool = new CountedStringPool(u"ExtData");
+    return *pool;
+}
+
+CountedStringPool& GetSiteMgrStringPool()
+{
+    static CountedStringPool* pool = new CountedStringPool(u"SiteMgr");
+    return *pool;
+}
+
+CountedStringPool& GetTagDatabaseStringPool()
+{
+    static CountedStringPool* pool = new CountedStringPool(u"TagDatabase");
+    return *pool;
+}

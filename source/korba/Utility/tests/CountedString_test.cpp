@@ -135,6 +135,19 @@ TEST(CountedString, PointerArraysCarryTextsIntoAnotherPool)
     EXPECT_EQ(first.GetEntryCount(), 0u);
 }
 
+TEST(CountedString, SharedPoolsAreDistinctAndNamed)
+{
+    CountedStringPool* pools[] = {&GetBrowserIdStringPool(), &GetExtDataStringPool(), &GetSiteMgrStringPool(),
+                                  &GetTagDatabaseStringPool()};
+    const std::u16string names[] = {u"BrowserId", u"ExtData", u"SiteMgr", u"TagDatabase"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pools[i]->GetName(), names[i]);
+    CountedStringPtr a, b;
+    GetSiteMgrStringPool().Intern(a, u"x");
+    GetTagDatabaseStringPool().Intern(b, u"x");
+    EXPECT_NE(a.get(), b.get());
+}
+
 TEST(CountedString, TruncatedArchivesThrowWithoutLeaking)
 {
     CountedStringPool pool(u"p");

@@ -168,3 +168,10 @@ public:
 private:
     CountedStringPool* m_pool;
 };
+
+// The program's shared pools. They are never destroyed, so that holders inside other
+// process-wide objects may still let go of their references at exit.
+CountedStringPool& GetBrowserIdStringPool();
+CountedStringPool& GetExtDataStringPool();
+CountedStringPool& GetSiteMgrStringPool();
+CountedStringPool& GetTagDatabaseStringPool();
