@@ -163,6 +163,20 @@ TEST(ConfigFolder, WritingASharedFileCopiesItOnlyWithNoTruncate)
     EXPECT_EQ(layers.Get(kShared, "Other\\o.xml"), "shared");
 }
 
+TEST(ConfigFolder, AUserCopyThatCannotBeMadeFallsBackToTheGivenPath)
+{
+    ConfigLayers layers;
+    layers.Put(kShared, "Menus\\menus.xml", "shared");
+    layers.Put(kUser, "Menus", "a file where the user's folder would go");
+    const std::u16string shared = layers.Path(kShared, u"Menus\\menus.xml");
+    ConfigFile file;
+    ASSERT_TRUE(file.Open(shared.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeNoTruncate));
+    EXPECT_EQ(std::u16string(file.GetOpenedPath().GetString()), shared);
+    EXPECT_EQ(std::u16string(file.GetRequestedPath().GetString()), shared);
+    file.Close();
+    EXPECT_EQ(layers.Get(kUser, "Menus"), "a file where the user's folder would go");
+}
+
 TEST(ConfigFolder, DeletedMarksHideFoldersWhateverTheCase)
 {
     ConfigLayers layers;
