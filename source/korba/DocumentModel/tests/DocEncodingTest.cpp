@@ -218,3 +218,30 @@ TEST(ParseFlags, FromDocumentTypes) {
         EXPECT_EQ(flags, c.out) << c.in;
     }
 }
+
+#include "DocumentModel/ParserSourceStack.h"
+
+TEST(ParserSourceStack, LineBreaksPositionsAndLines) {
+    ParserSourceStack stack;
+    const char16_t text[] = u"a\r\nb\rc\n\0d";
+    ASSERT_TRUE(stack.PushStringSource(text, 9));
+    std::u16string read;
+    for (char16_t c = stack.ReadChar(); c != kEndOfInput; c = stack.ReadChar()) read.push_back(c);
+    EXPECT_EQ(read, u"a\nb\nc\nd");
+    EXPECT_EQ(stack.LineNumber(), 4);
+    EXPECT_EQ(stack.Position(), 8);  // the NUL is skipped uncounted
+    EXPECT_EQ(stack.LineStart(), 7);
+
+    ParserSourceStack raw;
+    raw.keepCarriageReturns = true;
+    ASSERT_TRUE(raw.PushStringSource(u"x\r\ny", 4));
+    read.clear();
+    for (char16_t c = raw.ReadChar(); c != kEndOfInput; c = raw.ReadChar()) read.push_back(c);
+    EXPECT_EQ(read, u"x\r\ny");
+
+    raw.keepRetiredSources = true;
+    EXPECT_TRUE(raw.PopSource());
+    EXPECT_EQ(raw.Retired().size(), 1u);
+    EXPECT_FALSE(raw.PopSource());
+    EXPECT_EQ(raw.ReadChar(), kEndOfInput);
+}

@@ -229,3 +229,20 @@ TEST_F(OutputTest, EnclosingTagsOfACopiedSelection) {
     EXPECT_EQ(stream.text, u"<span class=\"intro\"><b>ol</b></span>");
     EXPECT_EQ(classes.count(u"intro"), 1u);
 }
+
+#include "DocumentModel/SizeScanner.h"
+
+TEST_F(OutputTest, SourceLengthEstimate) {
+    RunList* root = Tree({E(TagIds::P, {T(u"abc")}), X(TagIds::BR)});
+    SetRunAttributeString(Child(root, 0)->attrs, 45, u"x");
+    RunDirective* comment = factory.CreateDirective();
+    comment->text = u"-- c --";
+    Run::AppendChild(root, comment);
+    RunRange whole;
+    whole.Init(root, 1, root, kInnerEnd, 2);
+    int64_t length = 0;
+    ASSERT_TRUE(EstimateSourceLength(whole, length));
+    // <P CLASS="x">abc</P><BR><!-- c -->: the estimate counts names, values and punctuation.
+    EXPECT_EQ(length, (1 + 2 + 5 + 4 + 1) + 3 + (1 + 3) + (2 + 2) + (7 + 3));
+    EXPECT_EQ(length, static_cast<int64_t>(std::u16string(u"<P CLASS=\"x\">abc</P><BR><!-- c -->").size()));
+}
