@@ -3,6 +3,7 @@
 #include "Core.h"
 #include "win/Hooks.h"
 
+#include "base/Sync.h"
 #include "base/Time.h"
 
 #include <algorithm>
@@ -732,4 +733,46 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
     if (it == t.end()) return FALSE;
     t.erase(it);
     return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags)
+{
+    if (count > 0 && !handles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto q = CurrentQueue();
+    const bool waitAll = flags & MWMO_WAITALL;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<bool> done(count, false);
+    for (;;) {
+        // Handles first: a signalled object wins over waiting input, as on the system.
+        DWORD signalled = 0;
+        for (DWORD i = 0; i < count; ++i) {
+            if (done[i]) {
+                ++signalled;
+                continue;
+            }
+            DWORD r = WaitForSingleObject(handles[i], 0);
+            if (r == WAIT_FAILED) return WAIT_FAILED;
+            if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+                if (!waitAll) return (r == WAIT_ABANDONED ? WAIT_ABANDONED : WAIT_OBJECT_0) + i;
+                done[i] = true;
+                ++signalled;
+            }
+        }
+        if (waitAll && count > 0 && signalled == count) return WAIT_OBJECT_0;
+        ProcessSent(*q);
+        if (HIWORD(GetQueueStatus(wakeMask | QS_SENDMESSAGE)) & wakeMask) return WAIT_OBJECT_0 + count;
+        if (host::IsHostThread()) host::Pump();
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (milliseconds != INFINITE && elapsed >= static_cast<long long>(milliseconds)) return WAIT_TIMEOUT;
+        std::unique_lock lk(q->m);
+        q->cv.wait_for(lk, std::chrono::milliseconds(2));
+    }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
+{
+    return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, waitAll ? MWMO_WAITALL : 0);
 }

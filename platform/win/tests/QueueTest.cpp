@@ -1,7 +1,10 @@
 // Queues: priorities, sends across threads, limits, quitting, character translation, timers.
 #include "TestWindows.h"
+#include "base/FileApi.h"
+#include "base/Sync.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -304,4 +307,26 @@ TEST_F(Queue, KeyboardLayoutTables)
     EXPECT_EQ((lp >> 16) & 0xFF, 0x10);
     EXPECT_EQ(lp & 0xFFFF, 1) << "repeat count";
     DestroyWindow(w);
+}
+
+TEST_F(Queue, WaitingForHandlesOrInput)
+{
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_TRUE(ev);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SetEvent(ev);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    setter.join();
+    std::thread poster([tid = win::CurrentThreadId()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostThreadMessage(tid, WM_USER, 0, 0);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 5000, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+    poster.join();
+    MSG m;
+    EXPECT_TRUE(PeekMessage(&m, nullptr, WM_USER, WM_USER, PM_REMOVE));
+    CloseHandle(ev);
 }

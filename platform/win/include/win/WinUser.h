@@ -1053,6 +1053,13 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL WaitMessage();
+// Waits for one of the handles (base/Sync.h waitables) or for queue input of the QS_* kinds in
+// 'wakeMask'; WAIT_OBJECT_0 + count means input. With waitAll every handle must be signalled.
+constexpr DWORD MWMO_WAITALL = 0x0001;
+constexpr DWORD MWMO_ALERTABLE = 0x0002;
+constexpr DWORD MWMO_INPUTAVAILABLE = 0x0004;
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
 DWORD GetQueueStatus(UINT flags);
 BOOL InSendMessage();
 LONG GetMessageTime();
