@@ -330,3 +330,35 @@ TEST_F(Queue, WaitingForHandlesOrInput)
     EXPECT_TRUE(PeekMessage(&m, nullptr, WM_USER, WM_USER, PM_REMOVE));
     CloseHandle(ev);
 }
+
+TEST_F(Queue, SendsToAnotherThreadCanTimeOutOrNotWait)
+{
+    std::atomic<HWND> other{nullptr};
+    std::atomic<bool> pump{false}, stop{false};
+    std::atomic<int> notified{0};
+    std::thread t([&] {
+        Pending() = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == WM_USER + 2) ++notified;
+            return m == WM_USER ? std::optional<LRESULT>(7) : std::nullopt;
+        };
+        other = CreateWindowEx(0, ClassName(0), u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        while (!pump) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        MSG m;
+        while (!stop) {
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        DestroyWindow(other.load());
+    });
+    while (!other) std::this_thread::yield();
+    DWORD_PTR result = 0;
+    EXPECT_EQ(SendMessageTimeout(other, WM_USER, 0, 0, SMTO_NORMAL, 30, &result), 0) << "the other thread is not listening";
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_TRUE(SendNotifyMessage(other, WM_USER + 2, 0, 0)) << "returns without waiting";
+    pump = true;
+    EXPECT_EQ(SendMessageTimeout(other, WM_USER, 0, 0, SMTO_NORMAL, 5000, &result), 1);
+    EXPECT_EQ(result, 7u);
+    EXPECT_EQ(notified.load(), 1);
+    stop = true;
+    t.join();
+}
