@@ -120,8 +120,13 @@ void UrlTempFileCache::ComputeFolder()
 
 std::u16string UrlTempFileCache::GetFolder()
 {
-    if (m_folder.empty() && !m_fixedFolder)
+    std::lock_guard<std::mutex> guard(m_folderLock);
+    if (m_folder.empty() && !m_fixedFolder) {
         ComputeFolder();
+        // Known only now (the configuration folder came late): copies of an earlier run go
+        // as they would have at creation.
+        DeleteTree(m_folder);
+    }
     return m_folder;
 }
 

@@ -286,7 +286,13 @@ TEST(DownloadTlsTest, PeersAreVerified)
         download::SetCertificateAuthorityFile(folder.Host("ca.pem"));
         RecordingCallback trusted;
         download::File(source).DownloadWithCallback(trusted);
+        // The certificate names 127.0.0.1 only: the same server under another name is refused.
+        RecordingCallback otherName;
+        const std::string port(portText, strcspn(portText, "\n"));
+        download::File(VX::URI(("https://localhost:" + port + "/").c_str())).DownloadWithCallback(otherName);
         download::SetCertificateAuthorityFile({});
+        EXPECT_EQ(otherName.errors, 1);
+        EXPECT_TRUE(otherName.data.empty());
         EXPECT_EQ(trusted.completes, 1);
         EXPECT_EQ(trusted.data, "secure content");
     }

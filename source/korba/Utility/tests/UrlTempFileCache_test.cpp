@@ -1,6 +1,7 @@
 #include "Utility/UrlTempFileCache.h"
 
 #include "TestFolder.h"
+#include "UtilityFakes/FakeUtilityServices.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,20 @@ TEST_F(CacheTest, ConcurrentJobsStayWithinCapacity)
             if (local.IsValidURI())
                 EXPECT_TRUE(distinct.insert(HostOf(local)).second);
         }
+}
+
+TEST(UrlTempFileCacheFolderTest, FolderComesFromTheConfigurationFolderEvenWhenItIsKnownLate)
+{
+    FakeUtilityServices services;
+    TestFolder config;
+    UrlTempFileCache cache(5);
+    EXPECT_TRUE(cache.GetFolder().empty());
+    EXPECT_FALSE(cache.Allocate(VX::URI("http://example.test/a.png"), true, false, true).IsValidURI());
+
+    boost::filesystem::create_directories(config.host / "Temp" / "DownloadCache");
+    WriteHostFile((config.host / "Temp" / "DownloadCache" / "old1234.tmp").string(), "earlier run");
+    services.userConfigFolder = config.win.c_str();
+    EXPECT_EQ(cache.GetFolder(), config.win + u"Temp\\DownloadCache\\");
+    EXPECT_FALSE(boost::filesystem::exists(config.host / "Temp" / "DownloadCache" / "old1234.tmp"));
+    EXPECT_TRUE(cache.Allocate(VX::URI("http://example.test/a.png"), true, false, true).IsValidURI());
 }

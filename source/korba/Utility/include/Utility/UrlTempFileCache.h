@@ -61,6 +61,7 @@ private:
     bool m_fixedFolder;
     const VX::URI m_emptyUri;
     std::mutex m_lock;
+    std::mutex m_folderLock;   // the folder alone; never held together with m_lock
 };
 
 // The process-wide cache, created on first use and destroyed at process exit.
