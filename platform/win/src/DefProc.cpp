@@ -106,7 +106,6 @@ void PaintNonClient(Window* w)
     if (!hdc) return;
     ExcludeClipRect(hdc, w->client.left, w->client.top, w->client.right, w->client.bottom);
     RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    int f = FrameWidth(w);
     if (w->style & WS_THICKFRAME) {
         Fill(hdc, r, SysColor(w->ncActive ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
         DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT);
@@ -164,7 +163,6 @@ void PaintNonClient(Window* w)
         if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(hdc, &probe, EDGE_SUNKEN, BF_RECT);
         else DrawEdge(hdc, &probe, BDR_SUNKENOUTER, BF_RECT);
     }
-    (void)f;
     DrawScrollBar(w, hdc, SB_HORZ);
     DrawScrollBar(w, hdc, SB_VERT);
     RECT v = ScrollBarRect(w, SB_VERT), hz = ScrollBarRect(w, SB_HORZ);

@@ -500,7 +500,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     w->normalRect = w->rect;
     w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    w->text = windowName && !IS_INTRESOURCE(windowName) ? std::u16string() : std::u16string();
 
     CREATESTRUCTW cs{param, instance, menu, parentHwnd, height, width, y, x, static_cast<LONG>(style),
                      windowName, className, exStyle};
