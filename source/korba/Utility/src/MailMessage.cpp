@@ -3,6 +3,7 @@
 #include "Utility/UtilityServices.h"
 #include "base/FileApi.h"
 #include "base/PathMapping.h"
+#include "base/Profile.h"
 #include "base/Process.h"
 #include "base/Sync.h"
 #include "Fundament/Transcoder.h"
@@ -75,8 +76,10 @@ bool IsMAPIMailAvailable()
 {
     const std::u16string program = Program();
     std::lock_guard<std::mutex> guard(State().lock);
+    // The "MAPI" entry of the "MAIL" section switches the hand-off off when set to 0.
     if (State().available < 0)
-        State().available = ProgramExists(program) ? 1 : 0;
+        State().available =
+            AppProfile::Instance().GetProfileIntW(u"MAIL", u"MAPI", 1) != 0 && ProgramExists(program) ? 1 : 0;
     return State().available == 1;
 }
 

@@ -24,7 +24,9 @@ bool GetCrashLogFolder(CString& path);
 void PrepareCrashReports(const char* version);
 
 // Prepares, then catches SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on a stack of their own:
-// the report is written and the signal goes on to end the process as it would have.
+// the report is written and the signal goes on to end the process as it would have. Install
+// before starting libraries that handle some of these faults themselves (the script engine
+// does), so that they see their faults first and pass the rest on to us.
 bool InstallCrashHandlers(const char* version);
 
 // Writes one report (the first call of the run only). True when a report was written; a

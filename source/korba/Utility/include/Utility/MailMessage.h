@@ -47,7 +47,8 @@ private:
     int m_error = Ready;
 };
 
-// Cached: whether the hand-off program is on the search path.
+// Cached: whether the hand-off program is on the search path (and the "MAPI" entry of the
+// profile's "MAIL" section, when present, is not 0).
 bool IsMAPIMailAvailable();
 
 // The hand-off program (a bare name looked up in PATH, or an internal path). Tests put their
