@@ -24,6 +24,8 @@ PACKAGES=(
   libxml2-doc git-doc
   # the HTML parser that the parser benchmark compares against
   libxml2-dev
+  # tools the download and archive tests drive; the mail hand-off at run time
+  openssl zip xdg-utils
 )
 
 missing=()
