@@ -83,7 +83,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     } else if (menu) {
         m_hMenuDefault = menu;
     }
-    if (m_hWnd) SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    // Without a document there is no later initial update: the children get it now.
+    if (!context && m_hWnd) SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "winfw/WinApp.h"
 
 #include "base/Profile.h"
+#include "resources/ResourceLoader.h"
 #include "winfw/DocView.h"
 #include "winfw/Frame.h"
 
@@ -167,6 +168,8 @@ int CWinThread::ExitInstance()
 CWinApp::CWinApp(LPCWSTR appName)
 {
     g_app = this;
+    // Framework strings (titles, prompts, document strings) come from the resource bundle.
+    if (!GetStringResourceLoader()) SetStringResourceLoader(&res::LoadStringForModule);
     if (appName) m_strAppName = appName;
     m_pszAppName = m_strAppName.GetString();
 }

@@ -1,5 +1,6 @@
 #include "winfw/Wnd.h"
 
+#include "win/Environment.h"
 #include "win/Hooks.h"
 #include "winfw/Frame.h"
 #include "winfw/WinApp.h"
@@ -240,13 +241,16 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     ThreadMaps& maps = Maps();
     CWnd* savedCreating = maps.creating;
-    HHOOK savedHook = maps.createHook;
     maps.creating = this;
-    maps.createHook = ::SetWindowsHookEx(WH_CALLWNDPROC, CreateHookProc, nullptr, 0);
+    // One hook per thread, however deeply creations nest (a frame creating its view).
+    bool outermost = maps.createHook == nullptr;
+    if (outermost) maps.createHook = ::SetWindowsHookEx(WH_CALLWNDPROC, CreateHookProc, nullptr, win::CurrentThreadId());
     HWND hwnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, nullptr, cs.lpCreateParams);
-    if (maps.createHook) ::UnhookWindowsHookEx(maps.createHook);
-    maps.createHook = savedHook;
+    if (outermost && maps.createHook) {
+        ::UnhookWindowsHookEx(maps.createHook);
+        maps.createHook = nullptr;
+    }
     bool stillPending = maps.creating == this;
     maps.creating = savedCreating;
     if (!hwnd) {

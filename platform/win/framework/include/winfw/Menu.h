@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+class CWnd;
+
 // Item flags (AppendMenu/InsertMenu/ModifyMenu) and states (GetMenuState).
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_BYCOMMAND = 0x0000;

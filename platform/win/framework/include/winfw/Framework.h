@@ -1,0 +1,9 @@
+// Everything of the application framework in one include.
+#pragma once
+
+#include "winfw/CmdTarget.h"
+#include "winfw/DocView.h"
+#include "winfw/Frame.h"
+#include "winfw/Menu.h"
+#include "winfw/WinApp.h"
+#include "winfw/Wnd.h"
