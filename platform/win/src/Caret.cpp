@@ -1,6 +1,7 @@
 // The caret: an inverted rectangle in its window's client area. It is steady (no blinking), so
 // screenshots are deterministic; painting and scrolling take it off and put it back.
 #include "Core.h"
+#include "Gdi.h"
 
 namespace win::core {
 
@@ -27,6 +28,7 @@ UINT g_blink = 530;
 
 void Invert(Caret& c)
 {
+    gdi::NoRecord system;
     if (!IsWindow(c.hwnd)) return;
     HDC dc = GetDC(c.hwnd);
     if (c.bitmap && c.bitmap != reinterpret_cast<HBITMAP>(1)) {

@@ -1,6 +1,7 @@
 // The default window procedure: the behaviour every window has unless its procedure answers
 // first, including the non-client frame (hit testing and painting) and system commands.
 #include "Core.h"
+#include "Gdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +102,7 @@ static void Fill(HDC hdc, RECT r, COLORREF c)
 
 void PaintNonClient(Window* w)
 {
+    gdi::NoRecord system; // the frame is the system's drawing, not the program's
     if (w->surface.isNull()) EnsureSurface(w);
     HDC hdc = GetWindowDC(w->handle);
     if (!hdc) return;
@@ -240,6 +242,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND: {
+        gdi::NoRecord system;
         HBRUSH b = BackgroundBrush(w);
         if (!b) return 0;
         RECT r;

@@ -83,6 +83,48 @@ HGDIOBJ MakeStock(int i)
 
 } // namespace
 
+namespace {
+std::mutex g_drawObsMutex;
+std::shared_ptr<const std::vector<std::pair<int, win::DrawingObserver>>> g_drawObs;
+int g_nextDrawObs = 1;
+thread_local int t_noRecord = 0;
+} // namespace
+
+NoRecord::NoRecord() { ++t_noRecord; }
+NoRecord::~NoRecord() { --t_noRecord; }
+
+bool Recording()
+{
+    if (t_noRecord) return false;
+    std::lock_guard lock(g_drawObsMutex);
+    return g_drawObs && !g_drawObs->empty();
+}
+
+void Record(const char* op, HDC hdc, RECT rect, UINT flags, COLORREF color, const std::u16string& text)
+{
+    if (t_noRecord) return;
+    std::shared_ptr<const std::vector<std::pair<int, win::DrawingObserver>>> obs;
+    {
+        std::lock_guard lock(g_drawObsMutex);
+        obs = g_drawObs;
+    }
+    if (!obs || obs->empty()) return;
+    DC* dc = DCOf(hdc);
+    win::DrawingCall call{op, hdc, dc && dc->type == DC::WindowDC ? dc->hwnd : nullptr, rect, text, flags, color};
+    NoRecord inner; // observers may draw
+    for (auto& [id, o] : *obs) o(call);
+}
+
+COLORREF SolidColour(HBRUSH brush)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+    if (v > 0 && v <= static_cast<uintptr_t>(COLOR_MENUBAR) + 1) return core::SysColor(static_cast<int>(v - 1));
+    Brush* b = BrushOf(brush);
+    if (!b) return CLR_INVALID;
+    if (b->sysIndex >= 0) return core::SysColor(b->sysIndex);
+    return b->style == BS_SOLID && !b->dcBrush ? b->color : CLR_INVALID;
+}
+
 HGDIOBJ Register(std::unique_ptr<Object> obj)
 {
     std::lock_guard lock(g_mutex);
@@ -926,6 +968,26 @@ BOOL DeleteObject(HGDIOBJ obj)
 
 BOOL GdiFlush() { return TRUE; }
 
+int win::AddDrawingObserver(DrawingObserver observer)
+{
+    std::lock_guard lock(g_drawObsMutex);
+    auto list = g_drawObs ? std::make_shared<std::vector<std::pair<int, DrawingObserver>>>(*g_drawObs)
+                          : std::make_shared<std::vector<std::pair<int, DrawingObserver>>>();
+    int id = g_nextDrawObs++;
+    list->emplace_back(id, std::move(observer));
+    g_drawObs = list;
+    return id;
+}
+
+void win::RemoveDrawingObserver(int cookie)
+{
+    std::lock_guard lock(g_drawObsMutex);
+    if (!g_drawObs) return;
+    auto list = std::make_shared<std::vector<std::pair<int, DrawingObserver>>>(*g_drawObs);
+    list->erase(std::remove_if(list->begin(), list->end(), [&](auto& p) { return p.first == cookie; }), list->end());
+    g_drawObs = list;
+}
+
 size_t win::LiveGdiObjectCount()
 {
     std::lock_guard lock(g_mutex);
@@ -1365,6 +1427,7 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
     DC* dc = DCOf(hdc);
     Region* r = RegionObj(rgn);
     if (!dc || !r || !Target(*dc)) return FALSE;
+    if (Recording()) Record("FillRgn", hdc, core::ToR(r->rgn.boundingRect()), 0, SolidColour(brush));
     BeginOp(*dc);
     QRegion s = LogicalToSurface(*dc, r->rgn);
     FillRegionWith(*dc, s, brush, PATCOPY);

@@ -158,4 +158,14 @@ void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, b
 
 HDC NewDC(DC::Type type);
 
+// Reporting of drawing calls to observers (win::AddDrawingObserver).
+bool Recording();
+void Record(const char* op, HDC hdc, RECT rect, UINT flags, COLORREF color, const std::u16string& text = {});
+COLORREF SolidColour(HBRUSH brush); // CLR_INVALID unless a solid brush
+// While alive, drawing calls on this thread are not reported (system drawing, inner calls).
+struct NoRecord {
+    NoRecord();
+    ~NoRecord();
+};
+
 } // namespace win::gdi

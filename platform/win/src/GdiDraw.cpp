@@ -203,6 +203,7 @@ BOOL LineTo(HDC hdc, int x, int y)
 {
     DC* dc = DCOf(hdc);
     if (!dc) return FALSE;
+    if (Recording()) Record("LineTo", hdc, RECT{dc->st.cur.x, dc->st.cur.y, x, y}, static_cast<UINT>(dc->st.rop2), CLR_INVALID);
     QPoint a = ToSurface(*dc, dc->st.cur.x, dc->st.cur.y), b = ToSurface(*dc, x, y);
     StrokePolyline(*dc, {a, b}, false);
     dc->st.cur = POINT{x, y};
@@ -213,6 +214,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !pts || count < 2) return FALSE;
+    if (Recording()) Record("Polyline", hdc, RECT{pts[0].x, pts[0].y, pts[count - 1].x, pts[count - 1].y}, static_cast<UINT>(dc->st.rop2), CLR_INVALID);
     std::vector<QPoint> v;
     for (int i = 0; i < count; ++i) v.push_back(ToSurface(*dc, pts[i].x, pts[i].y));
     StrokePolyline(*dc, v, false);
@@ -223,6 +225,13 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !pts || count < 2) return FALSE;
+    if (Recording()) {
+        QPolygon lp;
+        for (int i = 0; i < count; ++i) lp << QPoint(pts[i].x, pts[i].y);
+        QRect b = lp.boundingRect();
+        Record("Polygon", hdc, RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1}, static_cast<UINT>(dc->st.rop2), SolidColour(dc->st.brush));
+    }
+    NoRecord inner;
     QPolygon poly;
     for (int i = 0; i < count; ++i) poly << ToSurface(*dc, pts[i].x, pts[i].y);
     QRect box = poly.boundingRect().adjusted(-2, -2, 2, 2);
@@ -237,6 +246,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
     DC* dc = DCOf(hdc);
     if (!dc) return FALSE;
+    if (Recording()) Record("Rectangle", hdc, RECT{left, top, right, bottom}, static_cast<UINT>(dc->st.rop2), SolidColour(dc->st.brush));
     QRect r = NormRect(ToSurface(*dc, left, top), ToSurface(*dc, right, bottom));
     if (r.width() <= 0 || r.height() <= 0) return TRUE;
     bool pen = PenVisible(*dc);
@@ -256,6 +266,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ew, int eh
 {
     DC* dc = DCOf(hdc);
     if (!dc) return FALSE;
+    if (Recording()) Record("RoundRect", hdc, RECT{left, top, right, bottom}, static_cast<UINT>(dc->st.rop2), SolidColour(dc->st.brush));
     QRect r = NormRect(ToSurface(*dc, left, top), ToSurface(*dc, right, bottom)).adjusted(0, 0, -1, -1);
     FillAndStroke(
         *dc, r.adjusted(-1, -1, 1, 1), [&](QPainter& p) { p.drawRoundedRect(r, ew / 2.0, eh / 2.0); },
@@ -271,6 +282,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
     DC* dc = DCOf(hdc);
     if (!dc) return FALSE;
+    if (Recording()) Record("Ellipse", hdc, RECT{left, top, right, bottom}, static_cast<UINT>(dc->st.rop2), SolidColour(dc->st.brush));
     QRect r = NormRect(ToSurface(*dc, left, top), ToSurface(*dc, right, bottom)).adjusted(0, 0, -1, -1);
     FillAndStroke(
         *dc, r.adjusted(-1, -1, 1, 1), [&](QPainter& p) { p.drawEllipse(r); },
@@ -286,6 +298,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     DC* dc = DCOf(hdc);
     if (!dc) return CLR_INVALID;
+    if (Recording()) Record("SetPixel", hdc, RECT{x, y, x + 1, y + 1}, 0, color);
     QImage* img = Target(*dc);
     QPoint p = ToSurface(*dc, x, y);
     if (!img || !img->rect().contains(p) || !Clip(*dc).contains(p)) return CLR_INVALID;
@@ -332,6 +345,7 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !rc || !Target(*dc)) return 0;
+    if (Recording()) Record("FillRect", hdc, *rc, 0, SolidColour(brush));
     brush = ResolveBrush(brush);
     if (!BrushOf(brush)) return 0;
     QRect r = SurfaceRect(*dc, rc);
@@ -346,6 +360,7 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !rc || !Target(*dc)) return 0;
+    if (Recording()) Record("FrameRect", hdc, *rc, 0, SolidColour(brush));
     brush = ResolveBrush(brush);
     if (!BrushOf(brush)) return 0;
     QRect r = SurfaceRect(*dc, rc);
@@ -360,6 +375,7 @@ BOOL InvertRect(HDC hdc, const RECT* rc)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !rc || !Target(*dc)) return FALSE;
+    if (Recording()) Record("InvertRect", hdc, *rc, 0, CLR_INVALID);
     QRect r = SurfaceRect(*dc, rc);
     BeginOp(*dc);
     FillRegionWith(*dc, QRegion(r), nullptr, DSTINVERT);
@@ -371,6 +387,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !rc || !Target(*dc)) return FALSE;
+    if (Recording()) Record("DrawFocusRect", hdc, *rc, 0, CLR_INVALID);
     QRect r = SurfaceRect(*dc, rc);
     if (r.width() <= 0 || r.height() <= 0) return TRUE;
     QImage mask = NewMask(r);
@@ -402,6 +419,8 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags)
 {
     DC* dc = DCOf(hdc);
     if (!dc || !rc) return FALSE;
+    if (Recording()) Record("DrawEdge", hdc, *rc, (edge << 16) | (flags & 0xFFFF), CLR_INVALID);
+    NoRecord inner;
     RECT r = *rc;
     auto line = [&](int l, int t, int rr, int b, int color) {
         RECT x{l, t, rr, b};
@@ -537,11 +556,14 @@ BOOL Blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
+    if (Recording())
+        if (DC* dc = DCOf(hdc)) Record("PatBlt", hdc, RECT{x, y, x + w, y + h}, rop, SolidColour(dc->st.brush));
     return Blit(hdc, x, y, w, h, nullptr, 0, 0, w, h, rop, nullptr, QPoint());
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop)
 {
+    if (Recording()) Record("BitBlt", dst, RECT{x, y, x + w, y + h}, rop, CLR_INVALID);
     if (w < 0 || h < 0) {
         if (w < 0) { x += w; sx += w; w = -w; }
         if (h < 0) { y += h; sy += h; h = -h; }
@@ -551,6 +573,7 @@ BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
 
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop)
 {
+    if (Recording()) Record("StretchBlt", dst, RECT{x, y, x + w, y + h}, rop, CLR_INVALID);
     if (sw == 0 || sh == 0) return FALSE;
     return Blit(dst, x, y, w, h, src, sx, sy, sw, sh, rop, nullptr, QPoint());
 }
@@ -558,6 +581,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
 int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                   const BITMAPINFO* bmi, UINT usage, DWORD rop)
 {
+    if (Recording()) Record("StretchDIBits", hdc, RECT{x, y, x + w, y + h}, rop, CLR_INVALID);
     if (!bmi || usage != DIB_RGB_COLORS) return 0;
     QImage img = ImageFromDib(bmi, bits);
     if (img.isNull()) return 0;
@@ -586,6 +610,7 @@ static int Mul255(int a, int b) { return (a * b + 127) / 255; }
 
 BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, BLENDFUNCTION bf)
 {
+    if (Recording()) Record("AlphaBlend", hdst, RECT{x, y, x + w, y + h}, bf.SourceConstantAlpha, CLR_INVALID);
     DC* dc = DCOf(hdst);
     Source src;
     if (!dc || !SourceOf(hsrc, src) || bf.BlendOp != AC_SRC_OVER) {
@@ -653,6 +678,16 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, PVOID mesh, ULONG nmesh, ULON
 {
     DC* dc = DCOf(hdc);
     if (!dc || !v || !mesh) return FALSE;
+    if (Recording() && nv > 0) {
+        RECT b{v[0].x, v[0].y, v[0].x, v[0].y};
+        for (ULONG i = 1; i < nv; ++i) {
+            b.left = std::min(b.left, v[i].x);
+            b.top = std::min(b.top, v[i].y);
+            b.right = std::max(b.right, v[i].x);
+            b.bottom = std::max(b.bottom, v[i].y);
+        }
+        Record("GradientFill", hdc, b, mode, CLR_INVALID);
+    }
     QImage* img = Target(*dc);
     if (!img) return FALSE;
     BeginOp(*dc);

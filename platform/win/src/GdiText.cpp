@@ -266,6 +266,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR tex
 {
     DC* dc = DCOf(hdc);
     if (!dc) return FALSE;
+    if (Recording()) Record("TextOut", hdc, RECT{x, y, x, y}, options, dc->st.text, Str(text, static_cast<int>(count)));
     Font* font = CurrentFont(*dc);
     if (!font || !Target(*dc)) return FALSE;
     std::u16string s = Str(text, static_cast<int>(count));
@@ -573,6 +574,7 @@ static int DrawTextImpl(HDC hdc, const std::u16string& text, LPRECT rc, UINT for
 {
     DC* dc = DCOf(hdc);
     if (!dc || !rc) return 0;
+    if (Recording() && !(format & DT_CALCRECT)) Record("DrawText", hdc, *rc, format, dc->st.text, text);
     Font* font = CurrentFont(*dc);
     if (!font) return 0;
     const LOGFONTW& lf = font->lf;
@@ -678,6 +680,8 @@ LONG TabbedTextOut(HDC hdc, int x, int y, LPCWSTR text, int count, int tabCount,
 {
     DC* dc = DCOf(hdc);
     if (!dc || count < 0) return 0;
+    if (Recording()) Record("TabbedTextOut", hdc, RECT{x, y, x, y}, 0, dc->st.text, Str(text, count));
+    NoRecord inner;
     Font* f = CurrentFont(*dc);
     if (!f) return 0;
     std::u16string s = Str(text, count);

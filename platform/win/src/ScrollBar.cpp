@@ -2,6 +2,7 @@
 // drawing in the non-client band, and the mouse tracking that produces WM_HSCROLL/WM_VSCROLL.
 // Also the modal size and move loop of framed windows.
 #include "Core.h"
+#include "Gdi.h"
 
 #include <algorithm>
 
@@ -110,6 +111,7 @@ void ShowBar(Window* w, int bar, bool show)
 
 void DrawScrollBar(Window* w, HDC hdc, int bar)
 {
+    gdi::NoRecord system;
     Layout l = Compute(w, bar);
     if (IsRectEmpty(&l.bar)) return;
     bool inert = Inert(w, bar);
@@ -448,6 +450,7 @@ BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows)
 // -------------------------------------------------------------------------------------------------
 static void DrawSizeGrip(HWND hwnd)
 {
+    gdi::NoRecord system;
     HDC dc = GetDC(hwnd);
     RECT r;
     GetClientRect(hwnd, &r);

@@ -440,3 +440,31 @@ TEST(GdiRealFonts, InstalledFontsMeasureAndDrawConsistently)
     SelectObject(c.dc, of);
     DeleteObject(f);
 }
+
+TEST_F(Gdi, RecorderSeesTheProgramsCallsOnly)
+{
+    std::vector<std::pair<int, int>> columns = {{0, 100}, {100, 80}, {180, 60}}; // left, width
+    HWND w = Make(WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL, RECT{0, 0, 300, 40}, nullptr,
+                  [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                      if (m != WM_PAINT) return std::nullopt;
+                      PAINTSTRUCT ps;
+                      HDC dc = BeginPaint(h, &ps);
+                      for (auto [left, width] : columns) {
+                          RECT r{left, 0, left + width, 20};
+                          DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+                          DrawText(dc, u"Name", 4, &r, DT_SINGLELINE | DT_VCENTER);
+                      }
+                      EndPaint(h, &ps);
+                      return 0;
+                  });
+    win::testing::DrawingRecorder rec(w);
+    env.PumpUntilIdle();
+    EXPECT_EQ(rec.Ops(), (std::vector<std::string>{"DrawEdge", "DrawText", "DrawEdge", "DrawText", "DrawEdge", "DrawText"}))
+        << "frame, scroll bar and background erasing are the system's";
+    ASSERT_EQ(rec.Calls().size(), 6u);
+    EXPECT_EQ(rec.Calls()[2].rect.left, 100);
+    EXPECT_EQ(rec.Calls()[4].rect.left, 180);
+    EXPECT_EQ(rec.Calls()[5].text, u"Name");
+    EXPECT_EQ(rec.Calls()[5].flags, DT_SINGLELINE | DT_VCENTER);
+    DestroyWindow(w);
+}

@@ -83,6 +83,22 @@ void InjectMouseWheel(int delta, POINT screen, bool horizontal = false);
 void InjectKey(int vk, bool down, const std::u16string& text = {});
 void SetKeyboardLanguage(LANGID language); // GetKeyboardLayoutLanguage, default 0x0409
 
+// Drawing calls as the program made them (logical coordinates), for tests that check what was
+// drawn rather than pixels. The system's own drawing (frames, scroll bars, caret) and the calls
+// a drawing call makes internally are not reported.
+struct DrawingCall {
+    std::string op;     // "FillRect", "TextOut", "DrawText", "LineTo", "BitBlt", ...
+    HDC hdc;
+    HWND hwnd;          // window of a window DC, else nullptr
+    RECT rect;          // the rectangle drawn into (for lines: from-to; for text output: x, y, x, y)
+    std::u16string text;
+    UINT flags;         // DT_* / ETO_* flags, raster operation of blits, ROP2 of lines and shapes
+    COLORREF color;     // text colour for text, brush colour for fills (CLR_INVALID when not solid)
+};
+using DrawingObserver = std::function<void(const DrawingCall&)>;
+int AddDrawingObserver(DrawingObserver observer);
+void RemoveDrawingObserver(int cookie);
+
 // Counts of live objects, for leak checks between tests.
 size_t LiveWindowCount();
 size_t LiveGdiObjectCount();

@@ -143,6 +143,24 @@ std::vector<std::string> MessageSpy::Names(UINT lo, UINT hi, HWND only) const
     return r;
 }
 
+DrawingRecorder::DrawingRecorder(HWND only)
+{
+    DWORD tid = win::CurrentThreadId();
+    m_cookie = win::AddDrawingObserver([this, tid, only](const DrawingCall& c) {
+        if (win::CurrentThreadId() != tid || (only && c.hwnd != only)) return;
+        m_calls.push_back(c);
+    });
+}
+
+DrawingRecorder::~DrawingRecorder() { win::RemoveDrawingObserver(m_cookie); }
+
+std::vector<std::string> DrawingRecorder::Ops() const
+{
+    std::vector<std::string> r;
+    for (auto& c : m_calls) r.push_back(c.op);
+    return r;
+}
+
 const char* MessageName(UINT m)
 {
     switch (m) {

@@ -73,6 +73,23 @@ private:
 
 const char* MessageName(UINT message);
 
+// Records the drawing calls made while alive (on the thread that made it), optionally only
+// those into DCs of one window.
+class DrawingRecorder {
+public:
+    explicit DrawingRecorder(HWND only = nullptr);
+    ~DrawingRecorder();
+    DrawingRecorder(const DrawingRecorder&) = delete;
+    DrawingRecorder& operator=(const DrawingRecorder&) = delete;
+    const std::vector<DrawingCall>& Calls() const { return m_calls; }
+    std::vector<std::string> Ops() const;
+    void Clear() { m_calls.clear(); }
+
+private:
+    int m_cookie;
+    std::vector<DrawingCall> m_calls;
+};
+
 // Device input at client coordinates of a window (converted to the screen).
 void MouseMove(HWND hwnd, POINT client);
 void MouseDown(HWND hwnd, POINT client, int button = VK_LBUTTON);
