@@ -4,11 +4,15 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,8 +25,13 @@ std::string Narrow(const std::u16string& s) {
 
 // Pseudo attributes are not reachable by name; find the built-in id by its text.
 AttrId PseudoId(const char16_t* name) {
-    for (AttrId id = 0; id < kBuiltinAttrCount; ++id)
-        if (std::u16string(AttrNameFromId(id)) == name) return id;
+    static std::map<std::u16string, AttrId> ids = [] {
+        std::map<std::u16string, AttrId> m;
+        for (AttrId id = 0; id < kBuiltinAttrCount; ++id) m[AttrNameFromId(id)] = id;
+        return m;
+    }();
+    auto it = ids.find(name);
+    if (it != ids.end()) return it->second;
     ADD_FAILURE() << "no attribute " << Narrow(name);
     return AttrIds::Invalid;
 }
@@ -304,4 +313,78 @@ TEST_F(MisnestedEnds, UnclosedElementDropsTheTreeAndDiscardClearsTheParent) {
     EXPECT_EQ(Finish(), "{ANY}(b())");
     handler->DiscardTree();
     EXPECT_EQ(parent->RawFirstChild(), nullptr);
+}
+
+namespace {
+
+// Counts the parser's own view of a document: elements and character data.
+class CountingHandler : public xercesc::HandlerBase {
+public:
+    void startElement(const XMLCh* const, xercesc::AttributeList&) override { ++elements; }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override { text.append(chars, length); }
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override { text.append(chars, length); }
+    void fatalError(const xercesc::SAXParseException&) override { fatal = true; }
+    int elements = 0;
+    std::u16string text;
+    bool fatal = false;
+};
+
+void Collect(const ::Run* run, int& elements, std::u16string& text) {
+    if (const RunText* t = AsText(run)) {
+        if (t->tagId != TextClassDoctypePlaceholder) text += t->Text();
+        return;
+    }
+    if ((run->kind == RunKindTag || run->kind == RunKindEmptyTag) && run->tagId != TagIds::Any &&
+        Aux(run, u"{XML-CDATA-TAG}").empty())
+        ++elements;
+    for (const ::Run* c = run->RawFirstChild(); c; c = c->RawNextSibling()) Collect(c, elements, text);
+}
+
+} // namespace
+
+// XML data files that installed packages provide: the tree holds every element
+// and every character the parser reported, in order.
+TEST(SAXToRunHandler, InstalledXmlFilesKeepElementsAndText) {
+    const char* files[] = {
+        "/usr/share/xml/iso-codes/iso_15924.xml",
+        "/usr/share/xml/iso-codes/iso_4217.xml",
+        "/usr/share/xml/schema/xml-core/catalog.xml",
+        "/usr/share/doc/libxerces-c-dev/examples/data/personal.xml",
+        "/usr/share/doc/libxerces-c-dev/examples/data/personal-schema.xml",
+        "/usr/share/mime/packages/freedesktop.org.xml",
+    };
+    int parsed = 0;
+    for (const char* path : files) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        CountingHandler counter;
+        {
+            xercesc::SAXParser plain;
+            plain.setDoNamespaces(true);
+            plain.setValidationScheme(xercesc::SAXParser::Val_Never);
+            plain.setLoadExternalDTD(false);
+            plain.setDocumentHandler(&counter);
+            plain.setErrorHandler(&counter);
+            xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "mem.xml");
+            plain.parse(source);
+        }
+        auto result = Parse(xml);
+        ++parsed;
+        if (counter.fatal) {
+            EXPECT_EQ(result->tree, "") << path;
+            continue;
+        }
+        ::Run* root = result->parent->RawFirstChild();
+        ASSERT_NE(root, nullptr) << path;
+        EXPECT_EQ(root->RawNextSibling(), nullptr) << path;
+        int elements = 0;
+        std::u16string text;
+        Collect(root, elements, text);
+        EXPECT_EQ(elements, counter.elements) << path;
+        EXPECT_TRUE(text == counter.text) << path;
+        EXPECT_EQ(result->tree.find("invalid"), std::string::npos) << path;
+    }
+    if (parsed == 0) GTEST_SKIP() << "no XML data files installed";
 }
