@@ -256,3 +256,24 @@ TEST(TextConversion, ConversionsFromManyThreadsAgree)
 }
 
 } // namespace
+
+namespace {
+
+// Every byte of the single-byte pages a document may fall back to comes back as it was,
+// the unassigned ones included.
+TEST(TextConversion, SingleBytePagesRoundTripEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    for (int cp : {1252, 1250, 1251, 28591, 28592, 20866, 874}) {
+        CString text;
+        MultiByteToCString(cp, all.data(), static_cast<int>(all.size()), text);
+        char buffer[512];
+        HRESULT status = E_FAIL;
+        const int n = WideToMultiByteEx(cp, text.GetString(), text.GetLength(), buffer, sizeof buffer, &status, 0);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), all) << cp;
+    }
+}
+
+} // namespace
