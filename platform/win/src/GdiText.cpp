@@ -234,7 +234,7 @@ void DrawTextRun(DC& dc, int x, int y, const std::u16string& s, const INT* dx, b
                 uint32_t d = line[px];
                 auto mix = [&](int shift) {
                     int dc8 = static_cast<int>((d >> shift) & 0xFF), sc = static_cast<int>((color >> shift) & 0xFF);
-                    return static_cast<uint32_t>(dc8 + ((sc - dc8) * a + 127) / 255) << shift;
+                    return static_cast<uint32_t>((sc * a + dc8 * (255 - a) + 127) / 255) << shift;
                 };
                 Store(*img, px, py, mix(16) | mix(8) | mix(0), static_cast<int>(d >> 24));
             }

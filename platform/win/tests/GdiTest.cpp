@@ -468,3 +468,22 @@ TEST_F(Gdi, RecorderSeesTheProgramsCallsOnly)
     EXPECT_EQ(rec.Calls()[5].flags, DT_SINGLELINE | DT_VCENTER);
     DestroyWindow(w);
 }
+
+TEST_F(Gdi, GreyAndDisabledText)
+{
+    Canvas c(60, 20, RGB(255, 255, 255));
+    HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    HGDIOBJ of = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    GrayString(c.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"ab"), 2, 0, 0, 0, 0);
+    EXPECT_EQ(c.At(3, 5), GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_EQ(GetTextColor(c.dc), RGB(0, 0, 0)) << "the DC's colour is left alone";
+    Canvas d(60, 20, RGB(255, 255, 255));
+    SelectObject(d.dc, f);
+    DrawState(d.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"ab"), 2, 0, 0, 0, 0, DST_TEXT | DSS_DISABLED);
+    EXPECT_EQ(d.At(3, 5), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(d.At(6, 11), GetSysColor(COLOR_3DHILIGHT)) << "the highlight shows below and right of the shadow";
+    SelectObject(d.dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(c.dc, of);
+    DeleteObject(f);
+}

@@ -554,6 +554,34 @@ inline int DrawTextExW(HDC h, LPWSTR t, int c, LPRECT r, UINT f, DRAWTEXTPARAMS*
 inline BOOL GetTextExtentPoint32W(HDC h, LPCWSTR t, int c, SIZE* s) { return GetTextExtentPoint32(h, t, c, s); }
 inline BOOL GetTextMetricsW(HDC h, LPTEXTMETRIC tm) { return GetTextMetrics(h, tm); }
 
+// Grey and state-dependent output of text and bitmaps.
+using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
+using DRAWSTATEPROC = BOOL (*)(HDC hdc, LPARAM data, WPARAM wData, int cx, int cy);
+constexpr UINT DST_COMPLEX = 0x0000;
+constexpr UINT DST_TEXT = 0x0001;
+constexpr UINT DST_PREFIXTEXT = 0x0002;
+constexpr UINT DST_ICON = 0x0003;
+constexpr UINT DST_BITMAP = 0x0004;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_UNION = 0x0010;
+constexpr UINT DSS_DISABLED = 0x0020;
+constexpr UINT DSS_MONO = 0x0080;
+constexpr UINT DSS_HIDEPREFIX = 0x0200;
+constexpr UINT DSS_PREFIXONLY = 0x0400;
+constexpr UINT DSS_RIGHT = 0x8000;
+// Without a procedure 'data' is the text (count -1 or 0: up to its end).
+BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int width, int height);
+BOOL DrawState(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int x, int y, int cx, int cy,
+               UINT flags);
+inline BOOL GrayStringW(HDC h, HBRUSH b, GRAYSTRINGPROC p, LPARAM d, int c, int x, int y, int w, int ht)
+{
+    return GrayString(h, b, p, d, c, x, y, w, ht);
+}
+inline BOOL DrawStateW(HDC h, HBRUSH b, DRAWSTATEPROC p, LPARAM d, WPARAM w, int x, int y, int cx, int cy, UINT f)
+{
+    return DrawState(h, b, p, d, w, x, y, cx, cy, f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Regions and clipping
 // ---------------------------------------------------------------------------------------------
