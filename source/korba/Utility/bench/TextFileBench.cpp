@@ -45,15 +45,29 @@ const std::vector<Sample>& Samples()
     return samples;
 }
 
+// The generated files go when the program ends.
+struct GeneratedFiles {
+    ~GeneratedFiles()
+    {
+        boost::system::error_code ec;
+        for (const auto& folder : folders)
+            boost::filesystem::remove_all(folder, ec);
+    }
+    std::map<std::string, std::string> files;
+    std::vector<boost::filesystem::path> folders;
+};
+
 // Host path of the generated file for one sample, made once per process.
 const std::string& SampleFile(const Sample& sample)
 {
-    static std::map<std::string, std::string> files;
+    static GeneratedFiles generated;
+    auto& files = generated.files;
     auto it = files.find(sample.name);
     if (it != files.end())
         return it->second;
     const auto folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("textbench-%%%%%%");
     boost::filesystem::create_directories(folder);
+    generated.folders.push_back(folder);
     const std::string path = (folder / (std::string(sample.name) + ".html")).string();
     std::string unitBytes;
     if (sample.codePage == 1200) {
