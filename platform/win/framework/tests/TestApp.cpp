@@ -255,8 +255,16 @@ void AppTest::TearDown()
 CDocument* AppTest::Open(TestTemplate* t, LPCWSTR path)
 {
     CDocument* doc = t->OpenDocumentFile(path);
-    env.PumpUntilIdle();
+    Pump();
     return doc;
+}
+
+void AppTest::Pump()
+{
+    env.PumpUntilIdle();
+    for (LONG n = 0; app->OnIdle(n); ++n) {
+    }
+    env.PumpUntilIdle();
 }
 
 std::u16string AppTest::Title(HWND h)

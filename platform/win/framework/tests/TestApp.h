@@ -134,6 +134,8 @@ protected:
     CDocument* Open(TestTemplate* t, LPCWSTR path = nullptr);
     CMDIChildWnd* Active() { return app->main->MDIGetActive(); }
     std::u16string Title(HWND h);
+    // Pumps the queue, then runs the idle sequence as the application loop would.
+    void Pump();
 
     win::testing::Environment env;
     Resources resources;

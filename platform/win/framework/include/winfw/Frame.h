@@ -9,6 +9,8 @@
 class CDocument;
 class CView;
 class CDocTemplate;
+class CControlBar;
+class CDockBar;
 struct CCreateContext;
 
 // Frame styles.
@@ -55,6 +57,11 @@ public:
     virtual HACCEL GetDefaultAccelerator();
     // The status-bar text for a command: the string with that id up to its first '\n'.
     virtual void GetMessageString(UINT id, CString& message) const;
+    // Docking: dock bars for the edges asked (CBRS_ALIGN_*), then bars docked into them.
+    void EnableDocking(DWORD edges);
+    void DockControlBar(CControlBar* bar, UINT dockBarId = 0);
+    CDockBar* GetDockBar(UINT dockBarId) const;
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
     void DelayUpdateFrameTitle() { m_nIdleFlags |= idleTitle; }
     void DelayRecalcLayout(BOOL notify = TRUE) { m_nIdleFlags |= idleLayout | (notify ? idleNotify : 0); }
 

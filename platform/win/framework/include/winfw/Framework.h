@@ -2,6 +2,7 @@
 #pragma once
 
 #include "winfw/CmdTarget.h"
+#include "winfw/ControlBars.h"
 #include "winfw/DocView.h"
 #include "winfw/Frame.h"
 #include "winfw/Menu.h"

@@ -1,0 +1,177 @@
+// The small MDI application driven by scripted input: opening documents of both kinds,
+// switching, maximising, window numbers, closing with and without saving, and what the
+// screen shows.
+#include "TestApp.h"
+
+#include <filesystem>
+
+using namespace fwtest;
+
+class MdiApplication : public AppTest {
+protected:
+    void Shot(const char* name)
+    {
+        // Screenshots land in the temporary folder for people to look at; tests check pixels.
+        auto img = win::testing::Screenshot(app->main->m_hWnd);
+        auto dir = std::filesystem::temp_directory_path() / "winfw-screenshots";
+        std::filesystem::create_directories(dir);
+        img.SavePng((dir / (std::string(name) + ".png")).string());
+    }
+};
+
+TEST_F(MdiApplication, OpensSwitchesMaximisesAndClosesDocuments)
+{
+    // Opening goes through template, document, frame and view, then the initial update.
+    auto* text = static_cast<TextDoc*>(Open(app->textTemplate));
+    ASSERT_NE(text, nullptr);
+    CMDIChildWnd* textFrame = Active();
+    ASSERT_NE(textFrame, nullptr);
+    auto* textView = static_cast<TextView*>(textFrame->GetActiveView());
+    ASSERT_NE(textView, nullptr);
+    EXPECT_EQ(textView->GetDocument(), text);
+    EXPECT_EQ(textView->initialUpdates, 1);
+    EXPECT_EQ(text->GetTitle(), CString(u"Text1"));
+    EXPECT_EQ(Title(app->main->m_hWnd), u"Test App - Text1");
+    EXPECT_EQ(Title(textFrame->m_hWnd), u"Text1");
+
+    auto* pict = Open(app->pictTemplate, u"C:\\work\\holiday.pic");
+    ASSERT_NE(pict, nullptr);
+    CMDIChildWnd* pictFrame = Active();
+    ASSERT_NE(pictFrame, textFrame);
+    EXPECT_EQ(Title(app->main->m_hWnd), u"Test App - holiday.pic");
+    // The second child cascades one caption below the first.
+    RECT a, b;
+    ::GetWindowRect(textFrame->m_hWnd, &a);
+    ::GetWindowRect(pictFrame->m_hWnd, &b);
+    EXPECT_EQ(b.top - a.top, ::GetSystemMetrics(SM_CYCAPTION));
+    Shot("two_documents");
+    auto two = win::testing::Screenshot(app->main->m_hWnd, true);
+    // The picture view is on top (green) where the two overlap; the text view shows (blue) above it.
+    RECT client;
+    ::GetWindowRect(pictFrame->GetActiveView()->m_hWnd, &client);
+    POINT inPict{client.left + 5, client.top + 5};
+    ::ScreenToClient(app->main->m_hWnd, &inPict);
+    EXPECT_EQ(two.Pixel(inPict.x, inPict.y), RGB(0, 160, 0));
+
+    // Clicking into the text document's view activates its frame.
+    RECT tv;
+    ::GetWindowRect(textView->m_hWnd, &tv);
+    POINT inText{tv.left + 3, tv.top + 3};
+    ::ScreenToClient(textView->m_hWnd, &inText);
+    win::testing::Click(textView->m_hWnd, inText);
+    Pump();
+    EXPECT_EQ(Active(), textFrame);
+    EXPECT_EQ(Title(app->main->m_hWnd), u"Test App - Text1");
+
+    // Maximise: the child fills the client area; switching keeps children maximised.
+    textFrame->MDIMaximize();
+    Pump();
+    BOOL maximised = FALSE;
+    EXPECT_EQ(app->main->MDIGetActive(&maximised), textFrame);
+    EXPECT_TRUE(maximised);
+    RECT mdiClient, child;
+    ::GetClientRect(app->main->m_hWndMDIClient, &mdiClient);
+    ::GetWindowRect(textFrame->m_hWnd, &child);
+    EXPECT_EQ(child.right - child.left, mdiClient.right);
+    EXPECT_EQ(child.bottom - child.top, mdiClient.bottom);
+    app->main->MDINext();
+    Pump();
+    EXPECT_EQ(app->main->MDIGetActive(&maximised), pictFrame);
+    EXPECT_TRUE(maximised);
+    EXPECT_TRUE(::IsZoomed(pictFrame->m_hWnd));
+    EXPECT_FALSE(::IsZoomed(textFrame->m_hWnd));
+    Shot("maximised");
+    auto max = win::testing::Screenshot(app->main->m_hWndMDIClient, true);
+    EXPECT_EQ(max.Pixel(mdiClient.right / 2, mdiClient.bottom / 2), RGB(0, 160, 0));
+
+    // A second window on the picture numbers both frames.
+    app->main->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WINDOW_NEW, 0), 0);
+    Pump();
+    EXPECT_EQ(pict->GetViewCount(), 2);
+    EXPECT_EQ(Title(Active()->m_hWnd), u"holiday.pic:2");
+    EXPECT_EQ(Title(pictFrame->m_hWnd), u"holiday.pic:1");
+    EXPECT_EQ(Title(app->main->m_hWnd), u"Test App - holiday.pic:2");
+
+    // Closing one of two frames leaves the document open and the numbers go.
+    Active()->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(pict->GetViewCount(), 1);
+    EXPECT_EQ(Title(pictFrame->m_hWnd), u"holiday.pic");
+
+    // Closing the last frame of a modified document asks; Cancel keeps it, No discards it.
+    pict->SetModifiedFlag(TRUE);
+    std::vector<int> answers = {IDCANCEL, IDNO};
+    std::vector<std::u16string> prompts;
+    AfxSetMessageBoxHandler([&](HWND, LPCWSTR text, LPCWSTR, UINT type) {
+        prompts.push_back(text);
+        EXPECT_EQ(type & 0x0F, MB_YESNOCANCEL);
+        int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    pictFrame->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_TRUE(::IsWindow(pictFrame->m_hWnd));
+    EXPECT_EQ(app->GetOpenDocumentCount(), 2);
+    pictFrame->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(app->GetOpenDocumentCount(), 1);
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0], u"Save changes to C:\\work\\holiday.pic?");
+
+    // The text document is active again, still maximised, and its menu is on the bar.
+    EXPECT_EQ(app->main->MDIGetActive(&maximised), textFrame);
+    EXPECT_TRUE(maximised);
+    EXPECT_EQ(::GetMenu(app->main->m_hWnd), app->textTemplate->m_hMenuShared);
+    EXPECT_EQ(Title(app->main->m_hWnd), u"Test App - Text1");
+
+    // Yes saves through the file-name prompt (a new document has no name yet).
+    text->SetModifiedFlag(TRUE);
+    answers = {IDYES};
+    CDocManager::SetPromptFileName([](CString& name, BOOL open, CDocTemplate*) {
+        EXPECT_FALSE(open);
+        name = u"C:\\work\\notes.txt";
+        return TRUE;
+    });
+    textFrame->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(app->GetOpenDocumentCount(), 0);
+    EXPECT_EQ(Active(), nullptr);
+    // With no child the main frame's own menu and plain title come back.
+    EXPECT_EQ(::GetMenu(app->main->m_hWnd), app->main->m_hMenuDefault);
+    EXPECT_EQ(Title(app->main->m_hWnd), u"Test App");
+    Shot("empty");
+}
+
+TEST_F(MdiApplication, OpeningFailuresAndAlreadyOpenFiles)
+{
+    // A file that fails to open leaves nothing behind.
+    EXPECT_EQ(Open(app->textTemplate, u"C:\\missing.txt"), nullptr);
+    EXPECT_EQ(app->GetOpenDocumentCount(), 0);
+    EXPECT_EQ(Active(), nullptr);
+
+    // The manager picks the template by extension and finds documents already open.
+    CDocument* a = app->OpenDocumentFile(u"C:\\a.pic");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsKindOf(RUNTIME_CLASS(PictDoc)));
+    CDocument* b = app->OpenDocumentFile(u"C:\\b.TXT");
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->IsKindOf(RUNTIME_CLASS(PictDoc)));
+    Pump();
+    EXPECT_EQ(app->OpenDocumentFile(u"c:\\A.pic"), a);
+    Pump();
+    EXPECT_EQ(app->GetOpenDocumentCount(), 2);
+    EXPECT_EQ(Active()->GetActiveDocument(), a);
+
+    // Closing the main window with a modified document that refuses (Cancel) keeps everything.
+    a->SetModifiedFlag(TRUE);
+    AfxSetMessageBoxHandler([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDCANCEL; });
+    app->main->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_TRUE(::IsWindow(app->main->m_hWnd));
+    EXPECT_EQ(app->GetOpenDocumentCount(), 2);
+    // Without anyone to answer, the question is answered with Cancel, never Yes.
+    AfxSetMessageBoxHandler(nullptr);
+    EXPECT_EQ(AfxMessageBox(u"Save?", MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(AfxMessageBox(u"Go on?", MB_YESNO), IDNO);
+}

@@ -1,0 +1,155 @@
+// Message-map mechanics: chaining, ranges, late registration, reflection, subclassing and the
+// handle maps.
+#include "TestApp.h"
+
+namespace {
+
+constexpr UINT BN_CLICKED_CODE = 0; // buttons report clicks with notification code 0
+
+std::vector<std::string> g_calls;
+UINT g_lateMessage = 0;
+
+class BaseWnd : public CWnd {
+    WZ_MESSAGE_MAP()
+public:
+    void OnSize(UINT, int cx, int cy) override { g_calls.push_back("base-size " + std::to_string(cx) + "x" + std::to_string(cy)); }
+    void OnRange(UINT id) { g_calls.push_back("base-range " + std::to_string(id)); }
+    LRESULT OnPrivate(WPARAM w, LPARAM) { g_calls.push_back("base-private"); return static_cast<LRESULT>(w) + 1; }
+};
+WZ_DEFINE_MESSAGE_MAP(BaseWnd, CWnd,
+    wz::commandRange(100, 199, &BaseWnd::OnRange),
+    wz::message(WM_USER + 7003, &BaseWnd::OnPrivate))
+
+class DerivedWnd : public BaseWnd {
+    WZ_MESSAGE_MAP()
+public:
+    void OnOwnSize(UINT, int, int) { g_calls.push_back("derived-size"); }
+    void OnOne() { g_calls.push_back("derived-150"); }
+    LRESULT OnLate(WPARAM, LPARAM) { g_calls.push_back("late"); return 42; }
+    void OnClicked() { g_calls.push_back("parent-clicked"); }
+};
+// Built before the registered message exists: the entry looks its value up at dispatch.
+WZ_DEFINE_MESSAGE_MAP(DerivedWnd, BaseWnd,
+    wz::on<WM_SIZE>(&DerivedWnd::OnOwnSize),
+    wz::command(150, &DerivedWnd::OnOne),
+    wz::registered(&g_lateMessage, &DerivedWnd::OnLate),
+    wz::control(BN_CLICKED_CODE, 7, &DerivedWnd::OnClicked))
+
+class Button : public CWnd {
+    WZ_MESSAGE_MAP()
+public:
+    bool handle = true;
+    void OnReflected() { g_calls.push_back("button-reflected"); }
+    BOOL OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) override
+    {
+        return handle ? CWnd::OnChildNotify(m, w, l, r) : FALSE;
+    }
+};
+WZ_DEFINE_MESSAGE_MAP(Button, CWnd, wz::controlReflect(BN_CLICKED_CODE, &Button::OnReflected))
+
+std::vector<UINT> g_plainMessages;
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_USER + 5) g_plainMessages.push_back(m);
+    if (m == WM_USER + 5) return 77;
+    return ::DefWindowProc(h, m, w, l);
+}
+
+} // namespace
+
+class MessageMaps : public ::testing::Test {
+protected:
+    void SetUp() override { g_calls.clear(); }
+    win::testing::Environment env;
+};
+
+TEST_F(MessageMaps, DerivedEntriesWinRangesGetTheIdRegisteredMessagesMatchLate)
+{
+    DerivedWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr));
+    g_calls.clear();
+    wnd.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(30, 20));
+    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(150, 0), 0);
+    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(151, 0), 0);
+    EXPECT_EQ(wnd.SendMessage(WM_USER + 7003, 9, 0), 10);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"derived-size", "derived-150", "base-range 151", "base-private"}));
+
+    // Before registration nothing matches; afterwards the same entry answers.
+    g_calls.clear();
+    EXPECT_EQ(wnd.FindMessageEntry(0), nullptr) << "an unregistered (zero) id matches nothing";
+    g_lateMessage = ::RegisterWindowMessage(u"Test.late.registration");
+    EXPECT_EQ(wnd.SendMessage(g_lateMessage, 0, 0), 42);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"late"});
+    wnd.DestroyWindow();
+}
+
+TEST_F(MessageMaps, ControlNotificationsAreReflectedToTheControlFirst)
+{
+    DerivedWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr));
+    Button button;
+    ASSERT_TRUE(button.Create(nullptr, u"", WS_VISIBLE, RECT{0, 0, 20, 10}, &parent, 7));
+    g_calls.clear();
+    auto click = [&] {
+        parent.SendMessage(WM_COMMAND, MAKEWPARAM(7, BN_CLICKED_CODE), reinterpret_cast<LPARAM>(button.m_hWnd));
+    };
+    click();
+    EXPECT_EQ(g_calls, std::vector<std::string>{"button-reflected"});
+    g_calls.clear();
+    button.handle = false;
+    click();
+    EXPECT_EQ(g_calls, std::vector<std::string>{"parent-clicked"});
+    parent.DestroyWindow();
+    EXPECT_EQ(button.m_hWnd, nullptr) << "the child's object lets go of its destroyed window";
+}
+
+TEST_F(MessageMaps, SubclassingRoutesThroughTheObjectAndUnsubclassingRestores)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = u"PlainForSubclass";
+    ::RegisterClass(&wc);
+    HWND h = ::CreateWindowEx(0, u"PlainForSubclass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto original = ::GetWindowLongPtr(h, GWLP_WNDPROC);
+
+    // A temporary wrapper is not permanent and does not change the window.
+    CWnd* temp = CWnd::FromHandle(h);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+    EXPECT_EQ(CWnd::FromHandle(h), temp);
+
+    BaseWnd wnd;
+    ASSERT_TRUE(wnd.SubclassWindow(h));
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), &wnd);
+    EXPECT_EQ(CWnd::FromHandle(h), &wnd);
+    EXPECT_EQ(wnd.SendMessage(WM_USER + 7003, 1, 0), 2) << "the map sees the window's messages";
+    EXPECT_EQ(wnd.SendMessage(WM_USER + 5, 0, 0), 77) << "what the map leaves goes to the old procedure";
+    EXPECT_EQ(wnd.UnsubclassWindow(), h);
+    EXPECT_EQ(::GetWindowLongPtr(h, GWLP_WNDPROC), original);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+    g_calls.clear();
+    ::SendMessage(h, WM_USER + 7003, 1, 0);
+    EXPECT_TRUE(g_calls.empty());
+    ::DestroyWindow(h);
+}
+
+TEST_F(MessageMaps, DefaultProcessingOfHandlerVirtualsAndRefusedCreation)
+{
+    struct Refuser : CWnd {
+        bool destroyedObject = false;
+        int OnCreate(LPCREATESTRUCT) override { return -1; }
+    };
+    auto* r = new Refuser;
+    EXPECT_FALSE(r->CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(r->m_hWnd, nullptr);
+    delete r;
+
+    // A handler virtual left alone does the window's default: WM_SETTEXT through the map.
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, u"start", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    plain.SetWindowText(u"changed");
+    EXPECT_EQ(plain.GetWindowTextString(), CString(u"changed"));
+    plain.SendMessage(WM_CLOSE); // the default closes the window
+    EXPECT_FALSE(::IsWindow(plain.m_hWnd));
+    EXPECT_EQ(plain.m_hWnd, nullptr);
+}
