@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace win::core::host {
 
@@ -245,11 +246,19 @@ void Create(Window* w)
     Qt::WindowFlags flags;
     if (!parent) {
         flags = Qt::Window | Qt::FramelessWindowHint;
-        if (w->exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+        // Owned windows stay with their owner and out of the task bar, as tool windows do.
+        if ((w->exStyle & WS_EX_TOOLWINDOW) || w->owner) flags |= Qt::Tool;
         if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     }
     auto* widget = new HostWidget(w->handle, parent, flags);
     w->host = widget;
+    if (!parent && w->owner)
+        if (HostWidget* owner = WidgetOf(w->owner)) {
+            widget->winId();
+            owner->winId();
+            if (widget->windowHandle() && owner->windowHandle())
+                widget->windowHandle()->setTransientParent(owner->windowHandle());
+        }
     Sync(w);
     for (Window* c : w->children) Create(c);
 }

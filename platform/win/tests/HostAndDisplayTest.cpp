@@ -4,6 +4,7 @@
 #include "win/HostWidgets.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -256,4 +257,20 @@ TEST_F(Host, GetDCExLimitsDrawingToTheGivenRegion)
     EXPECT_NE(shot.Pixel(5, 5), RGB(0, 0, 0));
     EXPECT_NE(shot.Pixel(25, 15), RGB(0, 0, 0));
     DestroyWindow(w);
+}
+
+TEST_F(Host, OwnedPopupsStayWithTheirOwner)
+{
+    HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
+    HWND popup = Make(WS_POPUP | WS_BORDER | WS_VISIBLE, RECT{50, 50, 150, 100}, owner);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
+    EXPECT_EQ(GetParent(popup), owner) << "a popup's parent is its owner";
+    auto* p = static_cast<QWidget*>(win::HostWidgetOf(popup));
+    auto* o = static_cast<QWidget*>(win::HostWidgetOf(owner));
+    ASSERT_TRUE(p && o && p->windowHandle());
+    EXPECT_EQ(p->windowHandle()->transientParent(), o->windowHandle());
+    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetTopWindow(nullptr), popup) << "owned windows stay above their owner";
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(popup)) << "owned windows go with their owner";
 }
