@@ -684,6 +684,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
     } else {
         q = CurrentQueue();
     }
+    if (q != CurrentQueue()) {
+        SetLastError(ERROR_ACCESS_DENIED); // timers belong to the thread that owns the window
+        return 0;
+    }
     elapseMs = std::clamp<UINT>(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     uint64_t due = NowMs() + elapseMs;
     {
