@@ -302,7 +302,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
         case HTTOPRIGHT:
         case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
-        case static_cast<WORD>(HTERROR):
+        case HTERROR:
             if (HIWORD(lParam) == WM_LBUTTONDOWN) MessageBeep(0);
             break;
         default: break;

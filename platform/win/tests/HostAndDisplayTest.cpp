@@ -132,7 +132,8 @@ TEST_F(Display, MetricsAndMonitorsFollowTheProfile)
             EXPECT_EQ(h, nullptr);
             continue;
         }
-        MONITORINFO mi{sizeof mi};
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
         ASSERT_TRUE(GetMonitorInfo(h, &mi));
         EXPECT_TRUE(EqualRect(&mi.rcWork, &p.monitors[static_cast<size_t>(k.monitor)].work)) << k.pt.x << "," << k.pt.y;
         EXPECT_EQ((mi.dwFlags & MONITORINFOF_PRIMARY) != 0, k.monitor == 0);
@@ -152,7 +153,8 @@ TEST_F(Display, HighContrastSwitchBroadcastsSettingThenColours)
         if (r.hwnd == a) seen.emplace_back(r.message, r.wParam);
     EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{WM_SETTINGCHANGE, 67}, {WM_SYSCOLORCHANGE, 0}}));
     EXPECT_EQ(spy.Names(0, 0xFFFF, b).size(), 2u);
-    HIGHCONTRAST q{sizeof q};
+    HIGHCONTRAST q{};
+    q.cbSize = sizeof q;
     SystemParametersInfo(SPI_GETHIGHCONTRAST, sizeof q, &q, 0);
     EXPECT_TRUE(q.dwFlags & HCF_HIGHCONTRASTON);
     EXPECT_NE(GetSysColor(COLOR_WINDOW), window);

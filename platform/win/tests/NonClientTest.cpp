@@ -58,7 +58,8 @@ TEST_F(NonClient, MaximizeAndRestoreThroughSystemCommands)
     int f = GetSystemMetrics(SM_CXSIZEFRAME);
     EXPECT_EQ(r.left, -f);
     EXPECT_EQ(r.bottom, 1040 + f) << "the work area, with the frame outside it";
-    WINDOWPLACEMENT wp{sizeof wp};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
     GetWindowPlacement(w, &wp);
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
     EXPECT_EQ(wp.rcNormalPosition.left, 50);
@@ -119,7 +120,9 @@ TEST_F(ScrollBars, InformationIsClampedTheSystemWay)
     for (auto& k : cases) {
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, k.min, k.max, k.page, k.pos, 0};
         int ret = SetScrollInfo(w, SB_VERT, &si, TRUE);
-        SCROLLINFO got{sizeof got, SIF_ALL};
+        SCROLLINFO got{};
+        got.cbSize = sizeof got;
+        got.fMask = SIF_ALL;
         ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &got));
         EXPECT_EQ(got.nPage, k.expectPage) << k.max << "/" << k.page;
         EXPECT_EQ(got.nPos, k.expectPos) << k.max << "/" << k.page;
@@ -198,7 +201,9 @@ TEST_F(ScrollBars, ScrollBarControlsReportToTheirParent)
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 95, 0};
     EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &si, TRUE), 90);
     EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 90);
-    SCROLLINFO none{sizeof none, SIF_ALL};
+    SCROLLINFO none{};
+    none.cbSize = sizeof none;
+    none.fMask = SIF_ALL;
     EXPECT_FALSE(GetScrollInfo(top, SB_CTL, &none));
     EXPECT_EQ(GetLastError(), ERROR_NO_SCROLLBARS);
     env.PumpUntilIdle();

@@ -191,7 +191,9 @@ TEST_F(Queue, TranslateMessageTable)
         ASSERT_EQ(chars.size(), 1u) << k.vk;
         EXPECT_EQ(chars[0].first, k.msg) << k.vk;
         EXPECT_EQ(chars[0].second, static_cast<WPARAM>(k.ch)) << k.vk;
-        if (k.msg == WM_SYSCHAR) EXPECT_TRUE(lparams[0] & (1 << 29)) << "Alt is held: context bit";
+        if (k.msg == WM_SYSCHAR) {
+            EXPECT_TRUE(lparams[0] & (1 << 29)) << "Alt is held: context bit";
+        }
     }
     DestroyWindow(w);
 }

@@ -32,7 +32,9 @@ public:
             return 0;
         }
         case WM_VSCROLL: {
-            SCROLLINFO si{sizeof si, SIF_ALL};
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_ALL;
             GetScrollInfo(h, SB_VERT, &si);
             int target = si.nPos;
             switch (LOWORD(wp)) {

@@ -56,7 +56,9 @@ TEST_F(WindowCore, HiddenChildGetsSizeAndMoveAtCreationAndParentIsNotified)
     EXPECT_EQ(Sequence(spy, child), (Names{"WM_NCCREATE", "WM_NCCALCSIZE", "WM_CREATE", "WM_SIZE", "WM_MOVE"}));
     ASSERT_EQ(Sequence(spy, parent), (Names{"WM_PARENTNOTIFY"}));
     for (auto& r : spy.Records())
-        if (r.message == WM_SIZE) EXPECT_EQ(r.lParam, MAKELPARAM(50, 40));
+        if (r.message == WM_SIZE) {
+            EXPECT_EQ(r.lParam, MAKELPARAM(50, 40));
+        }
     EXPECT_EQ(GetDlgCtrlID(child), 77);
     EXPECT_EQ(GetDlgItem(parent, 77), child);
     DestroyWindow(parent);
