@@ -754,18 +754,11 @@ HWND SetParent(HWND child, HWND newParent)
     HWND old = w->parent ? w->parent->handle : GetDesktopWindow();
     bool wasVisible = w->style & WS_VISIBLE;
     if (wasVisible) ShowWindow(child, SW_HIDE);
-    POINT pos = WindowOriginOnScreen(w);
     {
+        // The position keeps its numbers, now read in the new parent's client area.
         std::lock_guard lock(g.mutex);
         Unlink(w);
         w->parent = np;
-        if (np) {
-            POINT o = ClientOriginOnScreen(np);
-            pos.x -= o.x;
-            pos.y -= o.y;
-        }
-        int wd = w->rect.right - w->rect.left, ht = w->rect.bottom - w->rect.top;
-        w->rect = RECT{pos.x, pos.y, pos.x + wd, pos.y + ht};
         LinkTop(w);
     }
     host::Destroy(w);

@@ -323,3 +323,24 @@ TEST_F(WindowCore, ClassesAndWindowLongs)
     DestroyWindow(w);
     EXPECT_TRUE(UnregisterClass(u"extrabytes", nullptr));
 }
+
+TEST_F(WindowCore, SetParentKeepsThePositionInTheNewParent)
+{
+    HWND p1 = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});
+    HWND p2 = Make(WS_POPUP | WS_VISIBLE, RECT{300, 100, 500, 300});
+    HWND c = Make(WS_CHILD | WS_VISIBLE, RECT{5, 6, 55, 46}, p1);
+    EXPECT_EQ(SetParent(c, p2), p1);
+    EXPECT_EQ(GetParent(c), p2);
+    EXPECT_TRUE(IsChild(p2, c));
+    EXPECT_FALSE(IsChild(p1, c));
+    RECT r;
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.left, 305);
+    EXPECT_EQ(r.top, 106);
+    EXPECT_TRUE(IsWindowVisible(c));
+    EXPECT_EQ(SetParent(p2, c), nullptr) << "a window cannot become its own descendant's child";
+    DestroyWindow(p1);
+    EXPECT_TRUE(IsWindow(c));
+    DestroyWindow(p2);
+    EXPECT_FALSE(IsWindow(c));
+}
