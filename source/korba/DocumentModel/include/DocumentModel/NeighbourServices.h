@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Run;
 class StyleOwner;
@@ -95,6 +96,12 @@ struct DocumentModelServices {
     uint32_t (*classifyChar)(char16_t c) = nullptr;
     // Whether the Japanese word classification is in force.
     bool (*japaneseWordClasses)() = nullptr;
+    // The texts of the cross-tag attribute files (".vtm" files under the
+    // configuration folder's TagLibraries\CrossTagAttr, sub-folders included,
+    // the user's copies first), read as UTF-8.
+    std::vector<std::u16string> (*crossTagAttrFiles)() = nullptr;
+    // The "Attrs Upper Case" source-format preference.
+    bool (*attrsUpperCase)() = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
 };
