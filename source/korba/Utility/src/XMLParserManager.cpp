@@ -114,7 +114,19 @@ private:
     int m_fatalCount = 0;
 };
 
-const char16_t* ToWide(const XMLCh* text) { return reinterpret_cast<const char16_t*>(text); }
+// The SAX parser keeps the DOCTYPE declaration to itself; the run handler hears of it too.
+class DocTypeForwardingParser : public SAXParser {
+public:
+    DocTypeForwardingParser() : SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
+    DocTypeHandler* target = nullptr;
+
+    void doctypeDecl(const DTDElementDecl& decl, const XMLCh* const publicId, const XMLCh* const systemId,
+                     const bool hasIntSubset, const bool hasExtSubset) override
+    {
+        SAXParser::doctypeDecl(decl, publicId, systemId, hasIntSubset, hasExtSubset);
+        if (target) target->doctypeDecl(decl, publicId, systemId, hasIntSubset, hasExtSubset);
+    }
+};
 
 // The location between the first and the last double quote (single quotes when there are
 // not two double quotes).
@@ -175,7 +187,7 @@ XMLParserManager::~XMLParserManager()
     m_source.reset();
 }
 
-bool XMLParserManager::Setup(RunFactory* factory, Run* root, const char16_t* docTypeText, bool forceValidation,
+bool XMLParserManager::Setup(IKorbaRunFactory* factory, RunList* root, const char16_t* docTypeText, bool forceValidation,
                              bool importGrammar)
 {
     std::u16string docType = docTypeText ? docTypeText : u"";
@@ -184,7 +196,9 @@ bool XMLParserManager::Setup(RunFactory* factory, Run* root, const char16_t* doc
     m_importGrammar = importGrammar;
 
     m_handler.reset();
-    m_parser = std::make_unique<SAXParser>(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    auto parser = std::make_unique<DocTypeForwardingParser>();
+    DocTypeForwardingParser* forwarding = parser.get();
+    m_parser = std::move(parser);
     m_parser->setLoadExternalDTD(m_validating);
     m_parser->setValidationScheme(m_validating ? SAXParser::Val_Always : SAXParser::Val_Never);
     m_parser->setDoNamespaces(true);
@@ -198,19 +212,22 @@ bool XMLParserManager::Setup(RunFactory* factory, Run* root, const char16_t* doc
     if (!m_resolver) m_resolver = std::make_unique<LocalOnlyResolver>();
     m_parser->setXMLEntityResolver(m_resolver.get());
 
-    if (g_handlerMaker) m_handler = g_handlerMaker(factory, root, true, m_parser.get(), importGrammar);
+    m_handler = (g_handlerMaker ? g_handlerMaker : &MakeSAXToRunHandler)(factory, root, true, m_parser.get(),
+                                                                        importGrammar);
     if (m_handler) {
         m_parser->installAdvDocHandler(m_handler->GetDocumentHandler());
+        forwarding->target = m_handler->GetDocTypeHandler();
+        if (m_handler->GetDTDHandler()) m_parser->setDTDHandler(m_handler->GetDTDHandler());
         m_errors = std::make_unique<GuardedErrorHandler>(m_handler->GetErrorHandler());
         m_parser->setErrorHandler(m_errors.get());
-        m_handler->stopAtFirstFatal = m_stopAtFirstFatal;
-        if (docType.empty()) m_handler->ignoreValidityErrors = true;
-        m_handler->documentPath = m_documentPath;
+        m_handler->SetStopAtFirstFatal(m_stopAtFirstFatal);
+        if (docType.empty()) m_handler->SetIgnoreValidityErrors(true);
+        m_handler->SetDocumentPath(m_documentPath);
     }
     return true;
 }
 
-bool XMLParserManager::SetupFromFile(QZFileWrapper& file, RunFactory* factory, Run* root, const char16_t* docTypeText,
+bool XMLParserManager::SetupFromFile(QZFileWrapper& file, IKorbaRunFactory* factory, RunList* root, const char16_t* docTypeText,
                                      bool forceValidation, bool lookUpInConfiguration, bool importGrammar)
 {
     if (!InitializeXmlParserLibrary()) return false;
@@ -236,7 +253,7 @@ bool XMLParserManager::SetupFromFile(QZFileWrapper& file, RunFactory* factory, R
     return Setup(factory, root, docTypeText, forceValidation, importGrammar);
 }
 
-bool XMLParserManager::SetupFromMemory(const char16_t* text, int length, RunFactory* factory, Run* root,
+bool XMLParserManager::SetupFromMemory(const char16_t* text, int length, IKorbaRunFactory* factory, RunList* root,
                                        const char16_t* docTypeText, const char16_t* documentPath,
                                        bool forceValidation, bool importGrammar)
 {
@@ -277,7 +294,7 @@ bool XMLParserManager::ParseSource()
 bool XMLParserManager::Parse()
 {
     if (!ParseSource()) return false;
-    if (m_handler && m_handler->hadFatalError && !m_ignoreErrors) {
+    if (m_handler && m_handler->HadFatalError() && !m_ignoreErrors) {
         DiscardRuns();
         return false;
     }
@@ -292,10 +309,10 @@ bool XMLParserManager::Validate(CString& message)
     message.Empty();
     if (!m_parser) return false;
     m_parser->setExitOnFirstFatalError(true);
-    if (m_handler) m_handler->ignoreValidityErrors = true;
+    if (m_handler) m_handler->SetIgnoreValidityErrors(true);
     if (!ParseSource()) return false;
     DiscardRuns();
-    if (m_handler && !m_handler->hadFatalError) {
+    if (m_handler && !m_handler->HadFatalError()) {
         ImportGrammar(0, m_docTypeText.c_str());
         return true;
     }
@@ -321,7 +338,7 @@ void XMLParserManager::DiscardRuns()
 
 const XmlProblemMap* XMLParserManager::GetProblems()
 {
-    if (!m_handler || !m_handler->collectProblems) return nullptr;
+    if (!m_handler || !m_handler->CollectsProblems()) return nullptr;
     return m_handler->GetProblems();
 }
 

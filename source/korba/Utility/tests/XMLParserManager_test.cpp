@@ -250,3 +250,42 @@ TEST(XmlDocumentTests, XsltAnswerIsKeptOnceTheRegistryIsFilled)
 }
 
 } // namespace
+
+#include "DocumentModel/RunFactory.h"
+
+namespace {
+
+// Without an installed maker the document model's own handler builds the runs.
+TEST(XmlManagerRuns, TheDocumentModelHandlerBuildsRunsAndReportsItsGrammar)
+{
+    FakeUtilityServices services;
+    g_imports.clear();
+    SetXmlGrammarImporter(&RecordImport);
+    RunList* root = UserRunFactory().CreateList(RunKindList, 0, nullptr, nullptr);
+    {
+        std::u16string text = u"<!DOCTYPE site PUBLIC \"-//W//DTD Site//EN\" \"site.dtd\"><site><a/>x</site>";
+        XMLParserManager manager;
+        ASSERT_TRUE(manager.SetupFromMemory(text.c_str(), static_cast<int>(text.size()), &UserRunFactory(), root,
+                                            u"", u"C:\\site.xml", false, true));
+        EXPECT_TRUE(manager.Parse());
+        EXPECT_NE(root->RawFirstChild(), nullptr);
+        ASSERT_EQ(g_imports.size(), 1u);
+        EXPECT_EQ(Narrow(g_imports[0].docType).substr(0, 5), "file:");
+        ASSERT_TRUE(manager.GetProblems());
+        EXPECT_TRUE(manager.GetProblems()->empty());
+    }
+    {
+        std::u16string broken = u"<site><a></site>";
+        XMLParserManager manager;
+        ASSERT_TRUE(manager.SetupFromMemory(broken.c_str(), static_cast<int>(broken.size()), &UserRunFactory(), root,
+                                            u"", u"C:\\broken.xml", false, false));
+        EXPECT_FALSE(manager.Parse());
+        ASSERT_TRUE(manager.GetProblems());
+        EXPECT_FALSE(manager.GetProblems()->empty());
+    }
+    UserRunFactory().DestroyDescendants(root);
+    UserRunFactory().DestroyRun(root);
+    SetXmlGrammarImporter(nullptr);
+}
+
+} // namespace

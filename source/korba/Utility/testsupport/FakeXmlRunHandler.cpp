@@ -17,7 +17,7 @@ FakeXmlRunHandler::Installer::~Installer()
     last = nullptr;
 }
 
-std::unique_ptr<XmlRunHandler> FakeXmlRunHandler::Make(RunFactory*, Run*, bool collect, SAXParser*, bool)
+std::unique_ptr<XmlRunHandler> FakeXmlRunHandler::Make(IKorbaRunFactory*, RunList*, bool collect, SAXParser*, bool)
 {
     auto handler = std::make_unique<FakeXmlRunHandler>();
     handler->collectProblems = collect;

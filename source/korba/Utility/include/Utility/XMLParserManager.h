@@ -28,10 +28,12 @@ class ErrorHandler;
 class Grammar;
 class SecurityManager;
 class XMLEntityResolver;
+class DocTypeHandler;
+class DTDHandler;
 XERCES_CPP_NAMESPACE_END
 
-class Run;
-class RunFactory;
+class RunList;
+class IKorbaRunFactory;
 class QZFileWrapper;
 
 // One problem the parser reported.
@@ -47,12 +49,17 @@ struct XmlProblem {
 // System identifier of the entity -> its problems in order.
 using XmlProblemMap = std::map<std::u16string, std::vector<XmlProblem>>;
 
-// What the manager needs of the handler that turns the parser's events into runs.
+// What the manager needs of the handler that turns the parser's events into runs (the
+// document model's SAXToRunHandler by default).
 class XmlRunHandler {
 public:
     virtual ~XmlRunHandler() = default;
     virtual XERCES_CPP_NAMESPACE::XMLDocumentHandler* GetDocumentHandler() = 0;
     virtual XERCES_CPP_NAMESPACE::ErrorHandler* GetErrorHandler() = 0;
+    // Told of the DOCTYPE declaration when not null.
+    virtual XERCES_CPP_NAMESPACE::DocTypeHandler* GetDocTypeHandler() { return nullptr; }
+    // Told of notations and unparsed entities; the parser reports the DOCTYPE only with one.
+    virtual XERCES_CPP_NAMESPACE::DTDHandler* GetDTDHandler() { return nullptr; }
     // Null when the handler does not collect problems.
     virtual const XmlProblemMap* GetProblems() = 0;
     // The DOCTYPE's public identifier (else its system identifier), else the first
@@ -66,6 +73,12 @@ public:
     // Takes back the runs built so far.
     virtual void DiscardRuns() = 0;
 
+    virtual bool HadFatalError() { return hadFatalError; }
+    virtual bool CollectsProblems() { return collectProblems; }
+    virtual void SetStopAtFirstFatal(bool stop) { stopAtFirstFatal = stop; }
+    virtual void SetIgnoreValidityErrors(bool ignore) { ignoreValidityErrors = ignore; }
+    virtual void SetDocumentPath(const std::u16string& path) { documentPath = path; }
+
     bool hadFatalError = false;
     bool stopAtFirstFatal = true;
     bool collectProblems = true;
@@ -73,11 +86,16 @@ public:
     std::u16string documentPath;
 };
 
-// The document model installs the maker of its handler at start-up.
-using XmlRunHandlerMaker = std::unique_ptr<XmlRunHandler> (*)(RunFactory* factory, Run* root, bool collectProblems,
+// Makes the handler of a parse; null restores the default, the document model's
+// SAXToRunHandler.
+using XmlRunHandlerMaker = std::unique_ptr<XmlRunHandler> (*)(IKorbaRunFactory* factory, RunList* root,
+                                                              bool collectProblems,
                                                               XERCES_CPP_NAMESPACE::SAXParser* parser,
                                                               bool importGrammar);
 void SetXmlRunHandlerMaker(XmlRunHandlerMaker maker);
+
+std::unique_ptr<XmlRunHandler> MakeSAXToRunHandler(IKorbaRunFactory* factory, RunList* root, bool collectProblems,
+                                                   XERCES_CPP_NAMESPACE::SAXParser* parser, bool importGrammar);
 
 // The tag-library importer: learns the grammar's tags and returns the grammar's name.
 using XmlGrammarImporter = std::u16string (*)(const std::u16string& documentPath, const std::u16string& docTypeText,
@@ -103,13 +121,13 @@ public:
     XMLParserManager(const XMLParserManager&) = delete;
     XMLParserManager& operator=(const XMLParserManager&) = delete;
 
-    virtual bool Setup(RunFactory* factory, Run* root, const char16_t* docTypeText, bool forceValidation,
+    virtual bool Setup(IKorbaRunFactory* factory, RunList* root, const char16_t* docTypeText, bool forceValidation,
                        bool importGrammar);
     // The text must stay alive until the parse ends.
-    virtual bool SetupFromMemory(const char16_t* text, int length, RunFactory* factory, Run* root,
+    virtual bool SetupFromMemory(const char16_t* text, int length, IKorbaRunFactory* factory, RunList* root,
                                  const char16_t* docTypeText, const char16_t* documentPath, bool forceValidation,
                                  bool importGrammar);
-    virtual bool SetupFromFile(QZFileWrapper& file, RunFactory* factory, Run* root, const char16_t* docTypeText,
+    virtual bool SetupFromFile(QZFileWrapper& file, IKorbaRunFactory* factory, RunList* root, const char16_t* docTypeText,
                                bool forceValidation, bool lookUpInConfiguration, bool importGrammar);
     virtual bool Parse();
     virtual bool Validate(CString& message);

@@ -21,7 +21,7 @@ public:
         ~Installer();
     };
     static FakeXmlRunHandler* last;
-    static std::unique_ptr<XmlRunHandler> Make(RunFactory*, Run*, bool collect, XERCES_CPP_NAMESPACE::SAXParser*,
+    static std::unique_ptr<XmlRunHandler> Make(IKorbaRunFactory*, RunList*, bool collect, XERCES_CPP_NAMESPACE::SAXParser*,
                                                bool importGrammar);
 
     std::string elements;  // "<a><b></b></a>" as the events arrived
