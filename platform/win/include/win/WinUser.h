@@ -988,6 +988,7 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 BOOL IsChild(HWND parent, HWND hwnd);
+inline BOOL IsWindowUnicode(HWND hwnd) { return IsWindow(hwnd); } // every window here is a UTF-16 window
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
