@@ -91,7 +91,8 @@ CSize CControlBar::CalcDynamicLayout(int, DWORD mode)
 LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
 {
     auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
-    if (!IsWindowVisible()) return 0;
+    // The style bit, not IsWindowVisible: frames lay out their bars before they are shown.
+    if (!(GetStyle() & WS_VISIBLE)) return 0;
     RECT& free = layout->rect;
     DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
     bool horz = (align & CBRS_ORIENT_HORZ) != 0;
@@ -464,7 +465,7 @@ CSize CDockBar::CalcFixedLayout(BOOL, BOOL horz)
 {
     int thickness = 0;
     for (CControlBar* b : m_bars) {
-        if (!b->m_hWnd || !b->IsWindowVisible()) continue;
+        if (!b->m_hWnd || !(b->GetStyle() & WS_VISIBLE)) continue;
         CSize s = b->CalcFixedLayout(FALSE, horz);
         thickness += horz ? s.cy : s.cx;
     }
@@ -479,7 +480,7 @@ void CDockBar::LayoutBars()
     bool horz = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
     int at = 0;
     for (CControlBar* b : m_bars) {
-        if (!b->m_hWnd || !b->IsWindowVisible()) continue;
+        if (!b->m_hWnd || !(b->GetStyle() & WS_VISIBLE)) continue;
         CSize s = b->CalcFixedLayout(FALSE, horz);
         if (horz) {
             ::MoveWindow(b->m_hWnd, 0, at, client.right, s.cy, TRUE);

@@ -177,11 +177,13 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible)
 {
     CView* view = GetActiveView();
     if (!view) {
-        // The first view pane becomes the active view.
-        if (CWnd* pane = CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))) {
-            if (pane->IsKindOf(RUNTIME_CLASS(CView))) {
+        // The first view pane becomes the active view; in a splitter, its top-left pane.
+        for (HWND h = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST); h; h = ::GetDlgItem(h, AFX_IDW_PANE_FIRST)) {
+            CWnd* pane = CWnd::FromHandlePermanent(h);
+            if (pane && pane->IsKindOf(RUNTIME_CLASS(CView))) {
                 view = static_cast<CView*>(pane);
                 SetActiveView(view, FALSE);
+                break;
             }
         }
     }

@@ -306,10 +306,6 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         if (result) *result = r;
         return TRUE;
     }
-    if (message == WM_IDLEUPDATECMDUI) {
-        // Bars and other children that take part in idle updates answer it themselves.
-        return FALSE;
-    }
     const wz::MapEntry* e = FindMessageEntry(message);
     if (!e) return FALSE;
     r = e->onMessage(this, wParam, lParam);
@@ -656,7 +652,7 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT idLeftOver, UINT, LPRECT r
     for (HWND c : children) {
         UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
         if (id == idLeftOver) leftOver = c;
-        else if (id >= first && id <= last && ::IsWindowVisible(c))
+        else if (id >= first && id <= last && (::GetWindowLongPtr(c, GWL_STYLE) & WS_VISIBLE))
             ::SendMessage(c, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
     }
     if (rcParam) {

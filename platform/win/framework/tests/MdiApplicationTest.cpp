@@ -82,12 +82,14 @@ TEST_F(MdiApplication, OpensSwitchesMaximisesAndClosesDocuments)
     EXPECT_FALSE(::IsZoomed(textFrame->m_hWnd));
     Shot("maximised");
     auto max = win::testing::Screenshot(app->main->m_hWndMDIClient, true);
-    EXPECT_EQ(max.Pixel(mdiClient.right / 2, mdiClient.bottom / 2), RGB(0, 160, 0));
+    // The picture frame splits into the picture (left) and its text pane (right).
+    EXPECT_EQ(max.Pixel(20, mdiClient.bottom / 2), RGB(0, 160, 0));
+    EXPECT_EQ(max.Pixel(mdiClient.right - 20, mdiClient.bottom / 2), RGB(0, 0, 255));
 
     // A second window on the picture numbers both frames.
     app->main->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WINDOW_NEW, 0), 0);
     Pump();
-    EXPECT_EQ(pict->GetViewCount(), 2);
+    EXPECT_EQ(pict->GetViewCount(), 4); // two panes in each frame
     EXPECT_EQ(Title(Active()->m_hWnd), u"holiday.pic:2");
     EXPECT_EQ(Title(pictFrame->m_hWnd), u"holiday.pic:1");
     EXPECT_EQ(Title(app->main->m_hWnd), u"Test App - holiday.pic:2");
@@ -95,7 +97,7 @@ TEST_F(MdiApplication, OpensSwitchesMaximisesAndClosesDocuments)
     // Closing one of two frames leaves the document open and the numbers go.
     Active()->SendMessage(WM_CLOSE);
     Pump();
-    EXPECT_EQ(pict->GetViewCount(), 1);
+    EXPECT_EQ(pict->GetViewCount(), 2);
     EXPECT_EQ(Title(pictFrame->m_hWnd), u"holiday.pic");
 
     // Closing the last frame of a modified document asks; Cancel keeps it, No discards it.

@@ -41,6 +41,15 @@ IMPLEMENT_DYNCREATE(TextView, CView)
 IMPLEMENT_DYNCREATE(PictView, TextView)
 IMPLEMENT_DYNCREATE(ChildFrame, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(MainFrame, CMDIFrameWnd)
+IMPLEMENT_DYNCREATE(SplitFrame, CMDIChildWnd)
+
+BOOL SplitFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
+{
+    if (!splitter.CreateStatic(this, 1, 2)) return FALSE;
+    if (!splitter.CreateView(0, 0, RUNTIME_CLASS(PictView), SIZE{150, 100}, context)) return FALSE;
+    if (!splitter.CreateView(0, 1, RUNTIME_CLASS(TextView), SIZE{100, 100}, context)) return FALSE;
+    return TRUE;
+}
 
 BOOL TextDoc::OnProbe(UINT) { return Probe(kDoc); }
 
@@ -129,10 +138,31 @@ int MainFrame::OnCreate(LPCREATESTRUCT cs)
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(ID_FILE_NEW)}};
     m_hAccelTable = ::CreateAcceleratorTable(keys, 1);
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_DOCS};
+    if (!status.Create(this) || !status.SetIndicators(indicators, 2)) return -1;
+    static const UINT buttons[] = {ID_FILE_NEW, ID_SEPARATOR, ID_TEXT_ONLY, ID_UPD_DOCCMD};
+    if (!toolbar.Create(this) || !toolbar.SetButtons(buttons, 4)) return -1;
+    static const UINT side[] = {ID_UPD_NONE, ID_TEXT_ONLY};
+    if (!sidebar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_LEFT, AFX_IDW_TOOLBAR + 1) || !sidebar.SetButtons(side, 2))
+        return -1;
+    toolbar.EnableDocking(CBRS_ALIGN_ANY);
+    sidebar.EnableDocking(CBRS_ALIGN_LEFT);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&toolbar);
+    DockControlBar(&sidebar, AFX_IDW_DOCKBAR_LEFT);
     return 0;
 }
 
-WZ_DEFINE_MESSAGE_MAP(MainFrame, CMDIFrameWnd, wz::commandEx(ID_PROBE, &MainFrame::OnProbe))
+void MainFrame::OnUpdateDocs(CCmdUI* ui)
+{
+    CString text;
+    text.Format(u"%d open", AfxGetApp()->GetOpenDocumentCount());
+    ui->SetText(text.GetString());
+}
+
+WZ_DEFINE_MESSAGE_MAP(MainFrame, CMDIFrameWnd,
+    wz::commandEx(ID_PROBE, &MainFrame::OnProbe),
+    wz::update(ID_INDICATOR_DOCS, &MainFrame::OnUpdateDocs))
 
 BOOL TestTemplate::OnProbe(UINT) { return Probe(kTemplate); }
 
@@ -151,7 +181,7 @@ BOOL TestApp::InitInstance()
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'T', static_cast<WORD>(ID_TEXT_ONLY)}};
     textTemplate->m_hAccelTable = ::CreateAcceleratorTable(keys, 1);
     AddDocTemplate(textTemplate);
-    pictTemplate = new TestTemplate(IDR_PICTTYPE, RUNTIME_CLASS(PictDoc), RUNTIME_CLASS(ChildFrame), RUNTIME_CLASS(PictView));
+    pictTemplate = new TestTemplate(IDR_PICTTYPE, RUNTIME_CLASS(PictDoc), RUNTIME_CLASS(SplitFrame), RUNTIME_CLASS(PictView));
     AddDocTemplate(pictTemplate);
     main = new MainFrame;
     if (!main->LoadFrame(IDR_MAINFRAME)) return FALSE;
@@ -206,6 +236,7 @@ Resources::Resources()
     w.AddString(IDR_PICTTYPE, u"\nPicture\nPicture\nPictures (*.pic)\n.pic\nPicture.Document\nPicture");
     w.AddString(ID_FILE_NEW, u"Create a new document\nNew");
     w.AddString(ID_FILE_OPEN, u"Open an existing document\nOpen");
+    w.AddString(ID_INDICATOR_DOCS, u"00 open");
     w.AddString(AFX_IDP_FAILED_TO_CREATE_DOC, u"Failed to create empty document.");
     res::ResMenu mainMenu;
     mainMenu.items = {Popup(u"&File", {Item(u"&New\tCtrl+N", ID_FILE_NEW), Item(u"&Open...", ID_FILE_OPEN),

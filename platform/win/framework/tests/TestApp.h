@@ -88,6 +88,16 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 };
 
+// The picture documents' frame: two panes side by side in a splitter.
+class SplitFrame : public CMDIChildWnd {
+    DECLARE_DYNCREATE(SplitFrame)
+public:
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    CSplitterWnd splitter;
+};
+
+constexpr UINT ID_INDICATOR_DOCS = 32400; // status pane showing the number of open documents
+
 class MainFrame : public CMDIFrameWnd {
     DECLARE_DYNCREATE(MainFrame)
     WZ_MESSAGE_MAP()
@@ -95,6 +105,10 @@ public:
     BOOL OnProbe(UINT id);
     BOOL PreTranslateMessage(MSG* msg) override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    void OnUpdateDocs(CCmdUI* ui);
+    CStatusBar status;
+    CToolBar toolbar;
+    CToolBar sidebar;
     std::vector<std::u16string> systemCommands;
 };
 

@@ -6,5 +6,6 @@
 #include "winfw/DocView.h"
 #include "winfw/Frame.h"
 #include "winfw/Menu.h"
+#include "winfw/Splitter.h"
 #include "winfw/WinApp.h"
 #include "winfw/Wnd.h"
