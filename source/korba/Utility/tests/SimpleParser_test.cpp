@@ -51,8 +51,10 @@ public:
     std::vector<Error> errors;
     std::vector<std::string> lastValues;  // value of the last attribute at each start-tag end
     std::vector<std::string> lastWords;
+    int codePage = -2;
 
 protected:
+    void OnCodePage(int page) override { codePage = page; }
     void OnError(const char16_t* message, const char16_t*, int line, int column, int offset) override
     {
         errors.push_back({Narrow(std::u16string(message)), line, column, offset});
@@ -140,6 +142,27 @@ TEST(SimpleParserTest, TextCaptureLeavesOutCDataMarkers)
     EXPECT_EQ(Narrow(parser.GetTextRange(0, 15)), "abc");
     EXPECT_EQ(Narrow(parser.GetTextRange(16, 100)), "xy");
     EXPECT_EQ(Narrow(parser.GetTextRange(-5, 1)), "a");
+}
+
+TEST(SimpleParserTest, DeclaredEncodingReachesTheCodePageHook)
+{
+    ParserMessages messages;
+    struct Case {
+        const char16_t* text;
+        int codePage;
+    } cases[] = {
+        {u"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a></a>", 1252},
+        {u"<?xml version='1.0' encoding='UTF-8' ?><a></a>", 65001},
+        {u"<html><head><meta charset=\"shift_jis\"></head></html>", 932},
+        {u"<?xml version=\"1.0\"?><a></a>", -1},
+        {u"<a></a>", -1},
+    };
+    for (const Case& c : cases) {
+        RecordingParser parser;
+        parser.Parse(c.text, u"t");
+        EXPECT_EQ(parser.codePage, c.codePage) << Narrow(std::u16string(c.text));
+        EXPECT_EQ(parser.GetCodePageDetected(), c.codePage);
+    }
 }
 
 TEST(SimpleParserTest, TemplateTagDisplayNames)
