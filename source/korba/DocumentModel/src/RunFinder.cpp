@@ -241,6 +241,15 @@ void FindFirstContentPosition(RunPosition& out, const RunRange& range, const Tag
 
 bool IsAtEndOfListedTag(const RunPosition& position, const TagRuleLists* rules) {
     RunPosition p = position;
+    return MoveToEndOfListedTag(p, rules);
+}
+
+bool IsAtStartOfListedTag(const RunPosition& position, const TagRuleLists* rules) {
+    RunPosition p = position;
+    return MoveToStartOfListedTag(p, rules);
+}
+
+bool MoveToEndOfListedTag(RunPosition& p, const TagRuleLists* rules) {
     p.SkipWhitespaceForward();
     if (!p.IsValid() || p.offset != kInnerEnd) return false;
     while (p.run && p.offset == kInnerEnd && p.run->kind == RunKindTag && InTagList(p.run->tagId, InlineTags())) {
@@ -251,8 +260,7 @@ bool IsAtEndOfListedTag(const RunPosition& position, const TagRuleLists* rules) 
            InTagList(p.run->tagId, Rules(rules).blockContainerList);
 }
 
-bool IsAtStartOfListedTag(const RunPosition& position, const TagRuleLists* rules) {
-    RunPosition p = position;
+bool MoveToStartOfListedTag(RunPosition& p, const TagRuleLists* rules) {
     p.SkipWhitespaceBackward();
     if (!p.IsValid() || p.offset != 1) return false;
     while (p.run && p.offset == 1 && p.run->kind == RunKindTag && InTagList(p.run->tagId, InlineTags())) {

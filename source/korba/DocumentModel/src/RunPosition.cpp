@@ -1,6 +1,7 @@
 #include "DocumentModel/RunPosition.h"
 
 #include "DocumentModel/NeighbourServices.h"
+#include "DocumentModel/RunFinder.h"
 #include "TextUtil.h"
 
 #include <cstdlib>
@@ -416,6 +417,7 @@ bool RunRange::MapOutOfTranslations(RunRange& range) {
     bool moved = false;
     if (Run* root = TranslationRootAbove(range.start.run)) {
         Run* owner = root->translationOwner;
+        MoveToEndOfListedTag(range.start, nullptr);  // only the move matters here
         if (owner->translation) {
             range.start.Init(owner, range.start.run == root ? -1 : 0);
             moved = true;
@@ -423,6 +425,7 @@ bool RunRange::MapOutOfTranslations(RunRange& range) {
     }
     if (Run* root = TranslationRootAbove(range.end.run)) {
         Run* owner = root->translationOwner;
+        MoveToStartOfListedTag(range.end, nullptr);
         if (owner->translation) {
             range.end.Init(owner, range.end.run == root ? 0 : -1);
             moved = true;

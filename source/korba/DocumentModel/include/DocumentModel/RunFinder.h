@@ -58,6 +58,9 @@ int CharClassBreaks(char16_t c, int option, uint32_t& wordClass);
 
 bool IsAtEndOfListedTag(const RunPosition& position, const TagRuleLists* rules);
 bool IsAtStartOfListedTag(const RunPosition& position, const TagRuleLists* rules);
+// The same tests, leaving the position where the test moved it.
+bool MoveToEndOfListedTag(RunPosition& position, const TagRuleLists* rules);
+bool MoveToStartOfListedTag(RunPosition& position, const TagRuleLists* rules);
 Run* GetNearestTableCell(const RunPosition& position);
 
 bool IsParagraphLikeElement(const Run* run);
