@@ -1,0 +1,542 @@
+// "Button", "Static" and "msctls_progress32": the small controls, and the class registration.
+#include "ControlCommon.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace winctl {
+
+std::u16string WindowText(HWND h)
+{
+    int n = GetWindowTextLength(h);
+    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+    int got = GetWindowText(h, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::max(got, 0)));
+    return s;
+}
+
+std::u16string StripMnemonic(const std::u16string& text, char16_t* mnemonic)
+{
+    std::u16string out;
+    if (mnemonic) *mnemonic = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&' && mnemonic && !*mnemonic) *mnemonic = text[i];
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+HBRUSH ControlBrush(HWND h, HDC dc, UINT ctlColorMsg, int sysColor)
+{
+    HWND parent = GetParent(h);
+    HBRUSH b = nullptr;
+    if (parent)
+        b = reinterpret_cast<HBRUSH>(
+            SendMessage(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+    return b ? b : GetSysColorBrush(sysColor);
+}
+
+namespace {
+
+struct ButtonState {
+    WPARAM check = BST_UNCHECKED;
+    bool pushed = false;
+    bool focus = false;
+    bool tracking = false;
+    HFONT font = nullptr;
+};
+StateMap<ButtonState> g_buttons;
+
+DWORD ButtonType(HWND h) { return Style(h) & BS_TYPEMASK; }
+
+bool IsRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
+bool IsCheck(DWORD type)
+{
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+}
+
+void PaintButton(HWND h, HDC dc, ButtonState* s)
+{
+    RECT rc;
+    GetClientRect(h, &rc);
+    DWORD style = Style(h);
+    DWORD type = style & BS_TYPEMASK;
+    bool enabled = IsWindowEnabled(h);
+    if (type == BS_OWNERDRAW) {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(CtrlId(h));
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (s->pushed ? ODS_SELECTED : 0) | (s->focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+        dis.hwndItem = h;
+        dis.hDC = dc;
+        dis.rcItem = rc;
+        if (HWND parent = GetParent(h))
+            SendMessage(parent, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+        return;
+    }
+    if (s->font) SelectObject(dc, s->font);
+    HBRUSH bg = ControlBrush(h, dc, type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC,
+                             COLOR_BTNFACE);
+    FillRect(dc, &rc, bg);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    std::u16string text = WindowText(h);
+    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE)) {
+        RECT edge = rc;
+        if (type == BS_DEFPUSHBUTTON) {
+            FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
+            InflateRect(&edge, -1, -1);
+        }
+        DrawEdge(dc, &edge, s->pushed || s->check == BST_CHECKED ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        RECT t = rc;
+        if (s->pushed) OffsetRect(&t, 1, 1);
+        DrawText(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (s->focus) {
+            RECT f = rc;
+            InflateRect(&f, -4, -4);
+            DrawFocusRect(dc, &f);
+        }
+        return;
+    }
+    if (type == BS_GROUPBOX) {
+        RECT frame = rc;
+        frame.top += 6;
+        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        RECT t{rc.left + 8, rc.top, rc.right - 8, rc.top + 13};
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        DrawText(dc, text.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE);
+        return;
+    }
+    // Check boxes and radio buttons: a 13x13 box, the text beside it.
+    int mid = (rc.top + rc.bottom) / 2;
+    bool left = (style & BS_LEFTTEXT) != 0;
+    RECT box{left ? rc.right - 13 : rc.left, mid - 6, left ? rc.right : rc.left + 13, mid + 7};
+    FillRect(dc, &box, GetSysColorBrush(s->pushed ? COLOR_BTNFACE : COLOR_WINDOW));
+    if (IsRadio(type)) {
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Ellipse(dc, box.left, box.top, box.right, box.bottom);
+        if (s->check) {
+            RECT dot = box;
+            InflateRect(&dot, -4, -4);
+            FillRect(dc, &dot, GetSysColorBrush(COLOR_WINDOWTEXT));
+        }
+    } else {
+        DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
+        if (s->check) {
+            RECT mark = box;
+            InflateRect(&mark, -3, -3);
+            FillRect(dc, &mark, GetSysColorBrush(s->check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+        }
+    }
+    RECT t{left ? rc.left : rc.left + 17, rc.top, left ? rc.right - 17 : rc.right, rc.bottom};
+    DrawText(dc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (s->focus) DrawFocusRect(dc, &t);
+}
+
+void Clicked(HWND h, ButtonState* s)
+{
+    DWORD type = ButtonType(h);
+    switch (type) {
+    case BS_AUTOCHECKBOX:
+        SendMessage(h, BM_SETCHECK, s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+        break;
+    case BS_AUTO3STATE:
+        SendMessage(h, BM_SETCHECK, (s->check + 1) % 3, 0);
+        break;
+    case BS_AUTORADIOBUTTON:
+        CheckRadioInGroup(h);
+        break;
+    default:
+        break;
+    }
+    NotifyParent(h, BN_CLICKED);
+}
+
+} // namespace
+
+void CheckRadioInGroup(HWND h)
+{
+    HWND parent = GetParent(h);
+    SendMessage(h, BM_SETCHECK, BST_CHECKED, 0);
+    if (!parent) return;
+    for (HWND other = GetNextDlgGroupItem(parent, h, FALSE); other && other != h;
+         other = GetNextDlgGroupItem(parent, other, FALSE)) {
+        DWORD t = Style(other) & BS_TYPEMASK;
+        if (t == BS_AUTORADIOBUTTON && SendMessage(other, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+            SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+}
+
+LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ButtonState* s = g_buttons.Get(h);
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_buttons.Drop(h);
+        break;
+    case WM_GETDLGCODE: {
+        DWORD type = ButtonType(h);
+        if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        if (type == BS_GROUPBOX) return DLGC_STATIC;
+        return DLGC_BUTTON;
+    }
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        PaintButton(h, dc, s);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+        LRESULT r = DefWindowProc(h, msg, wp, lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    case WM_SETFOCUS:
+        s->focus = true;
+        InvalidateRect(h, nullptr, TRUE);
+        if (Style(h) & BS_NOTIFY) NotifyParent(h, BN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        s->focus = false;
+        if (s->pushed) SendMessage(h, BM_SETSTATE, FALSE, 0);
+        if (s->tracking && GetCapture() == h) ReleaseCapture();
+        s->tracking = false;
+        InvalidateRect(h, nullptr, TRUE);
+        if (Style(h) & BS_NOTIFY) NotifyParent(h, BN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (ButtonType(h) == BS_OWNERDRAW || IsRadio(ButtonType(h)) || (Style(h) & BS_NOTIFY)) {
+            NotifyParent(h, BN_DBLCLK);
+            return 0;
+        }
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
+        if (ButtonType(h) == BS_GROUPBOX) return 0;
+        SetCapture(h);
+        s->tracking = true;
+        if (GetFocus() != h) SetFocus(h);
+        SendMessage(h, BM_SETSTATE, TRUE, 0);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (s->tracking && GetCapture() == h) {
+            RECT rc;
+            GetClientRect(h, &rc);
+            bool inside = PtInRect(&rc, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            if (inside != s->pushed) SendMessage(h, BM_SETSTATE, inside, 0);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (s->tracking) {
+            bool fire = s->pushed;
+            s->tracking = false;
+            SendMessage(h, BM_SETSTATE, FALSE, 0);
+            if (GetCapture() == h) ReleaseCapture();
+            if (fire) Clicked(h, s);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (s->tracking) {
+            s->tracking = false;
+            SendMessage(h, BM_SETSTATE, FALSE, 0);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (wp == VK_SPACE && !s->tracking) SendMessage(h, BM_SETSTATE, TRUE, 0);
+        return 0;
+    case WM_KEYUP:
+        if (wp == VK_SPACE && s->pushed && !s->tracking) {
+            SendMessage(h, BM_SETSTATE, FALSE, 0);
+            Clicked(h, s);
+        }
+        return 0;
+    case WM_CHAR:
+        return 0;
+    case BM_GETCHECK:
+        return static_cast<LRESULT>(s->check);
+    case BM_SETCHECK: {
+        DWORD type = ButtonType(h);
+        WPARAM v = wp;
+        if (v == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) v = BST_CHECKED;
+        if (!IsCheck(type) && !IsRadio(type) && !(Style(h) & BS_PUSHLIKE)) return 0;
+        if (v != s->check) {
+            s->check = v;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        // A checked radio button is the group's tab stop, as the dialog manager expects.
+        if (IsRadio(type)) {
+            LONG_PTR st = GetWindowLongPtr(h, GWL_STYLE);
+            SetWindowLongPtr(h, GWL_STYLE, v ? (st | WS_TABSTOP) : (st & ~static_cast<LONG_PTR>(WS_TABSTOP)));
+        }
+        return 0;
+    }
+    case BM_GETSTATE:
+        return static_cast<LRESULT>(s->check) | (s->pushed ? BST_PUSHED : 0) | (s->focus ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+        if ((wp != 0) != s->pushed) {
+            s->pushed = wp != 0;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    case BM_SETSTYLE: {
+        LONG_PTR st = GetWindowLongPtr(h, GWL_STYLE);
+        st = (st & ~static_cast<LONG_PTR>(0xFFFF)) | static_cast<LONG_PTR>(wp & 0xFFFF);
+        SetWindowLongPtr(h, GWL_STYLE, st);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case BM_CLICK: {
+        if (!IsWindowEnabled(h)) return 0;
+        RECT rc;
+        GetClientRect(h, &rc);
+        LPARAM at = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+        SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessage(h, WM_LBUTTONUP, 0, at);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// Static ----------------------------------------------------------------------------------------
+
+namespace {
+struct StaticState {
+    HFONT font = nullptr;
+    HANDLE image = nullptr;
+};
+StateMap<StaticState> g_statics;
+} // namespace
+
+LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    StaticState* s = g_statics.Get(h);
+    DWORD style = Style(h);
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_statics.Drop(h);
+        break;
+    case WM_NCHITTEST:
+        // Labels let clicks through to what lies beneath unless they ask to be told.
+        return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+        LRESULT r = DefWindowProc(h, msg, wp, lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    case WM_LBUTTONDOWN:
+        if (style & SS_NOTIFY) NotifyParent(h, STN_CLICKED);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (style & SS_NOTIFY) NotifyParent(h, STN_DBLCLK);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        DWORD type = style & SS_TYPEMASK;
+        if (type == SS_OWNERDRAW) {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_STATIC;
+            dis.CtlID = static_cast<UINT>(CtrlId(h));
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = IsWindowEnabled(h) ? 0 : ODS_DISABLED;
+            dis.hwndItem = h;
+            dis.hDC = dc;
+            dis.rcItem = rc;
+            if (HWND parent = GetParent(h))
+                SendMessage(parent, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+        } else if (type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT) {
+            int c = type == SS_BLACKRECT ? COLOR_WINDOWFRAME : type == SS_GRAYRECT ? COLOR_BTNSHADOW : COLOR_WINDOW;
+            FillRect(dc, &rc, GetSysColorBrush(c));
+        } else if (type == SS_ETCHEDHORZ) {
+            RECT line{rc.left, rc.top, rc.right, rc.top + 2};
+            DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+        } else {
+            FillRect(dc, &rc, ControlBrush(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
+            if (s->font) SelectObject(dc, s->font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);
+            if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
+            std::u16string text = WindowText(h);
+            DrawText(dc, text.c_str(), -1, &rc, fmt);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// Progress ---------------------------------------------------------------------------------------
+
+namespace {
+struct ProgressState {
+    int low = 0, high = 100, pos = 0, step = 10;
+    bool marquee = false;
+};
+StateMap<ProgressState> g_progress;
+} // namespace
+
+LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ProgressState* s = g_progress.Get(h);
+    auto setPos = [&](int pos) {
+        int old = s->pos;
+        s->pos = std::clamp(pos, std::min(s->low, s->high), std::max(s->low, s->high));
+        if (old != s->pos) InvalidateRect(h, nullptr, FALSE);
+        return static_cast<LRESULT>(old);
+    };
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_progress.Drop(h);
+        break;
+    case PBM_SETRANGE:
+    case PBM_SETRANGE32: {
+        LRESULT old = MAKELRESULT(s->low, s->high);
+        if (msg == PBM_SETRANGE) {
+            s->low = static_cast<int>(LOWORD(static_cast<uintptr_t>(lp)));
+            s->high = static_cast<int>(HIWORD(static_cast<uintptr_t>(lp)));
+        } else {
+            s->low = static_cast<int>(wp);
+            s->high = static_cast<int>(lp);
+        }
+        setPos(s->pos);
+        InvalidateRect(h, nullptr, FALSE);
+        return old;
+    }
+    case PBM_GETRANGE:
+        if (lp) *reinterpret_cast<PBRANGE*>(lp) = PBRANGE{s->low, s->high};
+        return wp ? s->low : s->high;
+    case PBM_SETPOS:
+        return setPos(static_cast<int>(wp));
+    case PBM_DELTAPOS:
+        return setPos(s->pos + static_cast<int>(wp));
+    case PBM_GETPOS:
+        return s->pos;
+    case PBM_SETSTEP: {
+        int old = s->step;
+        s->step = static_cast<int>(wp);
+        return old;
+    }
+    case PBM_STEPIT: {
+        // Stepping past the end wraps to the start, as a repeating activity bar does.
+        int old = s->pos;
+        int next = s->pos + s->step;
+        if (next > s->high) next = s->low + (next - s->high);
+        if (next < s->low) next = s->high - (s->low - next);
+        setPos(next);
+        return old;
+    }
+    case PBM_SETMARQUEE:
+        s->marquee = wp != 0;
+        if (s->marquee) SetTimer(h, 1, lp ? static_cast<UINT>(lp) : 30, nullptr);
+        else KillTimer(h, 1);
+        return TRUE;
+    case WM_TIMER:
+        if (wp == 1 && s->marquee) {
+            s->pos = (s->pos + 1) % 100;
+            InvalidateRect(h, nullptr, FALSE);
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+        RECT bar = rc;
+        int width = rc.right - rc.left;
+        if (s->marquee) {
+            int w = width / 4;
+            bar.left = rc.left + (width + w) * s->pos / 100 - w;
+            bar.right = bar.left + w;
+        } else if (s->high != s->low) {
+            bar.right = rc.left + MulDiv(width, s->pos - s->low, s->high - s->low);
+        } else {
+            bar.right = rc.left;
+        }
+        IntersectRect(&bar, &bar, &rc);
+        FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+void RegisterControlClassesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct Entry {
+            const char16_t* name;
+            WNDPROC proc;
+            UINT style;
+            int extra;
+            int background;
+        };
+        const Entry entries[] = {
+            {WC_BUTTON, ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC, 0, 0},
+            {WC_STATIC, StaticProc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+            {WC_EDIT, EditProc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+            {WC_LISTBOX, ListBoxProc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+            {WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 0, 0},
+            {PROGRESS_CLASS, ProgressProc, CS_HREDRAW | CS_VREDRAW, 0, 0},
+            {WC_DIALOG, DialogProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, COLOR_BTNFACE + 1},
+        };
+        for (const Entry& e : entries) {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.style = e.style | CS_GLOBALCLASS;
+            wc.lpfnWndProc = e.proc;
+            wc.cbWndExtra = e.extra;
+            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            wc.hbrBackground = e.background ? reinterpret_cast<HBRUSH>(static_cast<intptr_t>(e.background)) : nullptr;
+            wc.lpszClassName = e.name;
+            RegisterClassEx(&wc);
+        }
+    });
+}
+
+} // namespace winctl
+
+void InitCommonControls() { winctl::RegisterControlClassesOnce(); }

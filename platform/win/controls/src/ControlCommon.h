@@ -1,0 +1,61 @@
+// Helpers shared by the control classes and the dialog manager.
+#pragma once
+
+#include "win/Controls.h"
+#include "win/Dialogs.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace winctl {
+
+inline int CtrlId(HWND h) { return GetDlgCtrlID(h); }
+
+inline void NotifyParent(HWND h, UINT code)
+{
+    HWND parent = GetParent(h);
+    if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(CtrlId(h), code), reinterpret_cast<LPARAM>(h));
+}
+
+inline DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
+
+std::u16string WindowText(HWND h);
+// The text with '&' mnemonic markers removed ("&&" stays one '&'), and the mnemonic character.
+std::u16string StripMnemonic(const std::u16string& text, char16_t* mnemonic = nullptr);
+
+// Per-window state, keyed by handle so that subclassing (which replaces the procedure) keeps it.
+template <class T>
+class StateMap {
+public:
+    T* Get(HWND h)
+    {
+        auto it = m_map.find(h);
+        if (it != m_map.end()) return it->second.get();
+        auto& slot = m_map[h];
+        slot = std::make_unique<T>();
+        return slot.get();
+    }
+    void Drop(HWND h) { m_map.erase(h); }
+
+private:
+    std::unordered_map<HWND, std::unique_ptr<T>> m_map;
+};
+
+// The brush a parent answers to WM_CTLCOLOR* for a control, or the system colour's brush.
+HBRUSH ControlBrush(HWND h, HDC dc, UINT ctlColorMsg, int sysColor);
+
+void RegisterControlClassesOnce();
+
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
+
+// Checks the auto radio button 'h' and clears the others of its group.
+void CheckRadioInGroup(HWND h);
+
+} // namespace winctl

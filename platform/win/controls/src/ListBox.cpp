@@ -1,0 +1,733 @@
+// "ListBox" and "ComboBox". Both keep their items in the same list model: text (or, for
+// owner-drawn lists without LBS_HASSTRINGS, the caller's value), item data, selection and
+// per-item height. Owner-drawn lists measure through WM_MEASUREITEM, paint through WM_DRAWITEM
+// and report removals through WM_DELETEITEM, all sent to the parent.
+#include "ControlCommon.h"
+
+
+#include <algorithm>
+#include <vector>
+
+namespace winctl {
+namespace {
+
+struct Item {
+    std::u16string text;
+    ULONG_PTR data = 0;
+    bool selected = false;
+    UINT height = 0;
+};
+
+struct ListModel {
+    std::vector<Item> items;
+    int cur = -1;    // single selection / caret
+    int top = 0;
+    UINT itemHeight = 0;
+    HFONT font = nullptr;
+    bool focus = false;
+};
+
+bool HasStrings(DWORD style, bool combo)
+{
+    DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+    DWORD hasStrings = combo ? CBS_HASSTRINGS : LBS_HASSTRINGS;
+    return !(style & ownerDraw) || (style & hasStrings);
+}
+bool OwnerDraw(DWORD style, bool combo)
+{
+    return (style & (combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) != 0;
+}
+bool Variable(DWORD style, bool combo) { return (style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE)) != 0; }
+
+int CompareNoCase(const std::u16string& a, const std::u16string& b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+UINT FontHeight(HWND h, HFONT font)
+{
+    HDC dc = GetDC(h);
+    if (font) SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(h, dc);
+    return static_cast<UINT>(tm.tmHeight);
+}
+
+UINT Measure(HWND h, ListModel* m, int index, UINT ctlType)
+{
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ctlType;
+    mis.CtlID = static_cast<UINT>(CtrlId(h));
+    mis.itemID = static_cast<UINT>(index);
+    mis.itemHeight = m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
+    mis.itemData = index >= 0 && index < static_cast<int>(m->items.size()) ? m->items[static_cast<size_t>(index)].data : 0;
+    if (HWND parent = GetParent(h)) SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    return mis.itemHeight;
+}
+
+void DeleteNotify(HWND h, ListModel* m, int index, UINT ctlType, bool ownerDraw)
+{
+    const Item& it = m->items[static_cast<size_t>(index)];
+    if (!ownerDraw && !it.data) return;
+    DELETEITEMSTRUCT dis{ctlType, static_cast<UINT>(CtrlId(h)), static_cast<UINT>(index), h, it.data};
+    if (HWND parent = GetParent(h)) SendMessage(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
+// The list messages common to list boxes and combo boxes, with the list-box numbering; combo
+// boxes translate theirs before calling. 'handled' is false for anything else.
+LRESULT ListMessage(HWND h, ListModel* m, UINT msg, WPARAM wp, LPARAM lp, bool combo, bool& handled)
+{
+    handled = true;
+    DWORD style = Style(h);
+    bool strings = HasStrings(style, combo);
+    bool ownerDraw = OwnerDraw(style, combo);
+    UINT ctlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+    int count = static_cast<int>(m->items.size());
+    auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < count; };
+    auto textOf = [&](LPARAM l) {
+        return strings ? (l ? std::u16string(reinterpret_cast<LPCWSTR>(l)) : std::u16string()) : std::u16string();
+    };
+    auto find = [&](int after, LPARAM l, bool exact) -> LRESULT {
+        if (count == 0) return LB_ERR;
+        std::u16string key = textOf(l);
+        int start = (after < 0 || after >= count) ? 0 : after + 1;
+        for (int k = 0; k < count; ++k) {
+            int i = (start + k) % count;
+            const Item& it = m->items[static_cast<size_t>(i)];
+            if (!strings) {
+                if (it.data == static_cast<ULONG_PTR>(l)) return i;
+            } else if (exact ? CompareNoCase(it.text, key) == 0
+                             : (it.text.size() >= key.size() && CompareNoCase(it.text.substr(0, key.size()), key) == 0)) {
+                return i;
+            }
+        }
+        return LB_ERR;
+    };
+    switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+        Item it;
+        it.text = textOf(lp);
+        if (!strings) it.data = static_cast<ULONG_PTR>(lp);
+        int at;
+        bool sorted = (style & (combo ? CBS_SORT : LBS_SORT)) != 0;
+        if (msg == LB_ADDSTRING && sorted && strings) {
+            at = 0;
+            while (at < count && CompareNoCase(m->items[static_cast<size_t>(at)].text, it.text) <= 0) ++at;
+        } else if (msg == LB_ADDSTRING || static_cast<int>(wp) == -1) {
+            at = count;
+        } else {
+            if (static_cast<int>(wp) < 0 || static_cast<int>(wp) > count) return LB_ERR;
+            at = static_cast<int>(wp);
+        }
+        m->items.insert(m->items.begin() + at, it);
+        if (m->cur >= at) ++m->cur;
+        if (Variable(style, combo)) m->items[static_cast<size_t>(at)].height = Measure(h, m, at, ctlType);
+        InvalidateRect(h, nullptr, TRUE);
+        return at;
+    }
+    case LB_DELETESTRING: {
+        if (!valid(wp)) return LB_ERR;
+        int i = static_cast<int>(wp);
+        DeleteNotify(h, m, i, ctlType, ownerDraw);
+        m->items.erase(m->items.begin() + i);
+        if (m->cur == i) m->cur = -1;
+        else if (m->cur > i) --m->cur;
+        m->top = std::min(m->top, std::max(0, count - 2));
+        InvalidateRect(h, nullptr, TRUE);
+        return count - 1;
+    }
+    case LB_RESETCONTENT:
+        for (int i = count - 1; i >= 0; --i) DeleteNotify(h, m, i, ctlType, ownerDraw);
+        m->items.clear();
+        m->cur = -1;
+        m->top = 0;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case LB_GETCOUNT:
+        return count;
+    case LB_GETTEXT: {
+        if (!valid(wp) || !lp) return LB_ERR;
+        const Item& it = m->items[static_cast<size_t>(wp)];
+        if (!strings) {
+            *reinterpret_cast<ULONG_PTR*>(lp) = it.data;
+            return sizeof(ULONG_PTR);
+        }
+        auto* out = reinterpret_cast<char16_t*>(lp);
+        std::copy(it.text.begin(), it.text.end(), out);
+        out[it.text.size()] = 0;
+        return static_cast<LRESULT>(it.text.size());
+    }
+    case LB_GETTEXTLEN:
+        if (!valid(wp)) return LB_ERR;
+        return strings ? static_cast<LRESULT>(m->items[static_cast<size_t>(wp)].text.size()) : sizeof(ULONG_PTR);
+    case LB_GETITEMDATA:
+        if (!valid(wp)) return LB_ERR;
+        return static_cast<LRESULT>(m->items[static_cast<size_t>(wp)].data);
+    case LB_SETITEMDATA:
+        if (!valid(wp)) return LB_ERR;
+        m->items[static_cast<size_t>(wp)].data = static_cast<ULONG_PTR>(lp);
+        return TRUE;
+    case LB_FINDSTRING:
+        return find(static_cast<int>(wp), lp, false);
+    case LB_FINDSTRINGEXACT:
+        return find(static_cast<int>(wp), lp, true);
+    case LB_GETITEMHEIGHT:
+        if (Variable(style, combo) && valid(wp)) return m->items[static_cast<size_t>(wp)].height;
+        return m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
+    case LB_SETITEMHEIGHT:
+        if ((lp & 0xFFFF) > 255) return LB_ERR;
+        if (Variable(style, combo)) {
+            if (!valid(wp)) return LB_ERR;
+            m->items[static_cast<size_t>(wp)].height = static_cast<UINT>(lp & 0xFFFF);
+        } else {
+            m->itemHeight = static_cast<UINT>(lp & 0xFFFF);
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    default:
+        handled = false;
+        return 0;
+    }
+}
+
+StateMap<ListModel> g_lists;
+StateMap<ListModel> g_combos;
+
+bool MultiSel(HWND h) { return (Style(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
+RECT ItemRect(HWND h, ListModel* m, int index)
+{
+    RECT rc;
+    GetClientRect(h, &rc);
+    bool variable = Variable(Style(h), false);
+    UINT fixed = m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
+    int y = 0;
+    if (index >= m->top) {
+        for (int i = m->top; i < index; ++i) y += static_cast<int>(variable ? m->items[static_cast<size_t>(i)].height : fixed);
+    } else {
+        for (int i = index; i < m->top; ++i) y -= static_cast<int>(variable ? m->items[static_cast<size_t>(i)].height : fixed);
+    }
+    UINT hgt = variable ? m->items[static_cast<size_t>(index)].height : fixed;
+    return RECT{0, y, rc.right, y + static_cast<int>(hgt)};
+}
+
+int ItemFromPoint(HWND h, ListModel* m, POINT pt)
+{
+    for (int i = m->top; i < static_cast<int>(m->items.size()); ++i) {
+        RECT r = ItemRect(h, m, i);
+        if (pt.y >= r.top && pt.y < r.bottom) return i;
+    }
+    return -1;
+}
+
+void Select(HWND h, ListModel* m, int index, bool notify)
+{
+    if (MultiSel(h)) {
+        m->cur = index;
+    } else {
+        if (m->cur == index) return;
+        m->cur = index;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    if (notify && (Style(h) & LBS_NOTIFY)) NotifyParent(h, LBN_SELCHANGE);
+}
+
+void PaintList(HWND h, ListModel* m)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(dc, &rc, ControlBrush(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
+    if (m->font) SelectObject(dc, m->font);
+    SetBkMode(dc, TRANSPARENT);
+    DWORD style = Style(h);
+    for (int i = m->top; i < static_cast<int>(m->items.size()); ++i) {
+        RECT r = ItemRect(h, m, i);
+        if (r.top >= rc.bottom) break;
+        const Item& it = m->items[static_cast<size_t>(i)];
+        bool selected = MultiSel(h) ? it.selected : i == m->cur;
+        if (OwnerDraw(style, false)) {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_LISTBOX;
+            dis.CtlID = static_cast<UINT>(CtrlId(h));
+            dis.itemID = static_cast<UINT>(i);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (selected ? ODS_SELECTED : 0) | (m->focus && i == m->cur ? ODS_FOCUS : 0) |
+                            (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+            dis.hwndItem = h;
+            dis.hDC = dc;
+            dis.rcItem = r;
+            dis.itemData = it.data;
+            if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            continue;
+        }
+        if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        RECT t = r;
+        t.left += 2;
+        DrawText(dc, it.text.c_str(), static_cast<int>(it.text.size()), &t, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+        if (m->focus && i == m->cur) DrawFocusRect(dc, &r);
+    }
+    EndPaint(h, &ps);
+}
+
+} // namespace
+
+LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ListModel* m = g_lists.Get(h);
+    bool handled = false;
+    LRESULT r = ListMessage(h, m, msg, wp, lp, false, handled);
+    if (handled) return r;
+    int count = static_cast<int>(m->items.size());
+    switch (msg) {
+    case WM_CREATE:
+        if (OwnerDraw(Style(h), false) && !Variable(Style(h), false)) m->itemHeight = Measure(h, m, 0, ODT_LISTBOX);
+        break;
+    case WM_NCDESTROY:
+        for (int i = count - 1; i >= 0; --i) DeleteNotify(h, m, i, ODT_LISTBOX, OwnerDraw(Style(h), false));
+        g_lists.Drop(h);
+        break;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+        m->font = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(m->font);
+    case WM_SETFOCUS:
+        m->focus = true;
+        InvalidateRect(h, nullptr, TRUE);
+        if (Style(h) & LBS_NOTIFY) NotifyParent(h, LBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        m->focus = false;
+        InvalidateRect(h, nullptr, TRUE);
+        if (Style(h) & LBS_NOTIFY) NotifyParent(h, LBN_KILLFOCUS);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        PaintList(h, m);
+        return 0;
+    case LB_GETCURSEL:
+        return m->cur;
+    case LB_SETCURSEL:
+        if (MultiSel(h)) return LB_ERR;
+        if (static_cast<int>(wp) >= count || static_cast<int>(wp) < -1) {
+            Select(h, m, -1, false);
+            return LB_ERR;
+        }
+        Select(h, m, static_cast<int>(wp), false);
+        return static_cast<int>(wp) == -1 ? LB_ERR : static_cast<LRESULT>(static_cast<int>(wp));
+    case LB_SELECTSTRING: {
+        LRESULT i = SendMessage(h, LB_FINDSTRING, wp, lp);
+        if (i == LB_ERR) return LB_ERR;
+        if (MultiSel(h)) m->items[static_cast<size_t>(i)].selected = true;
+        Select(h, m, static_cast<int>(i), false);
+        return i;
+    }
+    case LB_SETSEL: {
+        if (!MultiSel(h)) return LB_ERR;
+        int i = static_cast<int>(lp);
+        if (i == -1) {
+            for (auto& it : m->items) it.selected = wp != 0;
+        } else {
+            if (i < 0 || i >= count) return LB_ERR;
+            m->items[static_cast<size_t>(i)].selected = wp != 0;
+            m->cur = i;
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case LB_GETSEL:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return LB_ERR;
+        return MultiSel(h) ? m->items[static_cast<size_t>(wp)].selected : static_cast<int>(wp) == m->cur;
+    case LB_GETSELCOUNT: {
+        if (!MultiSel(h)) return LB_ERR;
+        return std::count_if(m->items.begin(), m->items.end(), [](const Item& it) { return it.selected; });
+    }
+    case LB_GETSELITEMS: {
+        if (!MultiSel(h)) return LB_ERR;
+        int* out = reinterpret_cast<int*>(lp);
+        int n = 0;
+        for (int i = 0; i < count && n < static_cast<int>(wp); ++i)
+            if (m->items[static_cast<size_t>(i)].selected) out[n++] = i;
+        return n;
+    }
+    case LB_GETTOPINDEX:
+        return m->top;
+    case LB_SETTOPINDEX:
+        if (static_cast<int>(wp) < 0 || (count && static_cast<int>(wp) >= count)) return LB_ERR;
+        m->top = static_cast<int>(wp);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case LB_GETCARETINDEX:
+        return m->cur;
+    case LB_SETCARETINDEX:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return LB_ERR;
+        m->cur = static_cast<int>(wp);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case LB_GETITEMRECT:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count || !lp) return LB_ERR;
+        *reinterpret_cast<RECT*>(lp) = ItemRect(h, m, static_cast<int>(wp));
+        return 1;
+    case LB_ITEMFROMPOINT: {
+        int i = ItemFromPoint(h, m, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        // High word 1: the point is outside every item (the nearest is answered).
+        if (i < 0) return MAKELRESULT(count ? count - 1 : 0, 1);
+        return MAKELRESULT(i, 0);
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (GetFocus() != h) SetFocus(h);
+        // A double click selects like a press and then tells the parent.
+        int i = ItemFromPoint(h, m, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        if (i < 0 || (Style(h) & LBS_NOSEL)) {
+            if (i >= 0 && msg == WM_LBUTTONDBLCLK && (Style(h) & LBS_NOTIFY)) NotifyParent(h, LBN_DBLCLK);
+            return 0;
+        }
+        if (MultiSel(h)) {
+            auto& it = m->items[static_cast<size_t>(i)];
+            if ((Style(h) & LBS_MULTIPLESEL) || (wp & MK_CONTROL)) {
+                it.selected = !it.selected;
+            } else {
+                for (auto& o : m->items) o.selected = false;
+                it.selected = true;
+            }
+            Select(h, m, i, true);
+        } else if (i != m->cur) {
+            Select(h, m, i, true);
+        }
+        if (msg == WM_LBUTTONDBLCLK && (Style(h) & LBS_NOTIFY)) NotifyParent(h, LBN_DBLCLK);
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        int target = m->cur;
+        if (Style(h) & LBS_WANTKEYBOARDINPUT) {
+            // The parent sees the key first: -2 means it did everything, -1 asks for the
+            // default action, an index asks for the default action on that item.
+            HWND parent = GetParent(h);
+            LRESULT a = parent ? SendMessage(parent, WM_VKEYTOITEM, MAKEWPARAM(wp, m->cur), reinterpret_cast<LPARAM>(h)) : -1;
+            if (a == -2) return 0;
+            if (a >= 0 && a < count) {
+                Select(h, m, static_cast<int>(a), true);
+                return 0;
+            }
+        }
+        RECT rc;
+        GetClientRect(h, &rc);
+        int page = std::max(1, static_cast<int>((rc.bottom - rc.top) / std::max<UINT>(1, m->itemHeight ? m->itemHeight : FontHeight(h, m->font))));
+        switch (wp) {
+        case VK_UP: target = std::max(0, m->cur - 1); break;
+        case VK_DOWN: target = std::min(count - 1, m->cur + 1); break;
+        case VK_HOME: target = 0; break;
+        case VK_END: target = count - 1; break;
+        case VK_PRIOR: target = std::max(0, m->cur - page); break;
+        case VK_NEXT: target = std::min(count - 1, m->cur + page); break;
+        case VK_SPACE:
+            if (MultiSel(h) && m->cur >= 0) {
+                m->items[static_cast<size_t>(m->cur)].selected = !m->items[static_cast<size_t>(m->cur)].selected;
+                Select(h, m, m->cur, true);
+            }
+            return 0;
+        default: return 0;
+        }
+        if (count == 0 || target == m->cur) return 0;
+        if (MultiSel(h) && !(Style(h) & LBS_MULTIPLESEL)) {
+            for (auto& o : m->items) o.selected = false;
+            m->items[static_cast<size_t>(target)].selected = true;
+        }
+        if (target < m->top) m->top = target;
+        if (target >= m->top + page) m->top = target - page + 1;
+        Select(h, m, target, true);
+        return 0;
+    }
+    case WM_CHAR: {
+        if (!HasStrings(Style(h), false) || count == 0 || wp < 0x20) return 0;
+        char16_t key[2] = {static_cast<char16_t>(wp), 0};
+        LRESULT i = SendMessage(h, LB_FINDSTRING, static_cast<WPARAM>(m->cur), reinterpret_cast<LPARAM>(key));
+        if (i != LB_ERR && i != m->cur) Select(h, m, static_cast<int>(i), true);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// Combo box ----------------------------------------------------------------------------------------
+// The selection field shows the current item; a drop-down combo has an "Edit" child (id 1001)
+// for typing. Dropping down is a state the owner hears of (CBN_DROPDOWN, CBN_CLOSEUP); while
+// dropped, arrows move the selection and Enter or Esc end it with CBN_SELENDOK or CBN_SELENDCANCEL.
+
+namespace {
+constexpr int kComboEditId = 1001;
+bool g_comboDropped = false; // one drop-down list is open at a time
+HWND g_droppedCombo = nullptr;
+
+HWND ComboEdit(HWND h) { return GetDlgItem(h, kComboEditId); }
+
+void SyncEdit(HWND h, ListModel* m)
+{
+    if (HWND e = ComboEdit(h)) {
+        std::u16string t = m->cur >= 0 ? m->items[static_cast<size_t>(m->cur)].text : std::u16string();
+        SendMessage(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        SendMessage(e, EM_SETSEL, 0, -1);
+    }
+}
+
+void ShowDropDown(HWND h, ListModel* m, bool show, bool accept)
+{
+    bool dropped = g_comboDropped && g_droppedCombo == h;
+    if (show == dropped) return;
+    if (show) {
+        NotifyParent(h, CBN_DROPDOWN);
+        g_comboDropped = true;
+        g_droppedCombo = h;
+    } else {
+        g_comboDropped = false;
+        g_droppedCombo = nullptr;
+        NotifyParent(h, CBN_CLOSEUP);
+        NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    (void)m;
+}
+
+UINT ComboToList(UINT msg)
+{
+    switch (msg) {
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_RESETCONTENT: return LB_RESETCONTENT;
+    case CB_GETCOUNT: return LB_GETCOUNT;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    default: return 0;
+    }
+}
+
+void ComboSelect(HWND h, ListModel* m, int i, bool notify)
+{
+    if (i == m->cur) return;
+    m->cur = i;
+    SyncEdit(h, m);
+    InvalidateRect(h, nullptr, TRUE);
+    if (notify) NotifyParent(h, CBN_SELCHANGE);
+}
+} // namespace
+
+LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    ListModel* m = g_combos.Get(h);
+    if (UINT lb = ComboToList(msg)) {
+        bool handled = false;
+        int before = m->cur;
+        LRESULT r = ListMessage(h, m, lb, wp, lp, true, handled);
+        if (lb == LB_RESETCONTENT || (lb == LB_DELETESTRING && before != m->cur && m->cur == -1)) SyncEdit(h, m);
+        return r;
+    }
+    DWORD kind = Style(h) & 3;
+    int count = static_cast<int>(m->items.size());
+    switch (msg) {
+    case WM_CREATE: {
+        if (kind == CBS_DROPDOWN || kind == CBS_SIMPLE) {
+            RECT rc;
+            GetClientRect(h, &rc);
+            DWORD es = WS_CHILD | WS_VISIBLE | ((Style(h) & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
+            CreateWindowEx(0, WC_EDIT, u"", es, 0, 0, rc.right - 16, rc.bottom, h,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)), nullptr, nullptr);
+        }
+        if (OwnerDraw(Style(h), true)) m->itemHeight = Measure(h, m, -1, ODT_COMBOBOX);
+        break;
+    }
+    case WM_NCDESTROY:
+        for (int i = count - 1; i >= 0; --i) DeleteNotify(h, m, i, ODT_COMBOBOX, OwnerDraw(Style(h), true));
+        if (g_droppedCombo == h) g_comboDropped = false, g_droppedCombo = nullptr;
+        g_combos.Drop(h);
+        break;
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        // Enter and Esc belong to an open list.
+        const MSG* k = reinterpret_cast<const MSG*>(lp);
+        if (g_droppedCombo == h && k && k->message == WM_KEYDOWN && (k->wParam == VK_RETURN || k->wParam == VK_ESCAPE))
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_SETFONT:
+        m->font = reinterpret_cast<HFONT>(wp);
+        if (HWND e = ComboEdit(h)) SendMessage(e, WM_SETFONT, wp, lp);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(m->font);
+    case WM_SETFOCUS:
+        m->focus = true;
+        if (HWND e = ComboEdit(h)) SetFocus(e);
+        InvalidateRect(h, nullptr, TRUE);
+        NotifyParent(h, CBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS: {
+        HWND to = reinterpret_cast<HWND>(wp);
+        if (to && (to == ComboEdit(h))) return 0;
+        m->focus = false;
+        ShowDropDown(h, m, false, false);
+        InvalidateRect(h, nullptr, TRUE);
+        NotifyParent(h, CBN_KILLFOCUS);
+        return 0;
+    }
+    case WM_COMMAND:
+        // The edit child's changes are the combo's.
+        if (LOWORD(wp) == kComboEditId) {
+            if (HIWORD(wp) == EN_CHANGE) NotifyParent(h, CBN_EDITCHANGE);
+            else if (HIWORD(wp) == EN_UPDATE) NotifyParent(h, CBN_EDITUPDATE);
+            else if (HIWORD(wp) == EN_KILLFOCUS && GetFocus() != h) {
+                m->focus = false;
+                ShowDropDown(h, m, false, false);
+                NotifyParent(h, CBN_KILLFOCUS);
+            }
+            return 0;
+        }
+        break;
+    case WM_SETTEXT:
+        if (HWND e = ComboEdit(h)) return SendMessage(e, WM_SETTEXT, wp, lp);
+        break;
+    case WM_GETTEXT:
+        if (HWND e = ComboEdit(h)) return SendMessage(e, WM_GETTEXT, wp, lp);
+        if (wp && lp) {
+            std::u16string t = m->cur >= 0 ? m->items[static_cast<size_t>(m->cur)].text : std::u16string();
+            size_t n = std::min<size_t>(t.size(), wp - 1);
+            auto* out = reinterpret_cast<char16_t*>(lp);
+            std::copy(t.begin(), t.begin() + static_cast<long>(n), out);
+            out[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        return 0;
+    case WM_GETTEXTLENGTH:
+        if (HWND e = ComboEdit(h)) return SendMessage(e, WM_GETTEXTLENGTH, 0, 0);
+        return m->cur >= 0 ? static_cast<LRESULT>(m->items[static_cast<size_t>(m->cur)].text.size()) : 0;
+    case CB_GETCURSEL:
+        return m->cur;
+    case CB_SETCURSEL:
+        if (static_cast<int>(wp) < -1 || static_cast<int>(wp) >= count) {
+            ComboSelect(h, m, -1, false);
+            return CB_ERR;
+        }
+        ComboSelect(h, m, static_cast<int>(wp), false);
+        return static_cast<int>(wp) == -1 ? CB_ERR : static_cast<LRESULT>(static_cast<int>(wp));
+    case CB_SELECTSTRING: {
+        LRESULT i = SendMessage(h, CB_FINDSTRING, wp, lp);
+        if (i != CB_ERR) ComboSelect(h, m, static_cast<int>(i), false);
+        return i;
+    }
+    case CB_SHOWDROPDOWN:
+        ShowDropDown(h, m, wp != 0, true);
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return g_droppedCombo == h;
+    case CB_LIMITTEXT:
+        if (HWND e = ComboEdit(h)) SendMessage(e, EM_LIMITTEXT, wp, 0);
+        return TRUE;
+    case CB_GETEDITSEL:
+        if (HWND e = ComboEdit(h)) return SendMessage(e, EM_GETSEL, wp, lp);
+        return CB_ERR;
+    case CB_SETEDITSEL:
+        if (HWND e = ComboEdit(h)) return SendMessage(e, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)))), static_cast<LPARAM>(static_cast<short>(HIWORD(static_cast<uintptr_t>(lp))))), TRUE;
+        return CB_ERR;
+    case WM_LBUTTONDOWN:
+        if (GetFocus() != h && GetFocus() != ComboEdit(h)) SetFocus(h);
+        ShowDropDown(h, m, g_droppedCombo != h, true);
+        return 0;
+    case WM_KEYDOWN: {
+        bool dropped = g_droppedCombo == h;
+        if (wp == VK_F4 || ((wp == VK_DOWN || wp == VK_UP) && GetKeyState(VK_MENU) < 0)) {
+            ShowDropDown(h, m, !dropped, true);
+            return 0;
+        }
+        if (dropped && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+            ShowDropDown(h, m, false, wp == VK_RETURN);
+            return 0;
+        }
+        int target = m->cur;
+        switch (wp) {
+        case VK_UP: target = std::max(0, m->cur - 1); break;
+        case VK_DOWN: target = std::min(count - 1, m->cur + 1); break;
+        case VK_HOME: target = 0; break;
+        case VK_END: target = count - 1; break;
+        default: return 0;
+        }
+        if (count && target != m->cur) ComboSelect(h, m, target, true);
+        return 0;
+    }
+    case WM_CHAR: {
+        if (ComboEdit(h) || count == 0 || wp < 0x20) return 0;
+        char16_t key[2] = {static_cast<char16_t>(wp), 0};
+        LRESULT i = SendMessage(h, CB_FINDSTRING, static_cast<WPARAM>(m->cur), reinterpret_cast<LPARAM>(key));
+        if (i != CB_ERR) ComboSelect(h, m, static_cast<int>(i), true);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+        RECT button{rc.right - 16, rc.top, rc.right, rc.bottom};
+        DrawEdge(dc, &button, g_droppedCombo == h ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        if (!ComboEdit(h)) {
+            RECT field{rc.left, rc.top, rc.right - 16, rc.bottom};
+            bool selected = m->focus;
+            if (OwnerDraw(Style(h), true)) {
+                DRAWITEMSTRUCT dis{};
+                dis.CtlType = ODT_COMBOBOX;
+                dis.CtlID = static_cast<UINT>(CtrlId(h));
+                dis.itemID = static_cast<UINT>(m->cur);
+                dis.itemAction = ODA_DRAWENTIRE;
+                dis.itemState = ODS_COMBOBOXEDIT | (selected ? ODS_SELECTED | ODS_FOCUS : 0);
+                dis.hwndItem = h;
+                dis.hDC = dc;
+                dis.rcItem = field;
+                dis.itemData = m->cur >= 0 ? m->items[static_cast<size_t>(m->cur)].data : 0;
+                if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            } else {
+                if (selected) FillRect(dc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
+                if (m->font) SelectObject(dc, m->font);
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                if (m->cur >= 0) {
+                    const std::u16string& t = m->items[static_cast<size_t>(m->cur)].text;
+                    RECT tr = field;
+                    tr.left += 2;
+                    DrawText(dc, t.c_str(), static_cast<int>(t.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                }
+            }
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+} // namespace winctl
