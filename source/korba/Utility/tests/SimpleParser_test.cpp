@@ -74,8 +74,13 @@ protected:
     bool BeginEndTag(const char16_t* name) override
     {
         DataCaptureParser::BeginEndTag(name);
+        openAtEnd.push_back(IsTagOpen(TagIdFromName(u"outer", 0)));
+        if (std::u16string(name) == u"bad") ReportErrorByKey(u"test/numbered", 7, u"x");
         return CloseElement(GetCurrentTagId(), name);
     }
+
+public:
+    std::vector<bool> openAtEnd;
 };
 
 TEST(SimpleParserTest, BalanceAndLineReports)
@@ -132,6 +137,18 @@ TEST(SimpleParserTest, AttributeValueAndWordCaptures)
     EXPECT_TRUE(parser.Parse(u"<x a=\"hello\"></x><y b=world/><z c='q r' ></z>", u"t"));
     EXPECT_EQ(parser.lastValues, (std::vector<std::string>{"hello", "world", "q r"}));
     EXPECT_EQ(parser.lastWords, (std::vector<std::string>{"\"hello", "world", "'q r"}));
+}
+
+TEST(SimpleParserTest, OpenTagsAndKeyedReports)
+{
+    ParserMessages messages;
+    messages.localizer.translations["test/numbered"] = u"item %d of %s";
+    RecordingParser parser;
+    EXPECT_FALSE(parser.Parse(u"<outer>\n  <in>t</in>\n<bad></bad></outer>\n<z></z>", u"t"));
+    EXPECT_EQ(parser.openAtEnd, (std::vector<bool>{true, true, true, false}));
+    ASSERT_EQ(parser.errors.size(), 1u);
+    EXPECT_EQ(parser.errors[0].message, "item 7 of x");
+    EXPECT_EQ(parser.errors[0].line, 3);
 }
 
 TEST(SimpleParserTest, TextCaptureLeavesOutCDataMarkers)
