@@ -226,19 +226,24 @@ bool SimpleParser::EndEndTag(const char16_t*)
 
 char16_t SimpleParser::AddCharacter(char16_t character)
 {
+    m_textSinceFlush = true;
     ClosePendingElement();
     return character;
 }
 
 bool SimpleParser::AddEntity(const char16_t*, const char16_t*, int64_t)
 {
+    m_textSinceFlush = true;
     ClosePendingElement();
     return true;
 }
 
+// The lexer ends a text run before every tag, also when no text came; only a run that held
+// text (and so already closed a pending element in AddCharacter) counts.
 bool SimpleParser::FlushText()
 {
-    ClosePendingElement();
+    if (m_textSinceFlush) ClosePendingElement();
+    m_textSinceFlush = false;
     return true;
 }
 

@@ -99,6 +99,8 @@ TEST(SimpleParserTest, BalanceAndLineReports)
         // A pending element closes at text or at the end tag of its parent.
         {u"<a><br>text</a>", true, "", 0},
         {u"<a><br></a>", true, "", 0},
+        // A start tag after it is pushed above it, so the pending element is still open.
+        {u"<a><br><i></i></a>", false, "<br> of line 1 closed by </a>", 1},
         // Line breaks: CR LF is one, CR and LF alone one each.
         {u"x\r\ny\rz\n<q>", false, "unclosed <q>", 4},
         {u"\n\n\r\r\n<q>", false, "unclosed <q>", 5},

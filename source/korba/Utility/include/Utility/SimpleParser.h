@@ -95,6 +95,7 @@ private:
     int m_flag = 0;
     bool m_error = false;
     bool m_parsing = false;
+    bool m_textSinceFlush = false;
 };
 
 // A SimpleParser for parsers that capture parts of the source text (template parsers).
