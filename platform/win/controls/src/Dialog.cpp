@@ -48,7 +48,8 @@ bool ReturnsDirectly(UINT msg)
 
 LRESULT DlgCode(HWND h, const MSG* m) { return SendMessage(h, WM_GETDLGCODE, m ? m->wParam : 0, reinterpret_cast<LPARAM>(m)); }
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// The control's own state: a dialog not shown yet still has a tab order.
+bool Usable(HWND h) { return (Style(h) & WS_VISIBLE) && !(Style(h) & WS_DISABLED); }
 
 // Focus moved by the dialog manager: an edit takes it with its whole text selected.
 void DlgSetFocus(HWND dialog, HWND h)
@@ -383,15 +384,8 @@ INT_PTR RunModal(HWND dlg, HWND owner)
     while (IsWindow(dlg) && !StateOf(dlg)->ended) {
         MSG msg;
         if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            // Idle: scripted steps first (as a user acting on the dialog), then the owner hears
-            // WM_ENTERIDLE once and the dialog gets WM_KICKIDLE while it asks for more.
-            if (StateOf(dlg)->messageBox ? RunMessageBoxAnswer(dlg) : false) continue;
-            if (!StateOf(dlg)->messageBox && !g_dialogSteps.empty()) {
-                win::DialogStep step = std::move(g_dialogSteps.front());
-                g_dialogSteps.pop_front();
-                step(dlg);
-                continue;
-            }
+            // Idle: the owner hears WM_ENTERIDLE once and the dialog gets WM_KICKIDLE while it
+            // asks for more; then scripted steps act on the dialog as a user would.
             if (!idleSent) {
                 idleSent = true;
                 if (top && !(Style(dlg) & DS_NOIDLEMSG))
@@ -400,6 +394,17 @@ INT_PTR RunModal(HWND dlg, HWND owner)
                        SendMessage(dlg, WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++)) {
                     if (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
                 }
+                continue;
+            }
+            if (StateOf(dlg)->messageBox ? RunMessageBoxAnswer(dlg) : false) {
+                idleSent = false;
+                continue;
+            }
+            if (!StateOf(dlg)->messageBox && !g_dialogSteps.empty()) {
+                win::DialogStep step = std::move(g_dialogSteps.front());
+                g_dialogSteps.pop_front();
+                step(dlg);
+                idleSent = false;
                 continue;
             }
         }
