@@ -605,9 +605,9 @@ bool ScanFormat(const char16_t* format, std::u16string& cleaned, std::vector<Con
     return requested;
 }
 
-std::u16string FormatOne(const std::u16string& piece, const Conversion& conv, const Slot& slot)
+std::u16string FormatOne(const std::u16string& chunk, const Conversion& conv, const Slot& slot)
 {
-    const char16_t* f = piece.c_str();
+    const char16_t* f = chunk.c_str();
     auto call = [&](auto value) {
         switch (conv.stars) {
         case 0: return wcrt::Format(f, value);
