@@ -1,8 +1,10 @@
 #include "base/FileApi.h"
 
+#include "FdIo.h"
 #include "PathNames.h"
 #include "base/PathMapping.h"
 #include "base/PlatformConfig.h"
+#include "base/Time.h"
 #include "base/WideCrt.h"
 
 #include <dirent.h>
@@ -170,25 +172,6 @@ struct FindObject : KernelObject {
 
 // Helpers ---------------------------------------------------------------------------------------
 
-constexpr int64_t kEpochDifference = 11644473600LL; // seconds from 1601-01-01 to 1970-01-01
-
-FILETIME ToFileTime(const struct timespec& ts)
-{
-    int64_t ticks = (static_cast<int64_t>(ts.tv_sec) + kEpochDifference) * 10000000LL + ts.tv_nsec / 100;
-    if (ticks < 0) ticks = 0;
-    return FILETIME{static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu),
-                    static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32)};
-}
-
-struct timespec ToTimespec(const FILETIME& ft)
-{
-    const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    struct timespec ts {};
-    ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / 10000000ULL) - kEpochDifference);
-    ts.tv_nsec = static_cast<long>((ticks % 10000000ULL) * 100);
-    return ts;
-}
-
 bool IsNoChangeTime(const FILETIME* ft)
 {
     return !ft || (ft->dwLowDateTime == 0 && ft->dwHighDateTime == 0) ||
@@ -202,9 +185,9 @@ FILETIME CreationTime(int dirfd, const char* path, int flags, const struct stat&
         struct timespec ts {};
         ts.tv_sec = sx.stx_btime.tv_sec;
         ts.tv_nsec = sx.stx_btime.tv_nsec;
-        return ToFileTime(ts);
+        return wintime::TimespecToFileTime(ts);
     }
-    return ToFileTime(st.st_mtim);
+    return wintime::TimespecToFileTime(st.st_mtim);
 }
 
 std::string_view LastHostName(std::string_view hostPath)
@@ -298,47 +281,16 @@ std::shared_ptr<FileObject> FileFromHandle(HANDLE h)
     return file;
 }
 
-bool ReadAll(int fd, char* buf, size_t n, size_t& done, const off_t* offset)
-{
-    done = 0;
-    while (done < n) {
-        const ssize_t r = offset ? ::pread(fd, buf + done, n - done, *offset + static_cast<off_t>(done))
-                                 : ::read(fd, buf + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* buf, size_t n, size_t& done, const off_t* offset)
-{
-    done = 0;
-    while (done < n) {
-        const ssize_t r = offset ? ::pwrite(fd, buf + done, n - done, *offset + static_cast<off_t>(done))
-                                 : ::write(fd, buf + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(r);
-    }
-    return true;
-}
-
 // Copies the contents of one open file into another.
 bool CopyContents(int from, int to)
 {
     std::vector<char> buf(1 << 16);
     for (;;) {
         size_t got = 0;
-        if (!ReadAll(from, buf.data(), buf.size(), got, nullptr)) return false;
+        if (!detail::ReadAll(from, buf.data(), buf.size(), got, nullptr)) return false;
         if (got == 0) return true;
         size_t put = 0;
-        if (!WriteAll(to, buf.data(), got, put, nullptr)) return false;
+        if (!detail::WriteAll(to, buf.data(), got, put, nullptr)) return false;
     }
 }
 
@@ -507,7 +459,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     if (lpOverlapped)
         offset = static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset);
     size_t done = 0;
-    const bool ok = ReadAll(file->fd, static_cast<char*>(lpBuffer), nNumberOfBytesToRead, done,
+    const bool ok = detail::ReadAll(file->fd, static_cast<char*>(lpBuffer), nNumberOfBytesToRead, done,
                             lpOverlapped ? &offset : nullptr);
     if (lpOverlapped) {
         lpOverlapped->InternalHigh = done;
@@ -543,7 +495,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     if (lpOverlapped)
         offset = static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset);
     size_t done = 0;
-    const bool ok = WriteAll(file->fd, static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite, done,
+    const bool ok = detail::WriteAll(file->fd, static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite, done,
                              lpOverlapped ? &offset : nullptr);
     if (lpOverlapped) {
         lpOverlapped->InternalHigh = done;
@@ -696,8 +648,8 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
         return FALSE;
     }
     if (lpCreationTime) *lpCreationTime = CreationTime(file->fd, "", AT_EMPTY_PATH, st);
-    if (lpLastAccessTime) *lpLastAccessTime = ToFileTime(st.st_atim);
-    if (lpLastWriteTime) *lpLastWriteTime = ToFileTime(st.st_mtim);
+    if (lpLastAccessTime) *lpLastAccessTime = wintime::TimespecToFileTime(st.st_atim);
+    if (lpLastWriteTime) *lpLastWriteTime = wintime::TimespecToFileTime(st.st_mtim);
     return TRUE;
 }
 
@@ -706,8 +658,8 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime
     auto file = FileFromHandle(hFile);
     if (!file) return FALSE;
     struct timespec times[2];
-    times[0] = IsNoChangeTime(lpLastAccessTime) ? timespec{0, UTIME_OMIT} : ToTimespec(*lpLastAccessTime);
-    times[1] = IsNoChangeTime(lpLastWriteTime) ? timespec{0, UTIME_OMIT} : ToTimespec(*lpLastWriteTime);
+    times[0] = IsNoChangeTime(lpLastAccessTime) ? timespec{0, UTIME_OMIT} : wintime::FileTimeToTimespec(*lpLastAccessTime);
+    times[1] = IsNoChangeTime(lpLastWriteTime) ? timespec{0, UTIME_OMIT} : wintime::FileTimeToTimespec(*lpLastWriteTime);
     const int rc = file->pathOnly ? ::utimensat(AT_FDCWD, file->hostPath.c_str(), times, 0)
                                   : ::futimens(file->fd, times);
     if (rc != 0) {
@@ -771,8 +723,8 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
     *info = BY_HANDLE_FILE_INFORMATION{};
     info->dwFileAttributes = AttributesOf(st, LastHostName(file->hostPath));
     info->ftCreationTime = CreationTime(file->fd, "", AT_EMPTY_PATH, st);
-    info->ftLastAccessTime = ToFileTime(st.st_atim);
-    info->ftLastWriteTime = ToFileTime(st.st_mtim);
+    info->ftLastAccessTime = wintime::TimespecToFileTime(st.st_atim);
+    info->ftLastWriteTime = wintime::TimespecToFileTime(st.st_mtim);
     info->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
     const auto size = file->isDir ? 0ULL : static_cast<uint64_t>(st.st_size);
     info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -815,8 +767,8 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
     data->dwFileAttributes = AttributesOf(st, LastHostName(host), dangling);
     data->ftCreationTime = CreationTime(AT_FDCWD, host.c_str(), dangling ? AT_SYMLINK_NOFOLLOW : 0, st);
-    data->ftLastAccessTime = ToFileTime(st.st_atim);
-    data->ftLastWriteTime = ToFileTime(st.st_mtim);
+    data->ftLastAccessTime = wintime::TimespecToFileTime(st.st_atim);
+    data->ftLastWriteTime = wintime::TimespecToFileTime(st.st_mtim);
     const auto size = S_ISDIR(st.st_mode) ? 0ULL : static_cast<uint64_t>(st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
@@ -894,8 +846,8 @@ bool FillFindData(const std::string& hostFolder, const std::string& hostName, co
     data = WIN32_FIND_DATAW{};
     data.dwFileAttributes = AttributesOf(st, hostName, dangling);
     data.ftCreationTime = CreationTime(AT_FDCWD, full.c_str(), dangling ? AT_SYMLINK_NOFOLLOW : 0, st);
-    data.ftLastAccessTime = ToFileTime(st.st_atim);
-    data.ftLastWriteTime = ToFileTime(st.st_mtim);
+    data.ftLastAccessTime = wintime::TimespecToFileTime(st.st_atim);
+    data.ftLastWriteTime = wintime::TimespecToFileTime(st.st_mtim);
     const auto size = S_ISDIR(st.st_mode) ? 0ULL : static_cast<uint64_t>(st.st_size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);

@@ -2,6 +2,7 @@
 
 #include "PathNames.h"
 #include "base/CodePage.h"
+#include "base/Time.h"
 #include "base/WideCrt.h"
 
 #include <pwd.h>
@@ -120,9 +121,7 @@ uint64_t RealClock()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    // 100-ns ticks between 1601-01-01 and 1970-01-01.
-    constexpr uint64_t kEpochDelta = 116444736000000000ULL;
-    return kEpochDelta + uint64_t(ts.tv_sec) * 10000000ULL + uint64_t(ts.tv_nsec) / 100;
+    return wintime::ToTicks(wintime::TimespecToFileTime(ts));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "base/Registry.h"
 
+#include "FdIo.h"
 #include "base/PlatformConfig.h"
+#include "base/Time.h"
 #include "base/WideCrt.h"
 
 #include <fcntl.h>
@@ -77,8 +79,7 @@ std::u16string Fold(std::u16string_view name) { return wcrt::ToLower(name); }
 
 FILETIME Now()
 {
-    const uint64_t t = PlatformConfig::Instance().Now();
-    return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFFu), static_cast<DWORD>(t >> 32)};
+    return wintime::FromTicks(PlatformConfig::Instance().Now());
 }
 
 bool ValidUtf16(std::u16string_view s)
@@ -367,13 +368,7 @@ bool KeepBadCopy(State& state, const std::string& file, const std::string& conte
             break;
         }
         size_t done = 0;
-        bool ok = true;
-        while (done < content.size()) {
-            const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) { ok = false; break; }
-            done += static_cast<size_t>(w);
-        }
+        bool ok = win::detail::WriteAll(fd, content.data(), content.size(), done, nullptr);
         ok = ::fsync(fd) == 0 && ok;
         ok = ::close(fd) == 0 && ok;
         if (ok) {
@@ -531,8 +526,7 @@ void LoadHive(State& state, Hive& hive)
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
-        const int64_t ticks = (static_cast<int64_t>(st.st_mtim.tv_sec) + 11644473600LL) * 10000000LL + st.st_mtim.tv_nsec / 100;
-        hive.root->lastWrite = FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32)};
+        hive.root->lastWrite = wintime::TimespecToFileTime(st.st_mtim);
     }
     ::close(fd);
     if (!readOk) {
@@ -569,13 +563,7 @@ bool SaveHive(State& state, Hive& hive)
         return false;
     }
     size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) { ok = false; break; }
-        done += static_cast<size_t>(w);
-    }
+    bool ok = win::detail::WriteAll(fd, text.data(), text.size(), done, nullptr);
     ok = ok && ::fchmod(fd, 0600) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

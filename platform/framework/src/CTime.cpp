@@ -1,6 +1,7 @@
 #include "framework/CTime.h"
 
 #include "base/PlatformConfig.h"
+#include "base/Time.h"
 #include "base/WideCrt.h"
 #include "framework/Exceptions.h"
 
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
-constexpr int64_t kTicksPerSecond = 10000000LL;
+constexpr int64_t kSecondsFrom1601To1970 = int64_t(wintime::kUnixEpochTicks / wintime::kTicksPerSecond);
 
 locale_t CLocale()
 {
@@ -172,16 +172,14 @@ CTime::CTime(const SYSTEMTIME& t, int dst)
 CTime::CTime(const FILETIME& fileTime, int)
 {
     if (!IsValidFILETIME(fileTime)) AfxThrowInvalidArgException();
-    const uint64_t ticks = (static_cast<uint64_t>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime;
-    m_time = static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+    m_time = wintime::FileTimeToTimeT(fileTime);
 }
 
 bool CTime::IsValidFILETIME(const FILETIME& fileTime)
 {
-    const uint64_t ticks = (static_cast<uint64_t>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime;
-    if (ticks >= 0x8000000000000000ULL) return false;
+    if (wintime::ToTicks(fileTime) >= 0x8000000000000000ULL) return false;
     // The framework's times run from 1900 to 3000 in local time.
-    const time_t t = static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
+    const time_t t = wintime::FileTimeToTimeT(fileTime);
     struct tm local;
     if (!localtime_r(&t, &local)) return false;
     return local.tm_year >= 0 && local.tm_year <= 1100;
@@ -189,8 +187,7 @@ bool CTime::IsValidFILETIME(const FILETIME& fileTime)
 
 CTime CTime::GetCurrentTime()
 {
-    const uint64_t ticks = PlatformConfig::Instance().Now();
-    return CTime(static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
+    return CTime(wintime::FileTimeToTimeT(wintime::FromTicks(PlatformConfig::Instance().Now())));
 }
 
 struct tm* CTime::GetLocalTm(struct tm* out) const
@@ -224,11 +221,8 @@ bool CTime::GetAsSystemTime(SYSTEMTIME& st) const
 
 bool CTime::GetAsFileTime(FILETIME& ft) const
 {
-    const int64_t seconds = m_time + kSecondsFrom1601To1970;
-    if (seconds < 0) return false;
-    const uint64_t ticks = static_cast<uint64_t>(seconds) * kTicksPerSecond;
-    ft.dwLowDateTime = static_cast<DWORD>(ticks);
-    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    if (m_time + kSecondsFrom1601To1970 < 0) return false;
+    ft = wintime::TimeTToFileTime(static_cast<time_t>(m_time));
     return true;
 }
 

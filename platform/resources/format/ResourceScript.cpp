@@ -1,5 +1,7 @@
 #include "resources/ResourceScript.h"
 
+#include "base/WideCrt.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -138,7 +140,7 @@ bool ParseNumber(const std::string& s, int64_t& value)
 
 void AppendUtf8(std::string& out, uint32_t cp)
 {
-    out += Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(cp)));
+    out += wcrt::Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(cp)));
 }
 
 } // namespace
@@ -360,7 +362,7 @@ struct ResourceScriptCompiler::Parser {
             Error(std::string(what) + " needs a quoted text");
             return false;
         }
-        out = Utf8ToUtf16(t[pos].text);
+        out = wcrt::Utf8ToUtf16(t[pos].text);
         ++pos;
         return true;
     }
@@ -455,7 +457,7 @@ struct ResourceScriptCompiler::Parser {
                     Error("unexpected '" + t[pos].text + "' after the text");
                     break;
                 }
-                lastText += Utf8ToUtf16(t[pos].text);
+                lastText += wcrt::Utf8ToUtf16(t[pos].text);
             }
         }
         flush();
@@ -576,14 +578,14 @@ struct ResourceScriptCompiler::Parser {
                     continue;
                 }
                 if (t[p].quoted) {
-                    ctl.className = Utf8ToUtf16(t[p].text);
+                    ctl.className = wcrt::Utf8ToUtf16(t[p].text);
                 } else {
                     auto it = ControlClasses().find(t[p].text);
                     if (it == ControlClasses().end()) {
                         Error("unknown control class '" + t[p].text + "' (quote other class names)");
                         continue;
                     }
-                    ctl.className = Utf8ToUtf16(it->second);
+                    ctl.className = wcrt::Utf8ToUtf16(it->second);
                 }
                 ++p;
                 int64_t cid;

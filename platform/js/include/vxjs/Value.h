@@ -26,6 +26,7 @@ bool CopyString(JSContext* cx, JS::HandleString s, std::u16string& out);
 bool ToText(JSContext* cx, JS::HandleValue v, std::u16string& out);
 bool ToUtf8(JSContext* cx, JS::HandleValue v, std::string& out);
 
+// The platform's UTF-8 conversions (wcrt), for code that speaks only to the engine layer.
 std::string Utf16ToUtf8(std::u16string_view s);
 std::u16string Utf8ToUtf16(std::string_view s);
 

@@ -93,8 +93,4 @@ bool DecodeMenu(const uint8_t* data, size_t size, ResMenu& menu);
 std::vector<uint8_t> EncodeDialog(const ResDialog& dialog);
 bool DecodeDialog(const uint8_t* data, size_t size, ResDialog& dialog);
 
-// UTF-8 <-> UTF-16 for the compiler and the container (invalid input becomes U+FFFD).
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);
-
 } // namespace res

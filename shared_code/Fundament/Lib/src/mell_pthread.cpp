@@ -5,6 +5,8 @@
 // reports being woken, and the result codes (60 for a time-out) are the layer's own.
 #include "Fundament/mell_pthread.h"
 
+#include "base/Time.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
@@ -194,14 +196,15 @@ int64_t NowAsFileTime()
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec) * 10000000LL + now.tv_nsec / 100 + 116444736000000000LL;
+    return int64_t(wintime::ToTicks(wintime::TimespecToFileTime(now)));
 }
 
 // Milliseconds from now until the absolute time, rounded to the nearest; 0 when past.
 // Kept in 64 bits: a deadline more than 24 days away must not wrap into a time-out.
 int64_t MillisecondsUntil(const mell_timespec& abstime)
 {
-    const int64_t target = int64_t(abstime.tv_sec) * 10000000LL + 116444736000000000LL;
+    const int64_t target =
+        int64_t(abstime.tv_sec) * int64_t(wintime::kTicksPerSecond) + int64_t(wintime::kUnixEpochTicks);
     const int64_t difference = target - NowAsFileTime();
     const int64_t limit = (difference * 100 + abstime.tv_nsec + 500000) / 1000000;
     return limit < 0 ? 0 : limit;
