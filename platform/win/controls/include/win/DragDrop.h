@@ -1,0 +1,104 @@
+// In-process drag and drop shaped on OLE's: a data object offered by a source, targets
+// registered per window, and DoDragDrop's loop, which takes the mouse, tells targets of the
+// pointer entering, moving over, leaving and dropping, and asks the source whether to go on
+// (Esc cancels, releasing the button drops) and how to show the effect. The loop runs on the
+// window system's GetMessage, so device input (real or injected by tests) drives it.
+// Objects are owned by their callers: a target stays registered until RevokeDragDrop or the
+// window's destruction.
+#pragma once
+
+#include "base/WinTypes.h"
+#include "win/WinUser.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+using DROPEFFECT = DWORD;
+constexpr DROPEFFECT DROPEFFECT_NONE = 0;
+constexpr DROPEFFECT DROPEFFECT_COPY = 1;
+constexpr DROPEFFECT DROPEFFECT_MOVE = 2;
+constexpr DROPEFFECT DROPEFFECT_LINK = 4;
+constexpr DROPEFFECT DROPEFFECT_SCROLL = 0x80000000u;
+
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
+constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
+constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+constexpr HRESULT DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100u);
+constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101u);
+constexpr HRESULT DRAGDROP_E_INVALIDHWND = static_cast<HRESULT>(0x80040102u);
+constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064u);
+
+using CLIPFORMAT = WORD;
+
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+
+// The data a drag carries, by format.
+class IDataObject {
+public:
+    virtual ~IDataObject() = default;
+    virtual HRESULT GetData(CLIPFORMAT format, std::vector<uint8_t>& data) = 0;
+    virtual HRESULT QueryGetData(CLIPFORMAT format) = 0; // S_OK or DV_E_FORMATETC
+    virtual std::vector<CLIPFORMAT> Formats() = 0;
+};
+
+class IDropSource {
+public:
+    virtual ~IDropSource() = default;
+    // S_OK to go on, DRAGDROP_S_DROP or DRAGDROP_S_CANCEL to end.
+    virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) = 0;
+    // DRAGDROP_S_USEDEFAULTCURSORS to leave the cursor to the loop, S_OK when set here.
+    virtual HRESULT GiveFeedback(DROPEFFECT effect) = 0;
+};
+
+class IDropTarget {
+public:
+    virtual ~IDropTarget() = default;
+    // 'effect' comes in as the effects the source allows and goes out as the one the target
+    // would take here (DROPEFFECT_NONE refuses). 'pt' is in screen coordinates.
+    virtual HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) = 0;
+    virtual HRESULT DragOver(DWORD keyState, POINTL pt, DWORD* effect) = 0;
+    virtual HRESULT DragLeave() = 0;
+    virtual HRESULT Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) = 0;
+};
+
+HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target);
+HRESULT RevokeDragDrop(HWND hwnd);
+// Runs the drag. DRAGDROP_S_DROP when the button was released (*effect is what the target
+// took, DROPEFFECT_NONE over no target or a refusing one), DRAGDROP_S_CANCEL when the source
+// cancelled (Esc by default); E_INVALIDARG for missing objects.
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
+
+namespace win {
+
+// A data object holding bytes per format, for sources that have their data at hand.
+class MemoryDataObject : public IDataObject {
+public:
+    void Set(CLIPFORMAT format, std::vector<uint8_t> data) { m_data[format] = std::move(data); }
+    HRESULT GetData(CLIPFORMAT format, std::vector<uint8_t>& data) override;
+    HRESULT QueryGetData(CLIPFORMAT format) override;
+    std::vector<CLIPFORMAT> Formats() override;
+
+private:
+    std::map<CLIPFORMAT, std::vector<uint8_t>> m_data;
+};
+
+// The source most drags need: Esc cancels, releasing the left (or right) button drops, and the
+// loop shows its standard cursors.
+class DefaultDropSource : public IDropSource {
+public:
+    explicit DefaultDropSource(DWORD button = MK_LBUTTON) : m_button(button) {}
+    HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
+    HRESULT GiveFeedback(DROPEFFECT) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    DWORD m_button;
+};
+
+// The cursor the loop showed last for an effect (IDC_NO for none, IDC_ARROW otherwise).
+HCURSOR DragCursorFor(DROPEFFECT effect);
+
+} // namespace win
