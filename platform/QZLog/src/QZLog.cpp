@@ -1,5 +1,6 @@
 #include "QZLog/QZLog.h"
 
+#include "base/FileApi.h"
 #include "base/PathMapping.h"
 #include "base/PlatformConfig.h"
 #include "base/WideCrt.h"
@@ -76,23 +77,6 @@ void CloseLocked(LogState& st)
     st.hostPath.clear();
 }
 
-bool MakeFolders(const std::string& hostFolder)
-{
-    std::string partial;
-    size_t pos = 0;
-    while (pos <= hostFolder.size()) {
-        size_t next = hostFolder.find('/', pos);
-        if (next == std::string::npos)
-            next = hostFolder.size();
-        partial = hostFolder.substr(0, next);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        pos = next + 1;
-    }
-    struct stat sb {};
-    return ::stat(hostFolder.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
-}
-
 std::string HostFilePathLocked(LogState& st)
 {
     std::string hostFolder;
@@ -108,7 +92,7 @@ void OpenLocked(LogState& st)
     if (st.fd >= 0 || st.openFailed)
         return;
     std::string path = HostFilePathLocked(st);
-    if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/')))) {
+    if (path.empty() || !win::CreateHostFolders(path.substr(0, path.rfind('/')))) {
         st.openFailed = true;
         return;
     }

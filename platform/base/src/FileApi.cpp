@@ -296,6 +296,20 @@ bool CopyContents(int from, int to)
 
 } // namespace
 
+bool CreateHostFolders(const std::string& hostFolder)
+{
+    size_t pos = 0;
+    while (pos <= hostFolder.size()) {
+        size_t next = hostFolder.find('/', pos);
+        if (next == std::string::npos) next = hostFolder.size();
+        const std::string partial = hostFolder.substr(0, next);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        pos = next + 1;
+    }
+    struct stat st {};
+    return ::stat(hostFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string HostPathOfHandle(HANDLE handle)
 {
     auto file = LookupHandleAs<FileObject>(handle);

@@ -1,6 +1,7 @@
 #include "base/Registry.h"
 
 #include "FdIo.h"
+#include "base/FileApi.h"
 #include "base/PlatformConfig.h"
 #include "base/Time.h"
 #include "base/WideCrt.h"
@@ -550,11 +551,8 @@ bool SaveHive(State& state, Hive& hive)
         return true;
     }
     const std::string folder = hive.file.substr(0, hive.file.rfind('/'));
-    // Create the folder chain; each piece may exist already.
-    for (size_t slash = 1; slash != std::string::npos;) {
-        slash = folder.find('/', slash + 1);
-        ::mkdir(folder.substr(0, slash).c_str(), 0700);
-    }
+    // A missing folder shows up as the failure to create the file below.
+    win::CreateHostFolders(folder);
     const std::string text = HiveText(hive);
     std::string temp = hive.file + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());

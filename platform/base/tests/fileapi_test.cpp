@@ -86,7 +86,9 @@ TEST_F(FileApiTest, CreationDispositions)
         HANDLE h = Open(P(u"f"), GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
         EXPECT_EQ(GetLastError(), c.lastError);
-        if (h != INVALID_HANDLE_VALUE) EXPECT_TRUE(CloseHandle(h));
+        if (h != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(CloseHandle(h));
+        }
         struct stat st {};
         if (c.contentAfter == "-") EXPECT_NE(::stat(H("f").c_str(), &st), 0);
         else EXPECT_EQ(ReadHost("f"), c.contentAfter);
@@ -516,6 +518,19 @@ TEST_F(FileApiTest, FinalPathOfAnOpenFile)
     EXPECT_EQ(std::u16string(buf), expected.substr(6)); // without "\\?\C:"
     EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, VOLUME_NAME_GUID), 0u);
     CloseHandle(h);
+}
+
+TEST_F(FileApiTest, HostFolderChainsArePrivateAndStopAtFiles)
+{
+    ASSERT_TRUE(win::CreateHostFolders(H("a/b/c")));
+    struct stat st {};
+    ASSERT_EQ(::stat(H("a/b/c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(win::CreateHostFolders(H("a/b/c/"))); // existing, trailing slash
+    WriteHost("a/file", "x");
+    EXPECT_FALSE(win::CreateHostFolders(H("a/file")));
+    EXPECT_FALSE(win::CreateHostFolders(H("a/file/d")));
 }
 
 TEST_F(FileApiTest, CurrentFolderCannotBeRemoved)

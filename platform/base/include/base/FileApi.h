@@ -188,6 +188,10 @@ bool RemoveHandle(HANDLE handle);
 // already opened file to a host library.
 std::string HostPathOfHandle(HANDLE handle);
 
+// Creates a host folder and any missing parents, readable by the user alone (0700); folders
+// that exist are left as they are. True when the folder exists afterwards.
+bool CreateHostFolders(const std::string& hostFolder);
+
 } // namespace win
 
 BOOL CloseHandle(HANDLE hObject);
