@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,6 +48,11 @@ protected:
         return cookie;
     }
 
+    FakeListener& NewListener(const char* name) { return listeners.emplace_back(name, &log); }
+
+    Log log;
+    // Listeners outlive the managers, which release their registrations when destroyed.
+    std::deque<FakeListener> listeners;
     FakeIdleProcessor idle;
     SelectionManagerHome home;
     KorbaSelectionManager main{&home, false};
@@ -54,13 +60,12 @@ protected:
     RunList* root = nullptr;
     std::vector<::Run*> runs;
     FakeProvider provider;
-    Log log;
 };
 
 } // namespace
 
 TEST_F(SelectionManagerTest, RequestsBeforeIdleGiveOneSynchronisation) {
-    FakeListener a("a", &log);
+    FakeListener& a = NewListener("a");
     Listen(main, a, 0);
     IKorbaSelectionManager::ProviderCookie* cookie = nullptr;
     ASSERT_EQ(main.AddProvider(&provider, &cookie), S_OK);
@@ -102,7 +107,7 @@ TEST_F(SelectionManagerTest, RequestsBeforeIdleGiveOneSynchronisation) {
 }
 
 TEST_F(SelectionManagerTest, DeferrerHoldsSynchronisationBack) {
-    FakeListener a("a", &log);
+    FakeListener& a = NewListener("a");
     Listen(main, a, 0);
     IKorbaSelectionManager::ProviderCookie* cookie = nullptr;
     main.AddProvider(&provider, &cookie);
@@ -120,7 +125,9 @@ TEST_F(SelectionManagerTest, DeferrerHoldsSynchronisationBack) {
 }
 
 TEST_F(SelectionManagerTest, ListenersByPriority) {
-    FakeListener five("5", &log), tenA("10a", &log), tenB("10b", &log);
+    FakeListener& five = NewListener("5");
+    FakeListener& tenA = NewListener("10a");
+    FakeListener& tenB = NewListener("10b");
     Listen(main, five, 5);
     Listen(main, tenA, 10);
     auto* cookieB = Listen(main, tenB, 10);
@@ -146,7 +153,9 @@ TEST_F(SelectionManagerTest, ListenersByPriority) {
 }
 
 TEST_F(SelectionManagerTest, ListenersChangingDuringNotification) {
-    FakeListener first("first", &log), second("second", &log), third("third", &log);
+    FakeListener& first = NewListener("first");
+    FakeListener& second = NewListener("second");
+    FakeListener& third = NewListener("third");
     auto* c1 = Listen(main, first, 3);
     auto* c2 = Listen(main, second, 2);
     Listen(main, third, 1);
@@ -166,7 +175,8 @@ TEST_F(SelectionManagerTest, ListenersChangingDuringNotification) {
 }
 
 TEST_F(SelectionManagerTest, RemovingTheNotifiedProviderAbortsThePass) {
-    FakeListener a("a", &log), b("b", &log);
+    FakeListener& a = NewListener("a");
+    FakeListener& b = NewListener("b");
     Listen(main, a, 2);
     Listen(main, b, 1);
     FakeProvider other;
@@ -197,7 +207,7 @@ TEST_F(SelectionManagerTest, RemovingTheNotifiedProviderAbortsThePass) {
 }
 
 TEST_F(SelectionManagerTest, StaleSelectionGetsAPreliminaryNotification) {
-    FakeListener a("a", &log);
+    FakeListener& a = NewListener("a");
     Listen(main, a, 0);
     IKorbaSelectionManager::ProviderCookie* cookie = nullptr;
     main.AddProvider(&provider, &cookie);
@@ -224,7 +234,7 @@ TEST_F(SelectionManagerTest, StaleSelectionGetsAPreliminaryNotification) {
 }
 
 TEST_F(SelectionManagerTest, AnnouncementsAndReset) {
-    FakeListener a("a", &log);
+    FakeListener& a = NewListener("a");
     Listen(main, a, 0);
     IKorbaSelectionManager::ProviderCookie *cookie = nullptr, *other = nullptr;
     FakeProvider second;
@@ -277,7 +287,9 @@ TEST_F(SelectionManagerTest, ProviderLocking) {
 }
 
 TEST_F(SelectionManagerTest, TwoManagers) {
-    FakeListener both("both", &log), mainOnly("main", &log), liveOnly("live", &log);
+    FakeListener& both = NewListener("both");
+    FakeListener& mainOnly = NewListener("main");
+    FakeListener& liveOnly = NewListener("live");
     Listen(main, both, 0);
     Listen(live, both, 0);
     Listen(main, mainOnly, 0);
