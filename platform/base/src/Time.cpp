@@ -7,16 +7,9 @@
 #include <sched.h>
 #include <time.h>
 
-namespace {
+namespace wintime {
 
-constexpr uint64_t kTicksPerMs = 10000;
-constexpr int64_t kTicksPerDay = 864000000000LL;
-// Days from 1601-01-01 to 1970-01-01.
-constexpr int64_t kDaysTo1970 = 134774;
-// FILETIME values from this one on (year 30828) are refused, as Win32 does.
-constexpr uint64_t kMaxTicks = 0x8000000000000000ULL;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+// H. Hinnant's algorithms.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
@@ -41,13 +34,27 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
     y += m <= 2;
 }
 
-bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned DaysInMonth(unsigned y, unsigned m)
+unsigned DaysInMonth(int64_t y, unsigned m)
 {
     static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
 }
+
+} // namespace wintime
+
+using wintime::CivilFromDays;
+using wintime::DaysFromCivil;
+using wintime::DaysInMonth;
+
+namespace {
+
+constexpr uint64_t kTicksPerMs = 10000;
+constexpr int64_t kTicksPerDay = 864000000000LL;
+// Days from 1601-01-01 to 1970-01-01.
+constexpr int64_t kDaysTo1970 = 134774;
+// FILETIME values from this one on (year 30828) are refused, as Win32 does.
+constexpr uint64_t kMaxTicks = 0x8000000000000000ULL;
 
 void TicksToSystemTime(uint64_t ticks, SYSTEMTIME& st)
 {

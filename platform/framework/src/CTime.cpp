@@ -76,38 +76,7 @@ CString FormatTm(const struct tm& t, const char16_t* format)
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
 constexpr int64_t kOleEpochDays = -25569;  // 1899-12-30 relative to 1970-01-01
-
-int DaysInMonth(int y, int m)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
-    return days[m - 1];
-}
 
 } // namespace
 
@@ -279,13 +248,13 @@ COleDateTime COleDateTime::GetCurrentTime() { return COleDateTime(CTime::GetCurr
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     if (!InRange(year, 100, 9999) || !InRange(month, 1, 12) || day < 1 ||
-        day > DaysInMonth(year, month) || !InRange(hour, 0, 23) || !InRange(minute, 0, 59) ||
-        !InRange(second, 0, 59)) {
+        day > static_cast<int>(wintime::DaysInMonth(year, static_cast<unsigned>(month))) ||
+        !InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 59)) {
         m_dt = 0;
         m_status = invalid;
         return 1;
     }
-    const double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
+    const double days = static_cast<double>(wintime::DaysFromCivil(year, static_cast<unsigned>(month),
                                                           static_cast<unsigned>(day)) - kOleEpochDays);
     const double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
     m_dt = days >= 0 ? days + fraction : days - fraction;
@@ -303,10 +272,11 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const
         seconds -= 86400;
         days += m_dt >= 0 ? 1 : -1;
     }
-    int y, m, d;
+    int64_t y;
+    unsigned m, d;
     const int64_t unixDays = days + kOleEpochDays;
-    CivilFromDays(unixDays, y, m, d);
-    if (!InRange(y, 100, 9999)) return false;
+    wintime::CivilFromDays(unixDays, y, m, d);
+    if (y < 100 || y > 9999) return false;
     st.wYear = static_cast<WORD>(y);
     st.wMonth = static_cast<WORD>(m);
     st.wDay = static_cast<WORD>(d);
@@ -338,7 +308,8 @@ int COleDateTime::GetDayOfYear() const
 {
     SYSTEMTIME st = Parts(*this);
     if (!st.wYear) return 0;
-    return static_cast<int>(DaysFromCivil(st.wYear, st.wMonth, st.wDay) - DaysFromCivil(st.wYear, 1, 1)) + 1;
+    return static_cast<int>(wintime::DaysFromCivil(st.wYear, st.wMonth, st.wDay) -
+                            wintime::DaysFromCivil(st.wYear, 1, 1)) + 1;
 }
 
 CString COleDateTime::Format(const char16_t* format) const

@@ -77,4 +77,10 @@ time_t FileTimeToTimeT(const FILETIME& ft);
 FILETIME TimespecToFileTime(const timespec& ts);
 timespec FileTimeToTimespec(const FILETIME& ft);
 
+// The proleptic Gregorian calendar: days since 1970-01-01 (negative before) and back, and
+// the length of a month (1..12).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
+void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
+unsigned DaysInMonth(int64_t year, unsigned month);
+
 } // namespace wintime

@@ -370,12 +370,18 @@ int mell_pthread_mutex_destroy(mell_pthread_mutex_t* mutex)
     return kOk;
 }
 
-int mell_pthread_mutex_lock(mell_pthread_mutex_t* mutex)
+// The lock behind a handle, created on first use for a statically initialised one.
+static LockObject* LiveMutex(mell_pthread_mutex_t* mutex)
 {
     if (!mutex)
-        return kFailed;
-    auto* object = static_cast<LockObject*>(
+        return nullptr;
+    return static_cast<LockObject*>(
         LiveHandle(mutex, [](void** out) { return mell_pthread_mutex_init(out, nullptr); }));
+}
+
+int mell_pthread_mutex_lock(mell_pthread_mutex_t* mutex)
+{
+    LockObject* object = LiveMutex(mutex);
     if (!object)
         return kFailed;
     pthread_mutex_lock(&object->lock);
@@ -384,10 +390,7 @@ int mell_pthread_mutex_lock(mell_pthread_mutex_t* mutex)
 
 int mell_pthread_mutex_unlock(mell_pthread_mutex_t* mutex)
 {
-    if (!mutex)
-        return kFailed;
-    auto* object = static_cast<LockObject*>(
-        LiveHandle(mutex, [](void** out) { return mell_pthread_mutex_init(out, nullptr); }));
+    LockObject* object = LiveMutex(mutex);
     if (!object)
         return kFailed;
     pthread_mutex_unlock(&object->lock);
