@@ -126,11 +126,8 @@ LRESULT CControlBar::OnIdleUpdate(WPARAM wParam, LPARAM)
     if (!IsWindowVisible()) return 0;
     // The bar's frame is where routing starts (for a docked bar: the dock site).
     CFrameWnd* target = m_pDockSite ? m_pDockSite : GetParentFrame();
-    if (target) {
-        // Updates of an MDI frame's bars follow the active child's route.
-        target = target->GetActiveFrame();
-        OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
-    }
+    // An MDI frame routes to its active child first, then itself.
+    if (target) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
     return 0;
 }
 
