@@ -4,6 +4,8 @@
 #include "Utility/IntlEnvironment.h"
 #include "Utility/TextConversionService.h"
 
+#include "DocumentModel/NeighbourServices.h"
+
 #include "QZLog/QZLog.h"
 #include "base/WideCrt.h"
 
@@ -216,23 +218,20 @@ bool IsWesternCharset(int charset)
     return charset == 0 || charset == 2 || charset == 255;
 }
 
-int GetNewDocumentCodePage()
-{
-    IntlEnvironment& env = GetIntlEnvironment();
-    const int preferred = env.GetNewDocumentCodePage();
-    return env.GetMappedCodePage(preferred) != 0 ? preferred : GetSystemDefaultCodePage();
-}
-
-int GetSystemDefaultCodePage()
-{
-    switch (GetUICharset()) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    default: return 1252;
-    }
-}
+// The document model owns the new-document and system-default code pages; it learns the
+// interface character set and the encoding preferences from here.
+namespace {
+const bool g_documentModelConnected = [] {
+    DocumentModelServices& hooks = DocumentModelHooks();
+    hooks.uiCharSet = [] { return GetUICharset(); };
+    hooks.uiCodePage = [] { return GetUICodePage(); };
+    hooks.defaultEncodingPreference = [] { return GetIntlEnvironment().GetNewDocumentCodePage(); };
+    hooks.useDefaultEncodingForUnmarkedFiles = [] {
+        return GetIntlEnvironment().GetUseDefaultEncodingPreference();
+    };
+    return true;
+}();
+} // namespace
 
 // User interface and keyboard ----------------------------------------------------------------
 void InitIntl()

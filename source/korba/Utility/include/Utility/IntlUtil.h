@@ -67,9 +67,10 @@ bool IsCJKCharset(int charset);
 bool IsWesternCharset(int charset);
 
 // The code page the encodings table uses for new documents, and the system default one
-// (the CJK page of a CJK interface, else 1252).
-int GetNewDocumentCodePage();
-int GetSystemDefaultCodePage();
+// (the CJK page of a CJK interface, else 1252). Both belong to the document encodings
+// (DocumentModel/DocEncoding.h); declared here for the text-file code.
+int32_t GetNewDocumentCodePage();
+int32_t GetSystemDefaultCodePage();
 
 // User interface and keyboard ----------------------------------------------------------------
 void InitIntl();
