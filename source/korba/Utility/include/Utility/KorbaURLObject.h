@@ -205,7 +205,7 @@ public:
     static std::u16string ResourceKey(UINT id);
     static int GetImageFileType(const std::u16string& path, bool configuration);
 
-private:
+protected:
     friend class KorbaURLObjectStore;
     void Init();
     void SetType(int type);
@@ -264,6 +264,17 @@ public:
     // The estimated bytes freed.
     int64_t Prune(int flags);
     int OnIdle() override;
+
+    // External edits: a response-file object per editor launch, stored under the response
+    // file's URL; ApplyExternalEdits applies what the editors reported (1 when anything was).
+    int AddQFResponseFile(class KorbaDoc* document, const char16_t* documentFileUrl,
+                          const char16_t* documentBaseUrl, const char16_t* siteRootUrl, const char16_t* link,
+                          const char16_t* responsePath, const char16_t* tempDocumentPath);
+    int AddStrobixResponseFile(class KorbaDoc* document, const char16_t* documentFileUrl,
+                               const char16_t* documentBaseUrl, const char16_t* siteRootUrl,
+                               const char16_t* link, const char16_t* responsePath,
+                               const char16_t* tempDocumentPath);
+    int ApplyExternalEdits();
 
     // Handlers of the two registered messages (the posted record is the receiver's).
     bool OnRemoteDownloadComplete(const VX::URI& uri);
