@@ -406,3 +406,179 @@ int IsFollowedByScriptElement(const Run* run) {
     }
     return next && next->IsTag(TagIds::SCRIPT) ? 1 : 0;
 }
+
+// ---------------------------------------------------------------------------
+// The tracked script element.
+
+const char16_t kTrackingScriptMarker[] = u"{EXTENSION-ASSET-MANAGER-TRACKING-SCRIPT}";
+
+namespace {
+
+// Editable and repeating regions of templates and their instances.
+bool InTemplateRegion(const Run* run) {
+    static const TagId kRegionTags[] = {157, 168, 170, 171, 173, 176, 177, 178, 179, 180, 181, 184, 185};
+    for (const Run* a = run ? run->GetParent() : nullptr; a; a = a->GetParent()) {
+        if (a->kind != RunKindTag && a->kind != RunKindObject && a->kind != RunKindEmptyTag) continue;
+        for (TagId id : kRegionTags)
+            if (a->tagId == id) return true;
+    }
+    return false;
+}
+
+void SetMarker(Run* run, bool on) {
+    if (!run) return;
+    if (on)
+        RunAuxAttrs::SetStringByName(run->auxAttrs, kTrackingScriptMarker, u"1");
+    else
+        RunAuxAttrs::Remove(run->auxAttrs, AttrIdFromName(kTrackingScriptMarker, 0, 1));
+}
+
+bool IsWhitespaceText(const Run* run) {
+    const RunText* text = AsText(run);
+    return text && (text->IsWhitespaceOnly() || text->Text().find_first_not_of(u" \t\r\n\f") == std::u16string::npos);
+}
+
+// Nothing but white space follows the run up to the end of the tree.
+bool NothingFollows(const Run* run) {
+    for (const Run* r = run; r; r = r->GetParent()) {
+        for (const Run* n = r->GetNextSibling(); n; n = n->GetNextSibling())
+            if (!IsWhitespaceText(n)) return false;
+    }
+    return true;
+}
+
+bool WithinRun(const RunPosition& p, const Run* run) {
+    for (const Run* r = p.run; r; r = r->GetParent())
+        if (r == run) return true;
+    return false;
+}
+
+} // namespace
+
+void AddScriptToDocument(IScriptTrackingDocument* document, const std::u16string& text, bool inHead,
+                         int editType) {
+    if (!document) return;
+    if (!document->ViewsInStep()) document->Synchronize();
+    RunRange selection = document->GetSelection();
+    document->BeginEdit(editType, 2, text, inHead);
+    document->InsertScript(text, inHead);
+    document->SetSelection(selection);
+    document->EndEdit();
+}
+
+ExtensionAssetManager::ScriptTagPostitionMaintainer::ScriptTagPostitionMaintainer(IScriptTrackingDocument* document)
+    : document_(document) {
+    if (document_) document_->AddEditListener(this, 0, &cookie_);
+}
+
+ExtensionAssetManager::ScriptTagPostitionMaintainer::~ScriptTagPostitionMaintainer() {
+    if (document_) document_->RemoveEditListener(cookie_);
+}
+
+bool ExtensionAssetManager::ScriptTagPostitionMaintainer::IsTrackedEdit(int editType) {
+    if (editType == EditTypeMoveTrackedScript || (editType >= 322 && editType <= 331)) return false;
+    return !(document_->EditTypeFlags(editType) & 0x900);
+}
+
+void ExtensionAssetManager::ScriptTagPostitionMaintainer::Clear() {
+    guard_.Assign(nullptr);
+    trackedRange_ = RunRange();
+    scriptText_.clear();
+    editTracked_ = scriptTracked_ = inTemplate_ = textPending_ = refreshPending_ = followedByScript_ = false;
+}
+
+void ExtensionAssetManager::ScriptTagPostitionMaintainer::OnEditStart(int editType) {
+    Clear();
+    if (!document_ || !IsTrackedEdit(editType)) return;
+    editTracked_ = true;
+    Run* script = document_->FindLastInlineScript(false);
+    if (!script) return;
+    guard_.Assign(script);
+    scriptTracked_ = true;
+    SetMarker(script, true);
+    inTemplate_ = InTemplateRegion(script);
+    RunPosition before;
+    before.SetBeforeRun(script);
+    if (!before.IsValid()) before.Set(script->GetParent(), -1, -1);
+    trackedRange_.InitFromPositions(before, document_->EndOfContent(), 2);
+    scriptText_ = document_->RunSource(script);
+    followedByScript_ = IsFollowedByScriptElement(script) != 0;
+}
+
+uint32_t ExtensionAssetManager::ScriptTagPostitionMaintainer::WantsEdit(int editType) {
+    (void)editType;
+    return editTracked_ && scriptTracked_ ? kListenerNoFurtherWork : 0;
+}
+
+void ExtensionAssetManager::ScriptTagPostitionMaintainer::RefreshIfPending() {
+    if (!refreshPending_ || !scriptTracked_) return;
+    refreshPending_ = false;
+    if (!guard_.IsValid()) {
+        if (Run* marked = document_->FindLastInlineScript(true)) guard_.Assign(marked);
+    }
+    if (Run* script = guard_.Get()) {
+        scriptText_ = document_->RunSource(script);
+        followedByScript_ = IsFollowedByScriptElement(script) != 0;
+    }
+}
+
+uint32_t ExtensionAssetManager::ScriptTagPostitionMaintainer::OnRangeChange(const RunRange& range, int editType) {
+    RefreshIfPending();
+    if (!editTracked_ || !scriptTracked_) return 0;
+    Run* script = guard_.Get();
+    if (script && WithinRun(range.start, script) && WithinRun(range.end, script)) refreshPending_ = true;
+    if (script && editType == EditTypeDeleteElement) {
+        // Deleting exactly the script (and the white space after it) is meant:
+        // its text is not to come back.
+        RunPosition after;
+        after.SetAfterRun(script);
+        Run* endRun = range.end.run;
+        bool startsAtScript = range.start.run == script || (range.start.run == script->GetPreviousSibling() &&
+                                                            range.start.offset != 0);
+        bool endsAfterScript = endRun == script || endRun == after.run ||
+                               (IsWhitespaceText(endRun) && endRun->GetPreviousSibling() == script);
+        if (startsAtScript && endsAfterScript) textPending_ = false;
+    }
+    if (!guard_.IsValid()) return kListenerNoFurtherWork;
+    RunPositionPath path;
+    bool endInside = path.IsInRange(trackedRange_, range.end, true);
+    if (!endInside) return 0;
+    bool startInside = path.IsInRange(trackedRange_, range.start, true);
+    RunList* container = range.start.GetContainer();
+    bool startsInBody = container && container->IsTag(TagIds::BODY);
+    bool insertionLike = editType == 7 || (document_->EditTypeFlags(editType) & 0x10);
+    if (!startsInBody && insertionLike && !(document_->DesignViewModeFlags() & 2) && !startInside)
+        textPending_ = !document_->NormalizedScriptText(script).empty();
+    return kListenerNoFurtherWork;
+}
+
+void ExtensionAssetManager::ScriptTagPostitionMaintainer::OnRangeChanged(const RunRange& range) {
+    (void)range;
+    RefreshIfPending();
+}
+
+void ExtensionAssetManager::ScriptTagPostitionMaintainer::OnEditEnd(int editType) {
+    (void)editType;
+    if (!editTracked_ || !scriptTracked_) {
+        Clear();
+        return;
+    }
+    // The edits below notify this listener again and clear its state; what
+    // they need is taken first.
+    Run* script = guard_.Get();
+    const std::u16string text = scriptText_;
+    const bool textPending = textPending_;
+    SetMarker(script, false);
+    if (script && script == document_->FindLastInlineScript(false)) {
+        RunPosition target = document_->EndOfContent();
+        RunPosition after;
+        after.SetAfterRun(script);
+        int order = 1;
+        RunPositionPath path;
+        bool atOrBefore = path.CompareWith(target, after, &order) && order <= 0;
+        if (!atOrBefore && !NothingFollows(script)) document_->MoveRunsTo(EditTypeMoveTrackedScript, script, target);
+    } else if (!script && textPending) {
+        AddScriptToDocument(document_, text, false, EditTypeMoveTrackedScript);
+    }
+    Clear();
+}

@@ -8,6 +8,8 @@
 // Destinations and relative sources come from extension data: they are joined
 // to their base folder only when they stay inside it.
 
+#include "DocumentModel/RunPosition.h"
+#include "DocumentModel/ValidRunPtr.h"
 #include "base/WinTypes.h"
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 class IKorbaDoc;
 class Run;
+class RunTag;
 
 // Shared with the edit descriptor that added an asset: set when that edit is undone.
 struct EditUndoneState {
@@ -90,8 +93,105 @@ std::u16string GetSiteRootFor(const std::u16string& path);
 // <user configuration>\Temp\Assets\, created on request.
 std::u16string GetAssetsTempFolder(bool create);
 
+// What keeping a page's last inline script at its end needs of the document
+// and of the script host. The document object implements it.
+class IScriptTrackingDocument {
+public:
+    virtual ~IScriptTrackingDocument() = default;
+    // The last inline client-side SCRIPT element (no SRC, not run at the
+    // server, no TYPE or "text/javascript", outside locked regions); with
+    // 'marked' only one that still carries the tracking marker.
+    virtual Run* FindLastInlineScript(bool marked) = 0;
+    // The source text of a run as generated.
+    virtual std::u16string RunSource(Run* run) = 0;
+    // The script's text normalised and trimmed.
+    virtual std::u16string NormalizedScriptText(Run* script) = 0;
+    // The edit-type table's flag word of an edit type.
+    virtual uint32_t EditTypeFlags(int editType) = 0;
+    // Mode flags of the active design view (0 without one).
+    virtual uint32_t DesignViewModeFlags() = 0;
+    // The end of the document's content, moved out of locked regions.
+    virtual RunPosition EndOfContent() = 0;
+    // One undoable edit of the type that moves the script, and what follows it
+    // up to the target, to the target, keeping the selection.
+    virtual void MoveRunsTo(int editType, Run* script, const RunPosition& target) = 0;
+    // Views and selection around adding script text.
+    virtual bool ViewsInStep() = 0;
+    virtual void Synchronize() = 0;
+    virtual RunRange GetSelection() = 0;
+    virtual void SetSelection(const RunRange& range) = 0;
+    // An undoable edit bracket; the arguments are recorded with the edit.
+    virtual void BeginEdit(int editType, int kind, const std::u16string& text, bool inHead) = 0;
+    virtual void EndEdit() = 0;
+    // Appends the text to the last inline script of the head or body, or adds
+    // a new SCRIPT element there.
+    virtual void InsertScript(const std::u16string& text, bool inHead) = 0;
+    // Registration of an edit listener (told in descending priority).
+    virtual void AddEditListener(class ScriptTagPositionListener* listener, int priority, uint32_t* cookie) = 0;
+    virtual void RemoveEditListener(uint32_t cookie) = 0;
+};
+
+// The edit notifications a document sends to its listeners.
+class ScriptTagPositionListener {
+public:
+    virtual ~ScriptTagPositionListener() = default;
+    virtual void OnEditStart(int editType) = 0;
+    virtual uint32_t WantsEdit(int editType) = 0;
+    virtual uint32_t OnRangeChange(const RunRange& range, int editType) = 0;
+    virtual void OnRangeChanged(const RunRange& range) = 0;
+    virtual void OnEditEnd(int editType) = 0;
+};
+
+// Edit types of the script edits.
+enum : int { EditTypeAddScript = 99, EditTypeMoveTrackedScript = 287, EditTypeDeleteElement = 95 };
+// Answer of a listener that wants no further work from a range notification.
+constexpr uint32_t kListenerNoFurtherWork = 0x40200;
+// Pseudo-attribute on the tracked script while an edit runs.
+extern const char16_t kTrackingScriptMarker[];
+
+// Adds script text to the head or body as one undoable edit.
+void AddScriptToDocument(IScriptTrackingDocument* document, const std::u16string& text, bool inHead,
+                         int editType = EditTypeAddScript);
+
 class ExtensionAssetManager {
 public:
+    // Keeps the page's last inline script at the end of the document while
+    // the user edits: a widget's initialisation script must run after the
+    // markup it refers to.
+    class ScriptTagPostitionMaintainer : public ScriptTagPositionListener {
+    public:
+        explicit ScriptTagPostitionMaintainer(IScriptTrackingDocument* document);
+        ~ScriptTagPostitionMaintainer() override;
+        void OnEditStart(int editType) override;
+        uint32_t WantsEdit(int editType) override;
+        uint32_t OnRangeChange(const RunRange& range, int editType) override;
+        void OnRangeChanged(const RunRange& range) override;
+        void OnEditEnd(int editType) override;
+
+        bool IsTrackedEdit(int editType);
+        Run* TrackedScript() const { return guard_.Get(); }
+        bool ScriptInTemplateRegion() const { return inTemplate_; }
+        bool TextPending() const { return textPending_; }
+        const std::u16string& ScriptSource() const { return scriptText_; }
+
+    private:
+        void Clear();
+        void RefreshIfPending();
+
+        IScriptTrackingDocument* document_;
+        ValidRunPtr<Run> guard_;
+        RunRange trackedRange_;
+        std::u16string scriptText_;
+        bool editTracked_ = false;
+        bool scriptTracked_ = false;
+        bool inTemplate_ = false;
+        bool textPending_ = false;
+        bool refreshPending_ = false;
+        bool followedByScript_ = false;
+        uint32_t cookie_ = 0;
+    };
+
+
     explicit ExtensionAssetManager(IKorbaDoc* document) : document_(document) {}
 
     void AddAsset(const std::u16string& source, const std::u16string& destination, bool siteRelative,
