@@ -241,7 +241,7 @@ void CStatusBar::GetItemRect(int index, LPRECT rc) const
 
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL) { return CSize(32767, TextHeight(m_hWnd) + 8); }
 
-void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
+void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL)
 {
     BarCmdUI state;
     state.status = this;
@@ -249,9 +249,10 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
     state.m_nIndexMax = static_cast<UINT>(m_panes.size());
     for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
         state.m_nID = m_panes[state.m_nIndex].id;
-        // Pane 0 shows messages; a separator has nothing to update.
+        // Pane 0 shows messages; a separator has nothing to update. Panes are indicators, not
+        // commands: one without a command handler is not greyed for lack of one.
         if (state.m_nID == ID_SEPARATOR || state.m_nIndex == 0) continue;
-        state.DoUpdate(target, disableIfNoHandler);
+        state.DoUpdate(target, FALSE);
     }
 }
 
@@ -525,6 +526,12 @@ void CFrameWnd::EnableDocking(DWORD edges)
         bar->m_pDockSite = this;
         if (!bar->Create(this, WS_CHILD | WS_VISIBLE | d.align, d.id)) continue; // deleted by PostNcDestroy
     }
+    // Layout walks the children from the top of the z-order: dock bars go below the other
+    // bars, in top, bottom, left, right order, so the top and bottom bands span the whole
+    // width and the side bands fit between them.
+    for (const auto& d : kDockBars)
+        if (CDockBar* bar = GetDockBar(d.id))
+            ::SetWindowPos(bar->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     RecalcLayout();
 }
 

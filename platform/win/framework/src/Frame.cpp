@@ -5,6 +5,7 @@
 #include "win/Environment.h"
 #include "win/Hooks.h"
 
+#include <algorithm>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -283,6 +284,46 @@ void CFrameWnd::PostNcDestroy() { delete this; }
 
 BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    // The menu bar band of a top-level frame, between caption and client area.
+    HMENU bar = (GetStyle() & WS_CHILD) ? nullptr : ::GetMenu(m_hWnd);
+    if (bar) {
+        switch (message) {
+        case WM_NCCALCSIZE: {
+            LRESULT r = DefWindowProc(message, wParam, lParam);
+            auto* rc = reinterpret_cast<RECT*>(lParam); // rgrc[0] leads both forms
+            rc->top = std::min(rc->bottom, static_cast<LONG>(rc->top + wz::MenuBarHeight()));
+            if (result) *result = r;
+            return TRUE;
+        }
+        case WM_NCPAINT: {
+            LRESULT r = DefWindowProc(message, wParam, lParam);
+            wz::DrawMenuBarBand(m_hWnd, bar);
+            if (result) *result = r;
+            return TRUE;
+        }
+        case WM_NCHITTEST: {
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT wr{};
+            ::GetWindowRect(m_hWnd, &wr);
+            POINT origin{0, 0};
+            ::ClientToScreen(m_hWnd, &origin);
+            if (pt.y >= origin.y - wz::MenuBarHeight() && pt.y < origin.y && pt.x >= origin.x && pt.x < wr.right) {
+                if (result) *result = HTMENU;
+                return TRUE;
+            }
+            break;
+        }
+        case WM_NCLBUTTONDOWN:
+            if (wParam == static_cast<WPARAM>(HTMENU)) {
+                TrackMenuBarItem(wz::MenuBarItemFromPoint(m_hWnd, bar, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+                if (result) *result = 0;
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if (message == WM_IDLEUPDATECMDUI) {
         OnIdleUpdateCmdUI();
         if (result) *result = 0;
@@ -294,6 +335,24 @@ BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
         return TRUE;
     }
     return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+void CFrameWnd::TrackMenuBarItem(int index)
+{
+    HMENU bar = ::GetMenu(m_hWnd);
+    if (!bar || index < 0) return;
+    HMENU popup = ::GetSubMenu(bar, index);
+    if (!popup) {
+        // A command item directly on the bar.
+        UINT id = ::GetMenuItemID(bar, index);
+        UINT state = ::GetMenuState(bar, static_cast<UINT>(index), MF_BYPOSITION);
+        if (id && id != 0xFFFFFFFFu && !(state & (MF_GRAYED | MF_DISABLED))) PostMessage(WM_COMMAND, id, 0);
+        return;
+    }
+    SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    RECT rc{};
+    ::GetMenuItemRect(m_hWnd, bar, static_cast<UINT>(index), &rc);
+    ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, rc.left, rc.bottom, 0, m_hWnd, nullptr);
 }
 
 void CFrameWnd::OnIdleUpdateCmdUI()

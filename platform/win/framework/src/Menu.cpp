@@ -363,7 +363,9 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
 BOOL DrawMenuBar(HWND hwnd)
 {
     if (!::IsWindow(hwnd)) return FALSE;
-    // The bar lives in the non-client band; repainting the frame shows the new items.
+    // The band may have appeared or gone: the frame recomputes its client area and repaints.
+    ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     return TRUE;
 }
@@ -371,28 +373,111 @@ BOOL DrawMenuBar(HWND hwnd)
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rc)
 {
     if (!rc) return FALSE;
+    std::vector<RECT> rects = wz::MenuBarItemRects(hwnd, menu);
+    if (item >= rects.size()) return FALSE;
+    RECT wr{};
+    ::GetWindowRect(hwnd, &wr);
+    *rc = rects[item];
+    ::OffsetRect(rc, wr.left, wr.top);
+    return TRUE;
+}
+
+namespace wz {
+
+int MenuBarHeight() { return ::GetSystemMetrics(SM_CYMENU); }
+
+static std::u16string Visible(const std::u16string& text)
+{
+    // What the bar shows: no mnemonic markers, nothing after a tab.
+    std::u16string out;
+    for (size_t i = 0; i < text.size() && text[i] != u'\t'; ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&';
+            ++i;
+            if (i < text.size() && text[i] != u'&') out += text[i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<RECT> MenuBarItemRects(HWND hwnd, HMENU menu)
+{
+    std::vector<RECT> rects;
     std::vector<std::u16string> texts;
     {
         std::lock_guard lock(S().m);
         Menu* m = Find(menu);
-        if (!m || item >= m->items.size()) return FALSE;
-        for (const Item& it : m->items) texts.push_back(it.text);
+        if (!m) return rects;
+        for (const Item& it : m->items) texts.push_back(Visible(it.text));
+    }
+    RECT wr{}, cr{};
+    ::GetWindowRect(hwnd, &wr);
+    ::GetClientRect(hwnd, &cr);
+    POINT origin{0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    int left = origin.x - wr.left;
+    int bottom = origin.y - wr.top;
+    int top = bottom - MenuBarHeight();
+    HDC dc = ::GetDC(hwnd);
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    int x = left;
+    for (const std::u16string& t : texts) {
+        SIZE size{};
+        ::GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+        rects.push_back(RECT{x, top, x + size.cx + 16, bottom});
+        x += size.cx + 16;
+    }
+    ::ReleaseDC(hwnd, dc);
+    return rects;
+}
+
+void DrawMenuBarBand(HWND hwnd, HMENU menu)
+{
+    std::vector<RECT> rects = MenuBarItemRects(hwnd, menu);
+    std::vector<std::pair<std::u16string, UINT>> items;
+    {
+        std::lock_guard lock(S().m);
+        Menu* m = Find(menu);
+        if (!m) return;
+        for (const Item& it : m->items) items.emplace_back(Visible(it.text), it.flags);
     }
     RECT wr{};
-    if (!::GetWindowRect(hwnd, &wr)) return FALSE;
-    int x = wr.left + 1;
-    int height = ::GetSystemMetrics(SM_CYMENU);
-    for (UINT i = 0; i <= item; ++i) {
-        int width = 8 * static_cast<int>(texts[i].size()) + 12;
-        if (i == item) {
-            *rc = RECT{x, wr.top + ::GetSystemMetrics(SM_CYCAPTION), x + width,
-                       wr.top + ::GetSystemMetrics(SM_CYCAPTION) + height};
-            return TRUE;
-        }
-        x += width;
+    ::GetWindowRect(hwnd, &wr);
+    POINT origin{0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    RECT cr{};
+    ::GetClientRect(hwnd, &cr);
+    int left = origin.x - wr.left;
+    int bottom = origin.y - wr.top;
+    RECT band{left, bottom - MenuBarHeight(), left + cr.right, bottom};
+    HDC dc = ::GetWindowDC(hwnd);
+    ::FillRect(dc, &band, ::GetSysColorBrush(COLOR_MENU));
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < items.size() && i < rects.size(); ++i) {
+        bool grey = (items[i].second & (MF_GRAYED | MF_DISABLED)) != 0;
+        ::SetTextColor(dc, ::GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        RECT r = rects[i];
+        ::DrawText(dc, items[i].first.c_str(), static_cast<int>(items[i].first.size()), &r,
+                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    return FALSE;
+    ::ReleaseDC(hwnd, dc);
 }
+
+int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen)
+{
+    RECT wr{};
+    ::GetWindowRect(hwnd, &wr);
+    POINT p{screen.x - wr.left, screen.y - wr.top};
+    std::vector<RECT> rects = MenuBarItemRects(hwnd, menu);
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (::PtInRect(&rects[i], p)) return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace wz
 
 void SetMenuDriver(MenuDriver driver)
 {

@@ -177,3 +177,39 @@ TEST_F(MdiApplication, OpeningFailuresAndAlreadyOpenFiles)
     EXPECT_EQ(AfxMessageBox(u"Save?", MB_YESNOCANCEL), IDCANCEL);
     EXPECT_EQ(AfxMessageBox(u"Go on?", MB_YESNO), IDNO);
 }
+
+TEST_F(MdiApplication, MenuBarClicksOpenPopupsWithUpdatedItems)
+{
+    Open(app->textTemplate);
+    HWND f = app->main->m_hWnd;
+    HMENU bar = ::GetMenu(f);
+    ASSERT_EQ(::GetMenuItemCount(bar), 3);
+    // The band sits between caption and client area.
+    RECT item{}, wr{};
+    ASSERT_TRUE(::GetMenuItemRect(f, bar, 1, &item));
+    POINT origin{0, 0};
+    ::ClientToScreen(f, &origin);
+    EXPECT_EQ(item.bottom, origin.y);
+    EXPECT_EQ(item.bottom - item.top, wz::MenuBarHeight());
+
+    UINT seen = 0;
+    HMENU opened = nullptr;
+    SetMenuDriver([&](HMENU menu, HWND) -> UINT {
+        opened = menu;
+        seen = ::GetMenuState(menu, ID_UPD_NONE, MF_BYCOMMAND);
+        return ID_UPD_DOCCMD;
+    });
+    ResetProbes();
+    ::GetWindowRect(f, &wr);
+    POINT click{(item.left + item.right) / 2 - wr.left, (item.top + item.bottom) / 2 - wr.top};
+    // Non-client click at window coordinates: through the device, as a user's.
+    win::InjectMouseButton(VK_LBUTTON, true, POINT{click.x + wr.left, click.y + wr.top});
+    win::InjectMouseButton(VK_LBUTTON, false, POINT{click.x + wr.left, click.y + wr.top});
+    Pump();
+    EXPECT_EQ(opened, ::GetSubMenu(bar, 1)) << "the Edit popup";
+    EXPECT_TRUE(seen & MF_GRAYED);
+    EXPECT_EQ(Log().back(), "doc-cmd");
+    Shot("menu_bar");
+    auto shot = win::testing::Screenshot(f);
+    EXPECT_EQ(shot.Pixel(item.right - wr.left - 2, item.top - wr.top + 2), ::GetSysColor(COLOR_MENU));
+}

@@ -82,6 +82,8 @@ public:
     void OnMenuSelect(UINT item, UINT flags, HMENU menu) override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     virtual void OnIdleUpdateCmdUI();
+    // Opens the bar item at 'index' (its popup on our menu loop, or its command).
+    void TrackMenuBarItem(int index);
     LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     LRESULT OnIdleUpdateMessage(WPARAM, LPARAM);
     void OnUpdateControlBarMenu(CCmdUI* ui);

@@ -81,6 +81,16 @@ BOOL DrawMenuBar(HWND hwnd);
 // the client area, each as wide as its text at the fixed test metrics.
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rc);
 
+namespace wz {
+// The menu bar band of a top-level window with a menu: its items' rectangles in window
+// coordinates, and drawing. Frames reserve the band in their non-client area.
+int MenuBarHeight();
+std::vector<RECT> MenuBarItemRects(HWND hwnd, HMENU menu);
+void DrawMenuBarBand(HWND hwnd, HMENU menu);
+// The bar item under a screen point, or -1.
+int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen);
+} // namespace wz
+
 // Pops a menu up on our own modal loop. Sends WM_ENTERMENULOOP, WM_INITMENUPOPUP (so update
 // handlers run before items are read), WM_MENUSELECT for the item chosen and
 // WM_MENUSELECT(0xFFFF, null) and WM_EXITMENULOOP on close. The chosen command is posted to
