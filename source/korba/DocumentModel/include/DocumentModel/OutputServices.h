@@ -44,6 +44,11 @@ public:
     virtual const char16_t* EntityNameFor(char16_t c) const = 0;
     virtual bool IsKnownEntityName(const std::u16string& name) const = 0;
     virtual int32_t CodePage() const = 0;
+    // Reading: the character of the entity name that text (the characters
+    // after '&') begins with, and the name matched (a prefix of text).
+    virtual bool LookupEntity(const char16_t* text, char16_t* outCharacter, const char16_t** outName) const {
+        return false;
+    }
 };
 
 // Per-tag records of the tag rules (flags of the rule record).

@@ -1,0 +1,180 @@
+#pragma once
+// The parser context that turns the lexer's tokens into a document's run tree.
+// Runs are placed under the tag rules as they finish: implied parents are
+// created, elements whose content model refuses a run are closed, misnested
+// inline elements are closed and re-opened as copies, and markup that cannot
+// be placed is kept as invalid markup holding its source text. Everything the
+// parse rewrites is marked on the runs so that the generator writes the page
+// back as it was read.
+
+#include "DocumentModel/FormatProfile.h"
+#include "DocumentModel/HTMLParserContext.h"
+#include "DocumentModel/ParseTagRules.h"
+#include "DocumentModel/RunFactory.h"
+
+#include <string>
+#include <vector>
+
+class ParserSource;
+namespace HTMLParser {
+class Lexer;
+}
+
+// Parse flags.
+enum : int32_t {
+    ParseFlagXml = 0x2,
+    ParseFlagScript = 0x8,
+    ParseFlagStyleSheet = 0x20,
+};
+// Parse options.
+enum : int32_t {
+    ParseOptionNoCaseQuery = 0x1,
+    ParseOptionTagCaseForced = 0x2,
+    ParseOptionAttrCaseForced = 0x4,
+    ParseOptionKeepCarriageReturns = 0x8,
+    ParseOptionSilentXhtmlRepair = 0x10,
+};
+// Parse results beyond the lexer's.
+enum : int32_t { ParseNoSource = -5 };
+
+class HTMLParserContext : public IHTMLParserContext {
+public:
+    HTMLParserContext(IHTMLFormatProfile* profile, const IParseTagRules* rules, HTMLEntityEncoder* encoder,
+                      IKorbaRunFactory* factory, const DocTypeSpec* docType, IKorbaDoc* document = nullptr);
+    ~HTMLParserContext() override;
+
+    // Preferences ("Fix Invalid Nesting", "Throw Away Extra End Tags", "Warn
+    // When Rewriting Invalid HTML") and invalid-markup logging.
+    int32_t fixInvalidNesting = 1;
+    int32_t throwAwayExtraEndTags = 1;
+    int32_t warnWhenRewriting = 0;
+    int32_t logInvalidMarkup = 0;
+    // Set when the parse changed the structure written in the source.
+    int32_t rewritten = 0;
+
+    // Entry points: the text is parsed into runs appended under parent.
+    int32_t ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags, int32_t options);
+    int32_t ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
+                              int32_t options);
+    int32_t RunParse(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
+
+    // One logged message: its number and text.
+    struct ParserMessage {
+        int32_t id;
+        std::u16string text;
+        int32_t line;
+    };
+    const std::vector<ParserMessage>& Messages() const { return messages_; }
+    int32_t DetectedCodePage() const { return detectedCodePage_; }
+
+    // IHTMLParserContext.
+    bool IsUnparsedContent() override;
+    bool IsReplaceableTextContent() override;
+    bool IsRawTextContent() override;
+    bool IsParsedContent() override;
+    bool InServerBlock() override;
+    bool InLockedRegion() override { return lockDepth_ > 0; }
+    bool InObjectElement() override { return objectDepth_ > 0; }
+    int32_t GetCodePage() override;
+    bool IsEncodedCharacter(char16_t character) override;
+    bool LookupNamedEntity(const char16_t* text, char16_t* outCharacter, const char16_t** outName) override;
+    bool LookupNumericEntity(uint32_t code, char16_t* outCharacter) override;
+    bool BeginStartTag(const char16_t* name) override;
+    bool EndStartTag(const char16_t* trailer) override { return CloseStartTag(trailer, false, false); }
+    bool BeginEndTag(const char16_t* name) override;
+    bool EndEndTag(const char16_t* trailer) override;
+    bool AbandonStartTag(const char16_t* trailer, bool quoted) override;
+    bool SetAttribute(const char16_t* name, const char16_t* value, const char16_t* rawText,
+                      const char16_t* rawValue) override;
+    void InsertInvalidMarkup(const char16_t* text) override;
+    bool EarlyEndOfFile(const char16_t* text) override;
+    void SetStartTagTail(const char16_t* text) override;
+    bool BeginText() override;
+    bool FlushText() override;
+    char16_t AddCharacter(char16_t character) override;
+    bool AddEntity(const char16_t* decoded, const char16_t* source, int64_t length) override;
+    bool AddDirective(int32_t kind, const char16_t* text, int64_t length, bool unterminated) override;
+    bool EndParse() override;
+    void LogMessage(const char16_t* sourceName, const char16_t* format, ...) override;
+    bool AddProcessingInstruction(const char16_t* text) override;
+    bool QueryDataMode() override { return false; }
+    bool BeginCDATA() override;
+    bool EndCDATA() override;
+    IKorbaDoc* GetDocument() override { return document_; }
+
+    bool CloseStartTag(const char16_t* trailer, bool unterminated, bool quoted);
+
+    // Placement of finished runs.
+    bool InsertRun(Run* run, bool allowImplied);
+    bool CreateImpliedElement(TagId tagId);
+    bool CloseEndTag(TagId tagId, const std::u16string& spelling, const std::u16string& trailer);
+    void RecordEndTag(Run* element, const std::u16string& spelling, const std::u16string& trailer);
+    bool UnwindTag(Run* element, int32_t* outCode, bool explicitEnd);
+    Run* CloseCurrent(int how, bool warn);
+    int ComparePriorities(Run* a, Run* b) const;
+    int32_t GetUnwindPriority(Run* element) const;
+    void MarkCollapsibleParagraph(Run* element);
+
+    // Invalid markup.
+    Run* InsertInvalidMarkupRun(const std::u16string& text, int32_t code, Run* after, TagId tagId, Run* source);
+    Run* ElementToInvalidMarkup(Run* element, int32_t code, Run* after);
+    void ElementToInvalidMarkupInPlace(Run* element, int32_t code);
+
+private:
+    static char16_t ReadSource(void* self);
+    void ResetState(RunList* parent, TagId contentModel);
+    uint32_t FlagsOf(TagId tagId) const;
+    uint32_t CurrentFlags() const;
+    TagId CurrentModel() const;
+    TagId RuleTagIdOfRun(Run* run) const;
+    bool IsAllowed(TagId ruleTagId) const;
+    RunList* CurrentParent() const;
+    void Push(Run* element);
+    Run* Pop();
+    void RebuildStackFrom(Run* element);
+    Run* FindOpen(TagId tagId) const;
+    bool IsImpliedTop(Run* element) const;
+    void ForgetImplied(Run* element);
+    void Park(Run* run);
+    bool FlushBuffer();
+    void Append(Run* run);
+    void Message(int32_t id, const std::u16string& text);
+    std::u16string DisplayName(TagId tagId) const;
+    std::u16string GenerateStartTag(Run* element);
+    void MoveChildrenAfter(Run* element);
+    bool ReopenClones(std::vector<Run*>& clones);
+    bool IsXhtml() const { return docType_ && docType_->IsXhtmlDocument(); }
+    void CheckMetaCharset(Run* meta);
+
+    IHTMLFormatProfile* profile_;
+    const IParseTagRules* rules_;
+    IKorbaRunFactory* factory_;
+    const DocTypeSpec* docType_;
+    IKorbaDoc* document_;
+
+    int32_t flags_ = 0;
+    int32_t options_ = 0;
+    RunList* parseParent_ = nullptr;
+    TagId parentModel_ = 0;
+    Run* head_ = nullptr;
+    Run* body_ = nullptr;
+    Run* html_ = nullptr;
+    std::vector<Run*> open_;       // innermost last
+    std::vector<Run*> implied_;    // implied elements still open, innermost last
+    std::vector<Run*> invalidFromElements_;
+    RunList* holding_ = nullptr;
+    Run* pending_ = nullptr;       // start tag being read
+    bool rawStartTag_ = false;
+    std::u16string rawStartText_;
+    RunText* pendingText_ = nullptr;
+    std::u16string textBuffer_;
+    std::u16string endName_;
+    int32_t serverDepth_ = 0, objectDepth_ = 0, lockDepth_ = 0;
+    int32_t detectedCodePage_ = -1;
+    std::vector<ParserMessage> messages_;
+    // Character source.
+    const char16_t* text_ = nullptr;
+    int64_t textLength_ = 0, textPos_ = 0;
+    int32_t line_ = 1;
+    HTMLParser::Lexer* lexer_ = nullptr;
+};

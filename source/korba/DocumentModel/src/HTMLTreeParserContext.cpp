@@ -1,0 +1,1158 @@
+#include "DocumentModel/HTMLTreeParserContext.h"
+
+#include "DocumentModel/HTMLOutput.h"
+#include "DocumentModel/Lexer.h"
+#include "DocumentModel/NeighbourServices.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+namespace {
+
+constexpr size_t kTextBufferSize = 2047;
+constexpr int64_t kRunFinishLength = 1024;
+
+// Pseudo-attributes of the built-in attribute table.
+constexpr AttrId kKeepEndTag = 389;        // {KEEP-END-TAG-DURING-PARSING}
+constexpr AttrId kLineNumber = 391;        // {LINE_NUMBER}
+constexpr AttrId kParaCollapsible = 399;   // {PARA-COLLAPSIBLE}
+constexpr AttrId kTrailerAdded = 402;      // {START-TAG-TRAILER-ADDED}
+constexpr AttrId kUnclosedDirective = 404; // {UNCLOSED-DIRECTIVE}
+constexpr AttrId kXmlCdata = 408;          // {XML-CDATA-TAG}
+constexpr AttrId kDblByteNbsp = 411;       // {DBL-BYTE-NBSP}
+constexpr AttrId kUnclosedEndTag = 103;    // qzunclosed_end_tag
+constexpr AttrId kOutline = 259;           // OUTLINE
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+
+bool AllSpace(const std::u16string& s) {
+    return std::all_of(s.begin(), s.end(), IsSpace);
+}
+
+bool EqualNoCase(const std::u16string& a, const char16_t* b) {
+    size_t n = 0;
+    for (; b[n]; ++n) {
+        if (n >= a.size()) return false;
+        char16_t x = a[n], y = b[n];
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        if (x != y) return false;
+    }
+    return n == a.size();
+}
+
+bool Has(const Run* run, AttrId id) { return RunAuxAttrs::Has(run->auxAttrs, id); }
+void Mark(Run* run, AttrId id, const char16_t* value = u"1") { RunAuxAttrs::SetString(run->auxAttrs, id, value); }
+void Unmark(Run* run, AttrId id) { RunAuxAttrs::Remove(run->auxAttrs, id); }
+
+bool IsElement(const Run* run) {
+    return run && (run->kind == RunKindTag || run->kind == RunKindEmptyTag || run->kind == RunKindObject);
+}
+
+bool IsWhitespaceText(const Run* run) {
+    const RunText* t = AsText(run);
+    if (!t) return false;
+    for (int64_t i = 0; i < t->length; ++i)
+        if (!IsSpace(t->text[i])) return false;
+    return true;
+}
+
+bool IsParagraphLikeTag(TagId id) {
+    switch (id) {
+    case TagIds::P: case TagIds::H1: case TagIds::H2: case TagIds::H3: case TagIds::H4: case TagIds::H5:
+    case TagIds::H6: case TagIds::PRE: case TagIds::BLOCKQUOTE: case TagIds::TD: case TagIds::TH:
+    case TagIds::DT: case TagIds::DD: case TagIds::CAPTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TagId CdataRuleId() {
+    static const TagId id = TagIdFromName(u"{CDATA}", 0);
+    return id;
+}
+
+TagId FontId() {
+    static const TagId id = TagIdFromName(u"FONT", 0);
+    return id;
+}
+TagId EmbedId() {
+    static const TagId id = TagIdFromName(u"EMBED", 0);
+    return id;
+}
+TagId XmlCdataId() {
+    static const TagId id = TagIdFromName(u"XMLCDATA", 0);
+    return id;
+}
+
+bool IsNamedAnchor(const Run* run) {
+    return run->tagId == TagIds::A && run->GetAttrByName(u"NAME", nullptr) && !run->GetAttrByName(u"HREF", nullptr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Tag rules without rules.
+
+bool IParseTagRules::IsInlineFormattingTag(TagId tagId) const {
+    static const std::vector<TagId> tags = TagIdListFromString(
+        u"TT,I,B,U,S,STRIKE,BIG,SMALL,SUB,SUP,EM,STRONG,DFN,CODE,SAMP,KBD,VAR,CITE,SPAN,A,ACRONYM,ABBR,INS,DEL,Q,"
+        u"BDO,FONT");
+    return std::find(tags.begin(), tags.end(), tagId) != tags.end();
+}
+
+uint32_t PermissiveTagRules::TagFlags(const DocTypeSpec*, TagId tagId) const {
+    static const std::vector<TagId> empty =
+        TagIdListFromString(u"AREA,BASE,BASEFONT,BR,COL,EMBED,FRAME,HR,IMG,INPUT,ISINDEX,LINK,META,PARAM,WBR");
+    if (tagId == TagIds::SCRIPT || tagId == TagIds::STYLE) return TagRuleRawText;
+    if (std::find(empty.begin(), empty.end(), tagId) != empty.end()) return TagRuleEmptyElement | TagRuleNoEndTag;
+    return TagRuleParsedContent;
+}
+
+// ---------------------------------------------------------------------------
+
+HTMLParserContext::HTMLParserContext(IHTMLFormatProfile* profile, const IParseTagRules* rules,
+                                     HTMLEntityEncoder* encoder, IKorbaRunFactory* factory,
+                                     const DocTypeSpec* docType, IKorbaDoc* document)
+    : IHTMLParserContext(encoder), profile_(profile), rules_(rules), factory_(factory), docType_(docType),
+      document_(document) {
+    holding_ = factory_->CreateList(RunKindList, 0, nullptr, nullptr);
+}
+
+HTMLParserContext::~HTMLParserContext() {
+    if (pending_) factory_->DestroyRun(pending_);
+    if (pendingText_) factory_->DestroyRun(pendingText_);
+    if (holding_) factory_->DestroyRun(holding_);
+}
+
+uint32_t HTMLParserContext::FlagsOf(TagId tagId) const { return rules_ ? rules_->TagFlags(docType_, tagId) : 0; }
+
+uint32_t HTMLParserContext::CurrentFlags() const { return open_.empty() ? 0 : FlagsOf(open_.back()->tagId); }
+
+TagId HTMLParserContext::CurrentModel() const {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+        if (!(FlagsOf((*it)->tagId) & TagRuleTransparent)) return (*it)->tagId;
+    return parentModel_;
+}
+
+TagId HTMLParserContext::RuleTagIdOfRun(Run* run) const {
+    if (run->kind == RunKindText) return IsWhitespaceText(run) ? TagIds::Any : CdataRuleId();
+    if (run->kind == RunKindDirective || run->kind == RunKindInvalidMarkup) return TagIds::Any;
+    return run->tagId;
+}
+
+bool HTMLParserContext::IsAllowed(TagId ruleTagId) const {
+    if (!rules_ || ruleTagId == TagIds::Any) return true;
+    if (rules_->IsCustomTag(ruleTagId)) return true;
+    return rules_->IsAllowedIn(docType_, CurrentModel(), ruleTagId);
+}
+
+RunList* HTMLParserContext::CurrentParent() const {
+    return open_.empty() ? parseParent_ : static_cast<RunList*>(open_.back());
+}
+
+void HTMLParserContext::Push(Run* element) { open_.push_back(element); }
+
+Run* HTMLParserContext::Pop() {
+    if (open_.empty()) return nullptr;
+    Run* r = open_.back();
+    open_.pop_back();
+    return r;
+}
+
+// The open elements become the ancestors of element up to the parse parent.
+void HTMLParserContext::RebuildStackFrom(Run* element) {
+    open_.clear();
+    for (Run* r = element; r && r != parseParent_; r = r->GetParent()) open_.push_back(r);
+    std::reverse(open_.begin(), open_.end());
+}
+
+Run* HTMLParserContext::FindOpen(TagId tagId) const {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+        if ((*it)->tagId == tagId) return *it;
+    return nullptr;
+}
+
+bool HTMLParserContext::IsImpliedTop(Run* element) const { return !implied_.empty() && implied_.back() == element; }
+
+void HTMLParserContext::ForgetImplied(Run* element) {
+    implied_.erase(std::remove(implied_.begin(), implied_.end(), element), implied_.end());
+}
+
+void HTMLParserContext::Park(Run* run) {
+    run->UnlinkIfLinked();
+    Run::AppendChild(holding_, run);
+}
+
+void HTMLParserContext::Message(int32_t id, const std::u16string& text) { messages_.push_back({id, text, line_}); }
+
+std::u16string HTMLParserContext::DisplayName(TagId tagId) const {
+    const char16_t* name = nullptr;
+    uint32_t flags = 0;
+    if (profile_) profile_->GetTagNameAndFlags(docType_, tagId, &name, &flags);
+    if (!name) name = TagNameFromId(tagId);
+    return name ? name : u"";
+}
+
+// ---------------------------------------------------------------------------
+// Entry points and the character source.
+
+int32_t HTMLParserContext::ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
+                                       int32_t options) {
+    if (!text || !parent) return ParseNoSource;
+    text_ = text;
+    textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
+    return RunParse(parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options);
+}
+
+int32_t HTMLParserContext::ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
+                                             int32_t options) {
+    if (!text || !parent) return ParseNoSource;
+    text_ = text;
+    textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
+    return RunParse(parent, TagIds::BODY, flags, options);
+}
+
+char16_t HTMLParserContext::ReadSource(void* self) {
+    auto* c = static_cast<HTMLParserContext*>(self);
+    for (;;) {
+        if (c->textPos_ >= c->textLength_) return kEndOfInput;
+        char16_t ch = c->text_[c->textPos_++];
+        if (ch > 13 && ch != kEndOfInput) return ch;
+        if (ch == 0 || ch == kEndOfInput) continue;  // NULs carry nothing a page can show
+        if (ch == 13) {
+            ++c->line_;
+            if (c->options_ & ParseOptionKeepCarriageReturns) return 13;
+            if (c->textPos_ < c->textLength_ && c->text_[c->textPos_] == 10) ++c->textPos_;
+            return 10;
+        }
+        if (ch == 10) ++c->line_;
+        return ch;
+    }
+}
+
+void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
+    parseParent_ = parent;
+    parentModel_ = parent->kind == RunKindList ? contentModel : parent->tagId;
+    head_ = body_ = html_ = nullptr;
+    open_.clear();
+    implied_.clear();
+    invalidFromElements_.clear();
+    if (pending_) factory_->DestroyRun(pending_);
+    pending_ = nullptr;
+    if (pendingText_) factory_->DestroyRun(pendingText_);
+    pendingText_ = nullptr;
+    textBuffer_.clear();
+    endName_.clear();
+    rawStartTag_ = false;
+    rawStartText_.clear();
+    serverDepth_ = objectDepth_ = lockDepth_ = 0;
+    rewritten = 0;
+    messages_.clear();
+    detectedCodePage_ = -1;
+    line_ = 1;
+    textPos_ = 0;
+}
+
+int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t flags, int32_t options) {
+    if (!parent) return ParseNoSource;
+    flags_ = flags;
+    options_ = options;
+    if (!(options_ & ParseOptionNoCaseQuery) && profile_) {
+        uint32_t f = 0;
+        profile_->GetTagCaseOptions(&f);
+        if (f & 0x2) options_ |= ParseOptionTagCaseForced;
+        f = 0;
+        profile_->GetAttrCaseOptions(&f);
+        if (f & 0x2) options_ |= ParseOptionAttrCaseForced;
+    }
+    ResetState(parent, contentModel);
+    SetCharSource(&HTMLParserContext::ReadSource, this);
+
+    int32_t savedPrefs[4] = {fixInvalidNesting, throwAwayExtraEndTags, warnWhenRewriting, logInvalidMarkup};
+    if (flags_ & (ParseFlagScript | ParseFlagStyleSheet)) {
+        // Script and style-sheet files: all text is the content of one implied element.
+        flags_ &= ~ParseFlagXml;
+        fixInvalidNesting = throwAwayExtraEndTags = warnWhenRewriting = logInvalidMarkup = 0;
+        RunTag* holder = factory_->CreateTag(flags_ & ParseFlagStyleSheet ? TagIds::STYLE : TagIds::SCRIPT,
+                                             nullptr, nullptr);
+        if (!holder) return HTMLParser::LexOutOfMemory;
+        Mark(holder, AttrIds::OMIT_START_TAG);
+        Mark(holder, AttrIds::OMIT_END_TAG);
+        Run::AppendChild(CurrentParent(), holder);
+        Push(holder);
+    }
+
+    HTMLParser::Lexer lexer(this, 0);
+    lexer_ = &lexer;
+    int32_t result = lexer.Run();
+    lexer_ = nullptr;
+    if (!finished) EndParse();
+    // The last element left open goes with the lexer's end of input.
+    while (!open_.empty()) Pop();
+    fixInvalidNesting = savedPrefs[0];
+    throwAwayExtraEndTags = savedPrefs[1];
+    warnWhenRewriting = savedPrefs[2];
+    logInvalidMarkup = savedPrefs[3];
+    SetCharSource(nullptr, nullptr);
+    text_ = nullptr;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Content model answers.
+
+bool HTMLParserContext::IsUnparsedContent() { return CurrentFlags() & TagRuleUnparsedText; }
+bool HTMLParserContext::IsReplaceableTextContent() { return CurrentFlags() & TagRuleReplaceableText; }
+bool HTMLParserContext::IsRawTextContent() { return CurrentFlags() & TagRuleRawText; }
+bool HTMLParserContext::IsParsedContent() {
+    if (open_.empty()) return true;
+    uint32_t f = CurrentFlags();
+    return (f & (TagRuleParsedContent | TagRuleParsedContent2)) || !(f & (TagRuleVerbatim));
+}
+
+bool HTMLParserContext::InServerBlock() {
+    if (serverDepth_ > 0) return true;
+    return pending_ && IsGfmlTagId(pending_->tagId);
+}
+
+int32_t HTMLParserContext::GetCodePage() { return encoder ? encoder->CodePage() : 1252; }
+
+bool HTMLParserContext::IsEncodedCharacter(char16_t character) {
+    return encoder && encoder->EntityNameFor(character) != nullptr;
+}
+
+bool HTMLParserContext::LookupNamedEntity(const char16_t* text, char16_t* outCharacter, const char16_t** outName) {
+    if (encoder && encoder->LookupEntity(text, outCharacter, outName)) return true;
+    return IHTMLParserContext::LookupNamedEntity(text, outCharacter, outName);
+}
+
+bool HTMLParserContext::LookupNumericEntity(uint32_t code, char16_t* outCharacter) {
+    // One UTF-16 unit holds the character; others stay as written.
+    if (code == 0 || code > 0xFFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFF) return false;
+    *outCharacter = static_cast<char16_t>(code);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Start tags and attributes.
+
+bool HTMLParserContext::BeginStartTag(const char16_t* name) {
+    if (pending_) {
+        factory_->DestroyRun(pending_);
+        pending_ = nullptr;
+    }
+    TagId id = TagIdFromName(name, 0);
+    if (id == 0) id = TagIdFromName(name, 0);
+    rawStartTag_ = false;
+    rawStartText_.clear();
+    uint32_t f = FlagsOf(id);
+    bool empty = (f & TagRuleEmptyElement) || ((f & TagRuleEmptyBySign) && !(f & TagRuleNotEmptyBySign));
+    pending_ = empty ? static_cast<Run*>(factory_->CreateEmptyTag(id, nullptr, nullptr, 0))
+                     : static_cast<Run*>(factory_->CreateTag(id, nullptr, nullptr));
+    if (!pending_) return false;
+    const char16_t* canonical = nullptr;
+    uint32_t profileFlags = 0;
+    if (profile_) profile_->GetTagNameAndFlags(docType_, id, &canonical, &profileFlags);
+    if (profileFlags & 0x20)
+        Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
+    else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string(canonical) != name))
+        Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
+    std::u16string n(name);
+    if (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")) ++serverDepth_;
+    else if (EqualNoCase(n, u"vx:beginlock")) ++lockDepth_;
+    else if (EqualNoCase(n, u"vx:endlock")) lockDepth_ = std::max(0, lockDepth_ - 1);
+    else if (EqualNoCase(n, u"object")) ++objectDepth_;
+    return true;
+}
+
+bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value, const char16_t* rawText,
+                                     const char16_t* rawValue) {
+    if (!pending_) return false;
+    const char16_t* attrName = name ? name : value;
+    if (!attrName) return true;
+    AttrId id = AttrIdFromName(attrName, 0, 1);
+    std::u16string n(attrName);
+    bool translatedValue = n.size() >= 17 && EqualNoCase(n.substr(0, 17), u"vxTranslatedValue");
+    if (!translatedValue && !rawStartTag_ &&
+        FindAttrHandle(id, kNoAttrValue, pending_->attrs.entries) != kNoAttrValue) {
+        if (fixInvalidNesting) {
+            rewritten = 1;
+            if (warnWhenRewriting) Message(9315, n + u" " + DisplayName(pending_->tagId));
+            return true;
+        }
+        // The tag is kept as written, as invalid markup.
+        rawStartTag_ = true;
+    }
+    if (rawStartTag_) {
+        std::u16string raw = rawText ? rawText : u"";
+        rawStartText_ += raw;
+        if (name) {
+            rawStartText_ += rawValue ? rawValue : (value ? value : u"");
+            if (!raw.empty() && (raw.back() == u'"' || raw.back() == u'\'')) rawStartText_.push_back(raw.back());
+        }
+        return true;
+    }
+    if (name) {
+        // The written form is kept unless it is the plain " name=\"" the generator writes.
+        std::u16string raw = rawText ? rawText : u"";
+        const char16_t* spelled = nullptr;
+        int32_t encode = 0;
+        if (profile_) profile_->GetAttrName(docType_, pending_->tagId, id, &spelled, &encode);
+        bool plain = spelled && raw == u" " + std::u16string(spelled) + u"=\"" &&
+                     !(rules_ && rules_->IsFlagAttribute(pending_->tagId, id));
+        if (!plain) RunAuxAttrs::SetString(pending_->auxAttrs, id, raw.c_str());
+        if (rawValue && *rawValue)
+            RunAttrs::SetWithTranslated(pending_->attrs, id, value ? value : u"", rawValue, 0);
+        else
+            RunAttrs::SetString(pending_->attrs, id, value ? value : u"");
+    } else {
+        RunAuxAttrs::SetString(pending_->auxAttrs, id, rawText ? rawText : value);
+        RunAttrs::SetString(pending_->attrs, id, value);
+    }
+    return true;
+}
+
+void HTMLParserContext::SetStartTagTail(const char16_t* text) {
+    if (pending_) Mark(pending_, AttrIds::START_TAG_TRAILER, text ? text : u"");
+}
+
+bool HTMLParserContext::CloseStartTag(const char16_t* trailer, bool unterminated, bool quoted) {
+    if (!pending_) return false;
+    Run* run = pending_;
+    pending_ = nullptr;
+    std::u16string tail = trailer ? trailer : u"";
+    if (rawStartTag_) {
+        if (quoted && !rawStartText_.empty() && (rawStartText_.back() == u'"' || rawStartText_.back() == u'\''))
+            rawStartText_.pop_back();
+        rawStartText_ += tail;
+        std::u16string start = GenerateStartTag(run);
+        if (!start.empty() && start.back() == u'>') start.pop_back();
+        std::u16string text = start + rawStartText_ + (unterminated ? u"" : u">");
+        rawStartTag_ = false;
+        rawStartText_.clear();
+        Run* markup = InsertInvalidMarkupRun(text, 10, nullptr, run->tagId, run);
+        factory_->DestroyRun(run);
+        return markup != nullptr;
+    }
+    if (!AllSpace(tail)) {
+        Mark(run, AttrIds::START_TAG_TRAILER, tail.c_str());
+    } else if (run->kind == RunKindEmptyTag && run->tagId != TagIds::VX_BEGINLOCK &&
+               run->tagId != TagIds::VX_ENDLOCK && IsXhtml() &&
+               ((options_ & ParseOptionSilentXhtmlRepair) || fixInvalidNesting)) {
+        Mark(run, AttrIds::START_TAG_TRAILER, u" /");
+        Mark(run, kTrailerAdded, u"true");
+        rewritten = 1;
+        if (warnWhenRewriting && !(options_ & ParseOptionSilentXhtmlRepair))
+            Message(9320, u"HTMLParserContext::CloseStartTag() " + DisplayName(run->tagId));
+    } else if (!tail.empty()) {
+        Mark(run, AttrIds::START_TAG_TRAILER, tail.c_str());
+    }
+    InsertRun(run, true);
+    if (run->tagId == TagIds::META) CheckMetaCharset(run);
+    return true;
+}
+
+bool HTMLParserContext::AbandonStartTag(const char16_t* trailer, bool quoted) {
+    if (rawStartTag_) return CloseStartTag(trailer, true, quoted);
+    if (!quoted && fixInvalidNesting) {
+        // Completed as if '>' had been read; at the end of input the tag is dropped.
+        return false;
+    }
+    if (!pending_) return true;
+    Run* run = pending_;
+    pending_ = nullptr;
+    std::u16string text = GenerateStartTag(run);
+    if (!text.empty() && text.back() == u'>') text.pop_back();
+    if (quoted && !text.empty()) text.pop_back();
+    text += trailer ? trailer : u"";
+    Park(run);
+    return InsertInvalidMarkupRun(text, quoted ? 8 : 9, nullptr, run->tagId, nullptr) != nullptr;
+}
+
+bool HTMLParserContext::EarlyEndOfFile(const char16_t*) {
+    rewritten = fixInvalidNesting;
+    Message(9304, u"");
+    if (!fixInvalidNesting && pending_) {
+        // The broken tag is kept as the text it was.
+        return false;
+    }
+    return fixInvalidNesting != 0;
+}
+
+// ---------------------------------------------------------------------------
+// End tags.
+
+bool HTMLParserContext::BeginEndTag(const char16_t* name) {
+    std::u16string n(name ? name : u"");
+    if (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")) serverDepth_ = std::max(0, serverDepth_ - 1);
+    else if (EqualNoCase(n, u"object")) objectDepth_ = std::max(0, objectDepth_ - 1);
+    endName_ = n;
+    return true;
+}
+
+bool HTMLParserContext::EndEndTag(const char16_t* trailer) {
+    std::u16string tail = trailer ? trailer : u"";
+    bool ok = true;
+    if (!endName_.empty()) {
+        std::u16string name = endName_;
+        endName_.clear();
+        if (!FlushText()) return false;
+        ok = CloseEndTag(TagIdFromName(name.c_str(), 0), name, tail);
+    } else {
+        ok = InsertInvalidMarkupRun(u"</" + tail + u">", 7, nullptr, 0, nullptr) != nullptr;
+    }
+    return ok;
+}
+
+bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling, const std::u16string& trailer) {
+    int32_t code = 0;
+    Run* element = tagId ? FindOpen(tagId) : nullptr;
+    if (element) {
+        if (UnwindTag(element, &code, true)) {
+            if (element->GetParent()) RecordEndTag(element, spelling, trailer);
+            return true;
+        }
+    } else if (fixInvalidNesting) {
+        Run* existing = tagId == TagIds::HEAD ? head_ : tagId == TagIds::BODY ? body_ : nullptr;
+        if (existing && std::find(invalidFromElements_.begin(), invalidFromElements_.end(), existing) ==
+                            invalidFromElements_.end()) {
+            RecordEndTag(existing, spelling, trailer);
+            Mark(existing, kKeepEndTag);
+            if (warnWhenRewriting) Message(9313, DisplayName(tagId));
+            rewritten = 1;
+            return true;
+        }
+        if (tagId == TagIds::P) {
+            if (RunTag* p = factory_->CreateTag(TagIds::P, nullptr, nullptr)) {
+                InsertRun(p, true);
+                if (warnWhenRewriting) Message(9317, DisplayName(tagId));
+                rewritten = 1;
+                int32_t c = 0;
+                if (FindOpen(TagIds::P) == p && UnwindTag(p, &c, true)) {
+                    if (p->GetParent()) RecordEndTag(p, spelling, trailer);
+                    return true;
+                }
+            }
+        }
+    }
+    if (code == 0) {
+        for (auto it = invalidFromElements_.rbegin(); it != invalidFromElements_.rend(); ++it) {
+            if ((*it)->tagId == tagId) {
+                code = static_cast<RunInvalidMarkup*>(*it)->code;
+                invalidFromElements_.erase(std::next(it).base());
+                break;
+            }
+        }
+    }
+    if (code == 0 && throwAwayExtraEndTags) {
+        rewritten = 1;
+        if (warnWhenRewriting) Message(9316, DisplayName(tagId));
+        return true;
+    }
+    std::u16string name = spelling.empty() ? DisplayName(tagId) : spelling;
+    bool letter = !name.empty() && (HTMLParser::IsNameStart(name[0]) || name[0] == u'@');
+    std::u16string text = (letter ? u"</" : u"<") + name + trailer + (lexer_ && lexer_->endTagUnterminated ? u"" : u">");
+    InsertInvalidMarkupRun(text, code, nullptr, tagId, nullptr);
+    return true;
+}
+
+void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spelling, const std::u16string& trailer) {
+    Unmark(element, AttrIds::OMIT_END_TAG);
+    const char16_t* canonical = nullptr;
+    uint32_t profileFlags = 0;
+    if (profile_) profile_->GetTagNameAndFlags(docType_, element->tagId, &canonical, &profileFlags);
+    if ((profileFlags & 0x20) ||
+        (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical)))
+        Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
+    if (lexer_ && lexer_->endTagUnterminated) Mark(element, kUnclosedEndTag, u"true");
+    if (!trailer.empty()) Mark(element, AttrIds::END_TAG_TRAILER, trailer.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Text.
+
+bool HTMLParserContext::BeginText() {
+    if (!pendingText_) pendingText_ = factory_->CreateText(u"");
+    return pendingText_ != nullptr;
+}
+
+bool HTMLParserContext::FlushBuffer() {
+    if (textBuffer_.empty()) return true;
+    bool ok = BeginText();
+    if (ok) pendingText_->InsertText(pendingText_->length, textBuffer_.data(), static_cast<int64_t>(textBuffer_.size()));
+    textBuffer_.clear();
+    if (ok && pendingText_->length > kRunFinishLength) return FlushText();
+    return ok;
+}
+
+char16_t HTMLParserContext::AddCharacter(char16_t character) {
+    textBuffer_.push_back(character);
+    if (dataMode == 0 && textBuffer_.size() >= kTextBufferSize && !FlushBuffer()) return kEndOfInput;
+    return character;
+}
+
+bool HTMLParserContext::FlushText() {
+    if (!textBuffer_.empty()) {
+        if (!BeginText()) return false;
+        pendingText_->InsertText(pendingText_->length, textBuffer_.data(), static_cast<int64_t>(textBuffer_.size()));
+        textBuffer_.clear();
+    }
+    RunText* run = pendingText_;
+    pendingText_ = nullptr;
+    if (!run) return true;
+    if (run->length == 0) {
+        factory_->DestroyRun(run);
+        return true;
+    }
+    bool raw = IsRawTextContent() || IsUnparsedContent();
+    if (!raw && InServerBlock() && run->length > 3 && run->text[0] == u'#' && run->text[run->length - 1] == u'#')
+        raw = true;
+    if (raw) Mark(run, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING);
+    return InsertRun(run, true);
+}
+
+bool HTMLParserContext::AddEntity(const char16_t* decoded, const char16_t* source, int64_t length) {
+    if (!FlushText()) return false;
+    std::u16string text = length < 1 ? std::u16string(decoded ? decoded : u"")
+                                     : std::u16string(decoded, static_cast<size_t>(length));
+    RunText* run = factory_->CreateText(text.c_str());
+    if (!run) return false;
+    run->tagId = TextClassEntity;
+    Mark(run, AttrIds::TEXT_ENTITY_NAME, source ? source : u"");
+    InsertRun(run, true);
+    return BeginText();
+}
+
+// ---------------------------------------------------------------------------
+// Invalid markup.
+
+std::u16string HTMLParserContext::GenerateStartTag(Run* element) {
+    RunList* scratch = factory_->CreateList(RunKindList, 0, nullptr, nullptr);
+    if (!scratch) return {};
+    // The start tag alone: the element is written from a childless shell.
+    Run* shell = nullptr;
+    if (FAILED(factory_->CloneRun(element, &shell, 0, 0)) || !shell) {
+        factory_->DestroyRun(scratch);
+        return {};
+    }
+    Unmark(shell, AttrIds::OMIT_START_TAG);
+    Mark(shell, AttrIds::OMIT_END_TAG);
+    Run::AppendChild(scratch, shell);
+    HTMLOutput out(profile_, rules_, encoder, docType_, {});
+    KorbaStringStream stream;
+    RunRange whole;
+    whole.Init(scratch, 1, scratch, kInnerEnd, 2);
+    out.OutputRange(whole, &stream, HTMLOutput::NoServerMarkupScan);
+    factory_->DestroyRun(scratch);
+    return stream.text;
+}
+
+Run* HTMLParserContext::InsertInvalidMarkupRun(const std::u16string& text, int32_t code, Run* after, TagId tagId,
+                                               Run* source) {
+    if (source && Has(source, AttrIds::OMIT_START_TAG)) return nullptr;
+    if (!FlushText()) return nullptr;
+    RunInvalidMarkup* run = factory_->CreateInvalidMarkup();
+    if (!run) return nullptr;
+    run->code = code;
+    run->text = text;
+    run->SetMessage(text.c_str());
+    run->tagId = static_cast<uint16_t>(tagId);
+    if (source) {
+        for (AttrId id : {kOutline, static_cast<AttrId>(AttrIds::OUTLINEID)})
+            if (const char16_t* v = source->GetAttr(id, nullptr, false)) RunAttrs::SetString(run->attrs, id, v);
+    }
+    if (after && after->GetParent())
+        Run::InsertAfterInContainer(after->GetParent(), run, after);
+    else
+        Run::AppendChild(CurrentParent(), run);
+    if (logInvalidMarkup) Message(9311, u"InsertInvalidMarkupRun " + text);
+    return run;
+}
+
+void HTMLParserContext::InsertInvalidMarkup(const char16_t* text) {
+    InsertInvalidMarkupRun(u"<" + std::u16string(text ? text : u""), 7, nullptr, 0, nullptr);
+}
+
+Run* HTMLParserContext::ElementToInvalidMarkup(Run* element, int32_t code, Run* after) {
+    std::u16string text;
+    if (element->kind == RunKindText) {
+        text = static_cast<RunText*>(element)->Text();
+    } else if (IsElement(element)) {
+        if (Has(element, AttrIds::OMIT_START_TAG)) return nullptr;
+        text = GenerateStartTag(element);
+        if (text.empty()) text = u"<" + DisplayName(element->tagId) + u">";
+    } else if (element->kind == RunKindInvalidMarkup) {
+        text = static_cast<RunInvalidMarkup*>(element)->text;
+    } else {
+        text = u"{unknown markup}";
+    }
+    Run* run = InsertInvalidMarkupRun(text, code, after, IsElement(element) ? element->tagId : 0, element);
+    if (run) invalidFromElements_.push_back(run);
+    return run;
+}
+
+void HTMLParserContext::MoveChildrenAfter(Run* element) {
+    RunList* list = AsList(element);
+    if (!list || !element->GetParent()) return;
+    Run* at = element;
+    while (Run* child = list->RawFirstChild()) {
+        child->Unlink();
+        Run::InsertAfterInContainer(element->GetParent(), child, at);
+        at = child;
+    }
+}
+
+void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code) {
+    // The element stops being open; what was open inside it stays open.
+    auto it = std::find(open_.begin(), open_.end(), element);
+    if (it != open_.end()) open_.erase(it);
+    ForgetImplied(element);
+    MoveChildrenAfter(element);
+    ElementToInvalidMarkup(element, code, element);
+    Park(element);
+    // Elements that were open inside it now hang under its old parent.
+    if (!open_.empty()) RebuildStackFrom(open_.back());
+}
+
+// ---------------------------------------------------------------------------
+// Directives, CDATA, processing instructions.
+
+bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t length, bool unterminated) {
+    if (!FlushText()) return false;
+    RunDirective* run = factory_->CreateDirective();
+    if (!run) return false;
+    run->tagId = static_cast<uint16_t>(kind);
+    run->text = text ? (length < 0 ? std::u16string(text) : std::u16string(text, static_cast<size_t>(length)))
+                     : std::u16string();
+    if (unterminated) Mark(run, kUnclosedDirective);
+    return InsertRun(run, true);
+}
+
+bool HTMLParserContext::AddProcessingInstruction(const char16_t* text) {
+    std::u16string t(text ? text : u"");
+    // An XML declaration before the body makes the page XML.
+    if (!body_ && t.size() >= 3 && EqualNoCase(t.substr(0, 3), u"xml") && (t.size() == 3 || IsSpace(t[3])))
+        flags_ |= ParseFlagXml;
+    return false;
+}
+
+bool HTMLParserContext::BeginCDATA() {
+    if (!FlushText() || !BeginStartTag(u"XMLCDATA")) return false;
+    Mark(pending_, kXmlCdata);
+    Unmark(pending_, AttrIds::ORIG_START_TAG_NAME);
+    return CloseStartTag(u"", false, false);
+}
+
+bool HTMLParserContext::EndCDATA() {
+    if (!FlushText()) return false;
+    Run* cdata = FindOpen(XmlCdataId());
+    if (cdata) {
+        int32_t code = 0;
+        if (UnwindTag(cdata, &code, true)) {
+            Unmark(cdata, AttrIds::OMIT_END_TAG);
+            return true;
+        }
+    }
+    return InsertInvalidMarkupRun(u"]]>", 0, nullptr, XmlCdataId(), nullptr) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Placement.
+
+void HTMLParserContext::Append(Run* run) {
+    Run::AppendChild(CurrentParent(), run);
+    if (run->kind == RunKindTag || run->kind == RunKindObject) {
+        if (run->kind == RunKindTag) {
+            const char16_t* trailer = RunAuxAttrs::GetString(run->auxAttrs, AttrIds::START_TAG_TRAILER, nullptr);
+            if (trailer) {
+                std::u16string t(trailer);
+                size_t slash = t.find(u'/');
+                if (slash != std::u16string::npos && AllSpace(t.substr(slash + 1))) {
+                    // A self-closed element holds nothing.
+                    Mark(run, AttrIds::OMIT_END_TAG);
+                    MarkCollapsibleParagraph(run);
+                    return;
+                }
+            }
+        }
+        Push(run);
+        if (run->tagId == TagIds::HEAD) head_ = run;
+        if (run->tagId == TagIds::BODY) body_ = run;
+        if (run->tagId == TagIds::HTML) html_ = run;
+        if (run->tagId == TagIds::SCRIPT) {
+            std::string digits = std::to_string(line_);
+            Mark(run, kLineNumber, std::u16string(digits.begin(), digits.end()).c_str());
+        }
+    }
+}
+
+bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
+    uint32_t f = FlagsOf(tagId);
+    bool empty = (f & TagRuleEmptyElement) || ((f & TagRuleEmptyBySign) && !(f & TagRuleNotEmptyBySign));
+    Run* element = empty ? static_cast<Run*>(factory_->CreateEmptyTag(tagId, nullptr, nullptr, 0))
+                         : static_cast<Run*>(factory_->CreateTag(tagId, nullptr, nullptr));
+    if (!element) return false;
+    Mark(element, AttrIds::OMIT_START_TAG);
+    Mark(element, AttrIds::OMIT_END_TAG);
+    InsertRun(element, true);
+    if (element->GetParent() && element->GetParent() != holding_) implied_.push_back(element);
+    return true;
+}
+
+bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
+    TagId ruleId = RuleTagIdOfRun(run);
+    bool refused = false;
+
+    // A link inside a link closes the outer one first.
+    if (run->tagId == TagIds::A && IsElement(run) && run->GetAttrByName(u"HREF", nullptr)) {
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+            Run* a = *it;
+            if (a->tagId != TagIds::A || !a->GetAttrByName(u"HREF", nullptr)) continue;
+            int32_t code = 0;
+            if (fixInvalidNesting && UnwindTag(a, &code, false))
+                Unmark(a, AttrIds::OMIT_END_TAG);
+            else
+                refused = true;
+            break;
+        }
+    }
+
+    if (!refused && IsAllowed(ruleId)) {
+        Append(run);
+        return true;
+    }
+
+    if (!refused && allowImplied && rules_) {
+        TagId impliedId = rules_->FindImpliedParent(docType_, CurrentModel(), ruleId);
+        if (impliedId) {
+            if (impliedId == TagIds::BODY && body_ && !FindOpen(TagIds::BODY) && fixInvalidNesting) {
+                // Content after the body was closed goes back into it.
+                RebuildStackFrom(body_);
+                Append(run);
+                return true;
+            }
+            // The implied parent takes the run whatever its own parents turned out to be.
+            if (CreateImpliedElement(impliedId)) {
+                Append(run);
+                return true;
+            }
+        }
+    }
+
+    if (!refused && fixInvalidNesting && (run->tagId == TagIds::BODY || run->tagId == TagIds::HEAD ||
+                                          run->tagId == TagIds::HTML) && IsElement(run)) {
+        Run* existing = run->tagId == TagIds::BODY ? body_ : run->tagId == TagIds::HEAD ? head_ : html_;
+        if (existing) {
+            // A second BODY (or HEAD, HTML) start tag adds to the one there is.
+            RunAttrs::AddAll(existing->attrs, run->attrs);
+            RunAuxAttrs::AddAll(existing->auxAttrs, run->auxAttrs);
+            Unmark(existing, AttrIds::OMIT_START_TAG);
+            Unmark(existing, AttrIds::OMIT_END_TAG);
+            ForgetImplied(existing);
+            if (warnWhenRewriting) Message(9312, DisplayName(run->tagId));
+            rewritten = 1;
+            Park(run);
+            return true;
+        }
+    }
+
+    if (!refused && allowImplied) {
+        // Close open elements until one takes the run (or implies a parent for it).
+        size_t depth = open_.size();
+        size_t found = depth;
+        for (size_t i = depth; i > 0; --i) {
+            Run* candidate = open_[i - 1];
+            if (rules_ && rules_->IsStopTag(candidate->tagId)) break;
+            TagId model = parentModel_;
+            for (size_t j = i - 1; j > 0; --j)
+                if (!(FlagsOf(open_[j - 1]->tagId) & TagRuleTransparent)) {
+                    model = open_[j - 1]->tagId;
+                    break;
+                }
+            if (!rules_ || rules_->IsCustomTag(ruleId) || rules_->IsAllowedIn(docType_, model, ruleId) ||
+                rules_->FindImpliedParent(docType_, model, ruleId)) {
+                found = i - 1;
+                break;
+            }
+        }
+        if (found < depth) {
+            Run* x = open_[found];
+            int32_t code = 0;
+            bool closed;
+            if (FlagsOf(x->tagId) & TagRuleEndTagOptional) {
+                closed = true;
+                while (open_.size() > found && closed) closed = CloseCurrent(1, true) != nullptr || open_.size() <= found;
+            } else {
+                closed = UnwindTag(x, &code, false);
+            }
+            if (closed && open_.size() <= found) {
+                // Each retry stands on fewer open elements, so this ends.
+                return InsertRun(run, true);
+            }
+        }
+    }
+
+    // Nowhere to go: kept as the markup it was.
+    if (run->kind == RunKindText) {
+        // Text keeps its place; only markup is refused.
+        Run::AppendChild(CurrentParent(), run);
+        return true;
+    }
+    if (run->kind == RunKindEmptyTag || run->kind == RunKindTag || run->kind == RunKindObject) {
+        ElementToInvalidMarkup(run, 3, nullptr);
+        Park(run);
+        return true;
+    }
+    Run::AppendChild(CurrentParent(), run);
+    return true;
+}
+
+int32_t HTMLParserContext::GetUnwindPriority(Run* element) const {
+    if (IsNamedAnchor(element)) return 10000;
+    if (rules_ && rules_->IsCustomTag(element->tagId)) return rules_->IsTagLibraryCustomTag(element->tagId) ? 0 : 999999;
+    if (element->tagId == TagIds::A) return 1;
+    if (rules_ && rules_->IsInlineFormattingTag(element->tagId)) return 0;
+    if (element->tagId == TagIds::CENTER) return 2;
+    if (int k = rules_ ? rules_->TagGroupIndex(element->tagId) : 0) return 10000 + k;
+    return 10000;
+}
+
+int HTMLParserContext::ComparePriorities(Run* a, Run* b) const {
+    auto top = [](Run* r) {
+        return r->tagId == TagIds::BODY || r->tagId == TagIds::HEAD || r->tagId == TagIds::HTML ||
+               r->tagId == TagIds::VXTemplate_Editable || r->tagId == TagIds::VXTInstance_Editable;
+    };
+    if (top(a) || top(b)) return top(a) == top(b) ? 0 : top(a) ? 1 : -1;
+    bool la = IsTagLibraryTagId(a->tagId, 0), lb = IsTagLibraryTagId(b->tagId, 0);
+    if (la != lb) return la ? 1 : -1;
+    int32_t pa = GetUnwindPriority(a), pb = GetUnwindPriority(b);
+    return pa > pb ? 1 : pa < pb ? -1 : 0;
+}
+
+bool HTMLParserContext::ReopenClones(std::vector<Run*>& clones) {
+    bool ok = true;
+    for (Run* clone : clones) {
+        Run* copy = nullptr;
+        if (FAILED(factory_->CloneRun(clone, &copy, 0, 0)) || !copy) {
+            Message(9314, DisplayName(clone->tagId));
+            ok = false;
+            break;
+        }
+        // The copy has no start tag of its own in the source.
+        Mark(copy, AttrIds::OMIT_START_TAG);
+        Mark(copy, AttrIds::OMIT_END_TAG);
+        InsertRun(copy, false);
+        if (FindOpen(copy->tagId) == copy) implied_.push_back(copy);
+    }
+    for (Run* clone : clones) factory_->DestroyRun(clone);
+    clones.clear();
+    return ok;
+}
+
+bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitEnd) {
+    if (outCode) *outCode = 0;
+    bool inlineE = rules_ && (rules_->IsInlineFormattingTag(element->tagId) || element->tagId == TagIds::CENTER);
+    // Elements whose end tag may be left out close quietly.
+    while (!open_.empty() && open_.back() != element) {
+        Run* top = open_.back();
+        if (!(IsImpliedTop(top) || (FlagsOf(top->tagId) & TagRuleEndTagOptional))) break;
+        if (inlineE) break;
+        if (!CloseCurrent(1, true)) break;
+    }
+    while (!open_.empty() && open_.back() != element && open_.back()->tagId == EmbedId()) CloseCurrent(1, true);
+    if (open_.empty()) return false;
+    if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+
+    if (open_.back() == element) {
+        if (explicitEnd && (element->tagId == TagIds::HEAD || element->tagId == TagIds::BODY ||
+                            element->tagId == TagIds::HTML))
+            Mark(element, kKeepEndTag);
+        CloseCurrent(explicitEnd ? 2 : 1, true);
+        return true;
+    }
+    if (explicitEnd && std::find(implied_.begin(), implied_.end(), element) != implied_.end()) return false;
+
+    if (rules_ && rules_->IsCustomTag(element->tagId) && !rules_->IsTagLibraryCustomTag(element->tagId)) {
+        ElementToInvalidMarkupInPlace(element, 1);
+        if (outCode) *outCode = 1;
+        return false;
+    }
+
+    if (!fixInvalidNesting) {
+        // Without repair the elements in the way are kept as markup, unless one
+        // of them outranks the element being closed.
+        while (open_.back() != element) {
+            for (auto it = open_.rbegin(); *it != element; ++it) {
+                if (ComparePriorities(*it, element) > 0) {
+                    ElementToInvalidMarkupInPlace(element, 1);
+                    if (outCode) *outCode = 1;
+                    return false;
+                }
+            }
+            Run* top = open_.back();
+            ElementToInvalidMarkupInPlace(top, IsTagLibraryTagId(element->tagId, 0) ? 2 : 1);
+            if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+        }
+        CloseCurrent(explicitEnd ? 2 : 1, true);
+        return true;
+    }
+
+    if (element->tagId == TagIds::HEAD || element->tagId == TagIds::BODY || element->tagId == TagIds::HTML ||
+        element->tagId == TagIds::TABLE || element->tagId == TagIds::TD || element->tagId == TagIds::TH ||
+        element->tagId == TagIds::TR || IsNamedAnchor(element)) {
+        while (open_.back() != element)
+            if (!CloseCurrent(1, true)) return false;
+        CloseCurrent(explicitEnd ? 2 : 1, true);
+        return true;
+    }
+
+    int32_t priority = GetUnwindPriority(element);
+    if (priority >= 10000) {
+        // A block element: an outranking element in the way keeps it open.
+        for (auto it = open_.rbegin(); *it != element; ++it) {
+            Run* p = *it;
+            if (GetUnwindPriority(p) < 10000 || IsNamedAnchor(p) || p->tagId == EmbedId()) continue;
+            if (FlagsOf(p->tagId) & TagRuleEndTagOptional) continue;
+            if (ComparePriorities(p, element) > 0) {
+                ElementToInvalidMarkupInPlace(element, 1);
+                if (outCode) *outCode = 1;
+                return false;
+            }
+        }
+    }
+    // Close what is open inside the element; inline elements among them are
+    // opened again after it.
+    std::vector<Run*> clones;
+    while (open_.back() != element) {
+        Run* top = open_.back();
+        bool reopen = GetUnwindPriority(top) < 10000 && !(FlagsOf(top->tagId) & TagRuleEndTagOptional);
+        if (reopen) {
+            Run* clone = nullptr;
+            if (FAILED(factory_->CloneRun(top, &clone, 0, 0)) || !clone) {
+                Message(9314, DisplayName(top->tagId));
+                for (Run* c : clones) factory_->DestroyRun(c);
+                return false;
+            }
+            clones.push_back(clone);
+        }
+        Pop();
+        ForgetImplied(top);
+        Mark(top, AttrIds::OMIT_END_TAG);
+        rewritten = 1;
+        MarkCollapsibleParagraph(top);
+    }
+    CloseCurrent(explicitEnd ? 2 : 1, false);
+    std::reverse(clones.begin(), clones.end());
+    bool hadClones = !clones.empty();
+    bool ok = ReopenClones(clones);
+    if (hadClones) {
+        if (warnWhenRewriting) Message(9318, DisplayName(element->tagId));
+        rewritten = 1;
+    }
+    return ok;
+}
+
+Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
+    if (open_.empty()) return nullptr;
+    Run* element = open_.back();
+    if (IsImpliedTop(element)) implied_.pop_back();
+    bool byEndTag = how == 2;
+    if (how == 1 && !(FlagsOf(element->tagId) & TagRuleEndTagOptional) && !Has(element, AttrIds::OMIT_START_TAG) &&
+        !Has(element, AttrIds::OMIT_END_TAG)) {
+        if (!fixInvalidNesting) {
+            ElementToInvalidMarkupInPlace(element, 5);
+            return nullptr;
+        }
+        if (warn && warnWhenRewriting) Message(9308, DisplayName(element->tagId));
+        rewritten = 1;
+        byEndTag = true;
+    }
+    if (!byEndTag) {
+        if (!Has(element, kKeepEndTag)) Mark(element, AttrIds::OMIT_END_TAG);
+    } else {
+        Unmark(element, AttrIds::OMIT_END_TAG);
+    }
+    Pop();
+    MarkCollapsibleParagraph(element);
+    return element;
+}
+
+void HTMLParserContext::MarkCollapsibleParagraph(Run* element) {
+    bool pLike = IsParagraphLikeTag(element->tagId) ||
+                 (element->tagId == FontId() && element->GetParent() && element->GetParent()->tagId == TagIds::TD);
+    if (!pLike || Has(element, AttrIds::OMIT_END_TAG) || element->kind != RunKindTag) return;
+    Run* entity = nullptr;
+    for (Run* c = element->GetFirstChild(); c; c = c->GetNextSibling()) {
+        if (IsWhitespaceText(c)) continue;
+        const RunText* t = AsText(c);
+        if (t && t->tagId == TextClassEntity && !entity) {
+            std::u16string name = RunAuxAttrs::GetString(c->auxAttrs, AttrIds::TEXT_ENTITY_NAME, u"");
+            if (name == u"&nbsp;" || name == u"&nbsp") {
+                entity = c;
+                continue;
+            }
+        }
+        return;
+    }
+    if (!entity) {
+        Mark(element, kParaCollapsible);
+        return;
+    }
+    // Only white space besides: the generator writes the reference back itself.
+    if (entity->GetNextSibling() || entity->GetPreviousSibling()) return;
+    Mark(element, kDblByteNbsp, RunAuxAttrs::GetString(entity->auxAttrs, AttrIds::TEXT_ENTITY_NAME, u"&nbsp;"));
+    entity->Unlink();
+    factory_->DestroyRun(entity);
+}
+
+// ---------------------------------------------------------------------------
+// End of parse, messages, encodings.
+
+bool HTMLParserContext::EndParse() {
+    bool ok = FlushText();
+    if (pending_) {
+        factory_->DestroyRun(pending_);
+        pending_ = nullptr;
+    }
+    while (!open_.empty() && (FlagsOf(open_.back()->tagId) & TagRuleEndTagOptional)) CloseCurrent(1, true);
+    while (!open_.empty()) {
+        size_t before = open_.size();
+        CloseCurrent(1, true);
+        if (open_.size() >= before) Pop();
+    }
+    factory_->DestroyDescendants(holding_);
+    implied_.clear();
+    invalidFromElements_.clear();
+    return ok;
+}
+
+void HTMLParserContext::LogMessage(const char16_t* sourceName, const char16_t* format, ...) {
+    Message(0, std::u16string(sourceName ? sourceName : u"") + u": " + (format ? format : u""));
+}
+
+void HTMLParserContext::CheckMetaCharset(Run* meta) {
+    const char16_t* charset = meta->GetAttrByName(u"CHARSET", nullptr);
+    std::u16string name;
+    if (charset) {
+        name = charset;
+    } else if (const char16_t* content = meta->GetAttrByName(u"CONTENT", nullptr)) {
+        const char16_t* equiv = meta->GetAttrByName(u"HTTP-EQUIV", nullptr);
+        if (!equiv || !EqualNoCase(std::u16string(equiv), u"content-type")) return;
+        std::u16string c(content);
+        std::u16string lower;
+        for (char16_t ch : c) lower.push_back(ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch);
+        size_t at = lower.find(u"charset=");
+        if (at == std::u16string::npos) return;
+        size_t start = at + 8, end = start;
+        while (end < c.size() && c[end] != u';' && !IsSpace(c[end]) && c[end] != u'"' && c[end] != u'\'') ++end;
+        name = c.substr(start, end - start);
+    } else {
+        return;
+    }
+    if (auto lookup = DocumentModelHooks().lookupCharsetCodePage) {
+        int cp = lookup(name);
+        if (cp >= 0) detectedCodePage_ = cp;
+    }
+}

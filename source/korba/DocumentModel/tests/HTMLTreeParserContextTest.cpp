@@ -1,0 +1,318 @@
+#include "DocumentModel/HTMLTreeParserContext.h"
+
+#include "DocumentModel/HTMLOutput.h"
+#include "TreeBuilder.h"
+
+#include "DocumentModel/NeighbourServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Encoder : HTMLEntityEncoder {
+    const char16_t* EntityNameFor(char16_t c) const override {
+        switch (c) {
+        case u'<': return u"lt";
+        case u'>': return u"gt";
+        case u'&': return u"amp";
+        case 0xA0: return u"nbsp";
+        default: return nullptr;
+        }
+    }
+    bool IsKnownEntityName(const std::u16string& n) const override {
+        for (const auto& e : kEntities)
+            if (n == e.name) return true;
+        return false;
+    }
+    int32_t CodePage() const override { return 65001; }
+    bool LookupEntity(const char16_t* text, char16_t* ch, const char16_t** name) const override {
+        std::u16string_view t(text);
+        for (const auto& e : kEntities) {
+            std::u16string_view n(e.name);
+            if (t.substr(0, n.size()) == n) {
+                *ch = e.ch;
+                *name = e.name;
+                return true;
+            }
+        }
+        return false;
+    }
+    struct Entity {
+        const char16_t* name;
+        char16_t ch;
+    };
+    static constexpr Entity kEntities[] = {{u"amp", u'&'}, {u"lt", u'<'},  {u"gt", u'>'},
+                                           {u"nbsp", 0xA0}, {u"copy", 0xA9}, {u"quot", u'"'}};
+};
+
+// A small HTML rule set: tables, lists, paragraphs that hold inline content
+// only, and the document structure.
+struct HtmlRules : IParseTagRules {
+    static bool In(TagId id, std::initializer_list<TagId> ids) {
+        for (TagId x : ids)
+            if (x == id) return true;
+        return false;
+    }
+    static TagId Cdata() { return TagIdFromName(u"{CDATA}", 0); }
+    static TagId Title() { return TagIdFromName(u"TITLE", 0); }
+    static bool Inline(TagId id) {
+        return id == Cdata() || id == TagIds::Any || In(id, {TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM,
+                                                             TagIds::STRONG, TagIds::BR, TagIds::IMG});
+    }
+    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
+        if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
+        if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))
+            return TagRuleEmptyElement | TagRuleNoEndTag;
+        if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
+                    TagIds::BODY, TagIds::HTML, TagIds::DT, TagIds::DD}))
+            return TagRuleEndTagOptional | TagRuleParsedContent;
+        return TagRuleParsedContent;
+    }
+    bool IsFlagAttribute(TagId, AttrId) const override { return false; }
+    bool IsLinkAttribute(TagId, AttrId) const override { return false; }
+    bool IsAllowedIn(const DocTypeSpec*, TagId model, TagId child) const override {
+        if (child == TagIds::Any) return true;
+        if (In(child, {TagIds::TD, TagIds::TH})) return model == TagIds::TR;
+        if (child == TagIds::TR) return model == TagIds::TBODY;
+        if (child == TagIds::TBODY) return model == TagIds::TABLE;
+        if (child == TagIds::LI) return In(model, {TagIds::UL, TagIds::OL});
+        if (child == TagIds::HTML) return model == TagIdFromName(u"{SGML-HTML}", 0);
+        if (In(child, {TagIds::HEAD, TagIds::BODY})) return model == TagIds::HTML;
+        if (model == TagIdFromName(u"{SGML-HTML}", 0)) return false;
+        if (model == TagIds::HTML) return false;
+        if (model == TagIds::HEAD) return In(child, {Title(), TagIds::META, TagIds::LINK, TagIds::SCRIPT, TagIds::STYLE});
+        if (In(model, {TagIds::TABLE, TagIds::TBODY, TagIds::TR, TagIds::UL, TagIds::OL})) return false;
+        if (In(model, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG, Title()}))
+            return Inline(child);
+        return true;
+    }
+    TagId FindImpliedParent(const DocTypeSpec*, TagId model, TagId child) const override {
+        if (In(model, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG}))
+            return 0;
+        if (In(child, {TagIds::HEAD, TagIds::BODY})) return model == TagIdFromName(u"{SGML-HTML}", 0) ? TagIds::HTML : 0;
+        if (model == TagIds::HTML || model == TagIdFromName(u"{SGML-HTML}", 0)) return In(child, {Title(), TagIds::META, TagIds::LINK}) ? TagIds::HEAD : TagIds::BODY;
+        if (In(model, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG}))
+            return 0;
+        // Table parts and list items close their open siblings rather than nest.
+        bool inTable = In(model, {TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::TABLE});
+        if (In(child, {TagIds::TD, TagIds::TH})) return In(model, {TagIds::TD, TagIds::TH}) ? 0 : TagIds::TR;
+        if (child == TagIds::TR) return In(model, {TagIds::TD, TagIds::TH, TagIds::TR}) ? 0 : TagIds::TBODY;
+        if (child == TagIds::TBODY) return inTable ? 0 : TagIds::TABLE;
+        if (child == TagIds::LI) return model == TagIds::LI ? 0 : TagIds::UL;
+        return 0;
+    }
+};
+
+struct Doc : DocTypeSpec {
+    bool xhtml = false;
+    bool IsXhtmlDocument() const override { return xhtml; }
+    int32_t DeclarationKind() const override { return 0; }
+};
+
+// Elements as <name>, end tags written by the source as </name>, left-out end
+// tags as </name~>, implied start tags as <name*>, invalid markup as [code:text].
+std::u16string Show(const Run* r) {
+    std::u16string out;
+    if (const RunText* t = AsText(r)) return t->Text();
+    if (r->kind == RunKindInvalidMarkup) {
+        auto* m = static_cast<const RunInvalidMarkup*>(r);
+        std::string code = std::to_string(m->code);
+        return u"[" + std::u16string(code.begin(), code.end()) + u":" + m->text + u"]";
+    }
+    if (r->kind == RunKindDirective) return u"{" + static_cast<const RunDirective*>(r)->text + u"}";
+    const char16_t* name = TagNameFromId(r->tagId);
+    std::u16string n = name ? name : u"?";
+    for (auto& c : n) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    if (r->kind == RunKindEmptyTag) return u"<" + n + u"/>";
+    bool list = r->kind == RunKindList;
+    if (!list) out += u"<" + n + (RunAuxAttrs::Has(r->auxAttrs, AttrIds::OMIT_START_TAG) ? u"*>" : u">");
+    for (Run* c = r->GetFirstChild(); c; c = c->GetNextSibling()) out += Show(c);
+    if (!list) out += u"</" + n + (RunAuxAttrs::Has(r->auxAttrs, AttrIds::OMIT_END_TAG) ? u"~>" : u">");
+    return out;
+}
+
+struct ParserTest : ::testing::Test {
+    using Run = ::Run;
+    KPESourceFormat prefs;
+    KorbaSourceFormat profile{&prefs};
+    Encoder encoder;
+    HtmlRules rules;
+    PermissiveTagRules permissive;
+    Doc doc;
+    RunFactory factory{"_RunFactory_ParserTest", 65536};
+    std::vector<Run*> trees;
+    ParserTest() { profile.SetLineBreakOverride(10); }
+    ~ParserTest() override {
+        for (Run* t : trees) factory.DestroyRun(t);
+    }
+    struct Prefs {
+        int fix, throwAway, warn;
+    };
+    RunList* Parse(const std::u16string& text, Prefs p = {1, 1, 0}, bool inBody = true, const IParseTagRules* r = nullptr,
+                   std::vector<int32_t>* messages = nullptr) {
+        RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        trees.push_back(root);
+        HTMLParserContext context(&profile, r ? r : &rules, &encoder, &factory, &doc);
+        context.fixInvalidNesting = p.fix;
+        context.throwAwayExtraEndTags = p.throwAway;
+        context.warnWhenRewriting = p.warn;
+        int32_t result = inBody ? context.ParseStringInBody(text.c_str(), -1, root, 0, 0)
+                                : context.ParseString(text.c_str(), -1, root, 0, 0);
+        EXPECT_TRUE(result == 0 || result == -1) << result;
+        if (messages)
+            for (const auto& m : context.Messages()) messages->push_back(m.id);
+        return root;
+    }
+    std::u16string Generate(Run* root, const IParseTagRules* r = nullptr) {
+        HTMLOutput out(&profile, r ? r : &rules, &encoder, &doc, {});
+        KorbaStringStream stream;
+        RunRange whole;
+        whole.Init(root, 1, root, kInnerEnd, 2);
+        EXPECT_TRUE(out.OutputRange(whole, &stream, 0));
+        return stream.text;
+    }
+};
+
+std::string Narrow(const std::u16string& s) { return testtree::Narrow(s); }
+
+} // namespace
+
+TEST_F(ParserTest, NestingRepairAndImpliedElements) {
+    struct Case {
+        const char16_t* input;
+        const char16_t* tree;
+    } cases[] = {
+        // Paragraphs close each other and at blocks; the end tag may be left out.
+        {u"<p>a<p>b", u"<p>a</p~><p>b</p~>"},
+        {u"<p>a<div>b</div>", u"<p>a</p~><div>b</div>"},
+        // Table cells imply their rows, row groups and table.
+        {u"<td>x", u"<table*><tbody*><tr*><td>x</td~></tr~></tbody~></table~>"},
+        {u"<table><tr><td>1<td>2</table>",
+         u"<table><tbody*><tr><td>1</td~><td>2</td~></tr~></tbody~></table>"},
+        {u"<li>one<li>two", u"<ul*><li>one</li~><li>two</li~></ul~>"},
+        // Misnested inline elements: the inner one is closed and opened again.
+        {u"<b>1<i>2</b>3</i>", u"<b>1<i>2</i~></b><i*>3</i>"},
+        // Content left open at the end is closed quietly.
+        {u"<div><span>x", u"<div><span>x</span></div>"},
+        // A link inside a link closes the outer one.
+        {u"<a href=1>x<a href=2>y</a>", u"<a>x</a><a>y</a>"},
+        // An end tag with no element: dropped.
+        {u"a</div>b", u"ab"},
+        // An end tag of P with no P open: an empty paragraph.
+        {u"x</p>", u"x<p></p>"},
+    };
+    for (const auto& c : cases) {
+        RunList* root = Parse(c.input);
+        EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << Narrow(c.input);
+    }
+}
+
+TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
+    struct Case {
+        const char16_t* input;
+        const char16_t* tree;
+    } cases[] = {
+        {u"a</div>b", u"a[0:</div>]b"},
+        {u"<b>1<i>2</b>3</i>", u"<b>1[1:<i>]2</b>3[1:</i>]"},
+        {u"<div><span>x", u"[5:<div>][5:<span>]x"},
+        {u"<a href=1>x<a href=2>y</a>", u"<a>x[3:<a href=2>]y</a>"},
+    };
+    for (const auto& c : cases) {
+        RunList* root = Parse(c.input, {0, 0, 0});
+        EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << Narrow(c.input);
+        EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input));
+    }
+}
+
+TEST_F(ParserTest, DocumentStructureIsImpliedAndMerged) {
+    RunList* root = Parse(u"<title>t</title><p>x<body class=c>y", {1, 1, 0}, false);
+    EXPECT_EQ(Narrow(Show(root)),
+              "<html*><head*><title>t</title></head~><body><p>xy</p~></body~></html~>");
+    Run* body = root->GetFirstChild()->GetFirstChild()->GetNextSibling();
+    ASSERT_EQ(body->tagId, TagIds::BODY);
+    // The second start tag's attributes went to the body that was there.
+    EXPECT_TRUE(body->GetAttrByName(u"CLASS", nullptr));
+}
+
+TEST_F(ParserTest, AttributesAndWrittenForms) {
+    std::vector<int32_t> messages;
+    RunList* root = Parse(u"<P id=a ID=b title='x &amp; y'>t</P >", {1, 1, 1}, true, nullptr, &messages);
+    Run* p = root->GetFirstChild();
+    EXPECT_STREQ(reinterpret_cast<const char*>(p->GetAttrByName(u"ID", u"")), reinterpret_cast<const char*>(u"a"));
+    EXPECT_EQ(std::u16string(p->GetAttrByName(u"TITLE", u"")), u"x & y");
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(p->auxAttrs, AttrIds::ORIG_START_TAG_NAME, u"")), u"P");
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(p->auxAttrs, AttrIds::END_TAG_TRAILER, u"")), u" ");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), 9315), messages.end());
+    // Without repair the duplicate keeps the whole tag as markup.
+    RunList* kept = Parse(u"<span id=a ID=b>t</span>", {0, 0, 0});
+    EXPECT_EQ(Narrow(Show(kept)), "[10:<span id=a ID=b>]t[0:</span>]");
+    EXPECT_EQ(Narrow(Generate(kept)), "<span id=a ID=b>t</span>");
+}
+
+TEST_F(ParserTest, XhtmlEmptyElementsGetTheirSlash) {
+    doc.xhtml = true;
+    RunList* root = Parse(u"a<br>b");
+    Run* br = root->GetFirstChild()->GetNextSibling();
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(br->auxAttrs, AttrIds::START_TAG_TRAILER, u"")), u" /");
+    EXPECT_EQ(Narrow(Generate(root)), "a<br />b");
+}
+
+TEST_F(ParserTest, LongTextIsCutIntoRuns) {
+    RunList* root = Parse(std::u16string(3000, u'x'));
+    ASSERT_TRUE(root->GetFirstChild());
+    EXPECT_EQ(AsText(root->GetFirstChild())->length, 2047);
+    EXPECT_EQ(AsText(root->GetFirstChild()->GetNextSibling())->length, 953);
+}
+
+TEST_F(ParserTest, NbspParagraphAndEntities) {
+    RunList* root = Parse(u"<p>&nbsp;</p><p> </p>a&copy;b");
+    Run* p = root->GetFirstChild();
+    EXPECT_TRUE(p->HasNoChildren());
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(p->auxAttrs, 411, u"")),
+              u"&nbsp;");
+    EXPECT_TRUE(RunAuxAttrs::Has(p->GetNextSibling()->auxAttrs, 399));
+    EXPECT_EQ(Narrow(Generate(root)), "<p>&nbsp;</p><p> </p>a&copy;b");
+}
+
+TEST_F(ParserTest, MetaCharsetIsNoticed) {
+    DocumentModelServices saved = DocumentModelHooks();
+    DocumentModelHooks().lookupCharsetCodePage = [](const std::u16string& n) { return n == u"utf-8" ? 65001 : -1; };
+    RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    trees.push_back(root);
+    HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
+    std::u16string page = u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+    context.ParseString(page.c_str(), -1, root, 0, 0);
+    EXPECT_EQ(context.DetectedCodePage(), 65001);
+    DocumentModelHooks() = saved;
+}
+
+// Pages of our own that exercise the awkward corners: each comes back as it was
+// read, under the HTML rules without repair and with no rules at all.
+TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
+    const char16_t* pages[] = {
+        u"<!DOCTYPE html>\n<html><head><title>T</title></head>\n<body><p>One<p>Two</body></html>\n",
+        u"<table border=1><tr><td>a<td>b</tr></table>",
+        u"<b>bold <i>both</b> italic</i> plain</b>",
+        u"<div>open <span>never closed",
+        u"text & more &amp; &copy; &#169; &#x41; &unknown; a<b",
+        u"<!-- comment --><!--[if IE]><p>ie</p><![endif]--><?php echo 1; ?>",
+        u"<script>if (a < b && c > d) document.write('</p>');</script><style>p>b{}</style>",
+        u"<p class=\"a\" id='b' title=c data-x disabled>x</p>",
+        u"<img src=\"a.png\" / ><br/><br />< notatag>",
+        u"<p>broken <b attr=\"x>y</b>",
+        u"<![CDATA[ raw <b> ]]>after",
+        u"<% server %><p><%= expr %></p>",
+        u"</p></td>stray</ul>",
+    };
+    for (const char16_t* page : pages) {
+        RunList* ruled = Parse(page, {0, 0, 0});
+        EXPECT_EQ(Narrow(Generate(ruled)), Narrow(page)) << "HTML rules: " << Narrow(page) << "\n" << Narrow(Show(ruled));
+        RunList* plain = Parse(page, {0, 0, 0}, false, &permissive);
+        EXPECT_EQ(Narrow(Generate(plain, &permissive)), Narrow(page)) << "no rules: " << Narrow(page);
+    }
+}
