@@ -407,11 +407,10 @@ bool QZLogConfigure(const std::string& spec)
 
 // ---- sinks ----------------------------------------------------------------------------------
 
-void QZLogMemorySink::Write(const QZLogRecord& record, const std::string& line)
+void QZLogMemorySink::Write(const QZLogRecord& record, const std::string&)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_records.push_back(record);
-    m_lines.push_back(line);
 }
 
 std::vector<QZLogRecord> QZLogMemorySink::Records() const
@@ -423,14 +422,17 @@ std::vector<QZLogRecord> QZLogMemorySink::Records() const
 std::vector<std::string> QZLogMemorySink::Lines() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lines;
+    std::vector<std::string> lines;
+    lines.reserve(m_records.size());
+    for (const QZLogRecord& record : m_records)
+        lines.push_back(QZLogFormatLine(record));
+    return lines;
 }
 
 void QZLogMemorySink::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_records.clear();
-    m_lines.clear();
 }
 
 void QZLogAddSink(std::shared_ptr<QZLogSink> sink)

@@ -104,13 +104,13 @@ class QZLogMemorySink : public QZLogSink {
 public:
     void Write(const QZLogRecord& record, const std::string& line) override;
     std::vector<QZLogRecord> Records() const;
+    // The records as the log file shows them.
     std::vector<std::string> Lines() const;
     void Clear();
 
 private:
     mutable std::mutex m_mutex;
     std::vector<QZLogRecord> m_records;
-    std::vector<std::string> m_lines;
 };
 
 void QZLogAddSink(std::shared_ptr<QZLogSink> sink);
