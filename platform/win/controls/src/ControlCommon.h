@@ -4,6 +4,7 @@
 #include "win/Controls.h"
 #include "win/Dialogs.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -54,6 +55,10 @@ LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
+
+// The modal loop of dialogs: runs until EndDialog with the owner disabled. 'pretranslate' takes
+// the place of IsDialogMessage for callers with their own message filtering.
+INT_PTR RunModal(HWND dlg, HWND owner, const std::function<bool(MSG*)>& pretranslate = {});
 
 // Checks the auto radio button 'h' and clears the others of its group.
 void CheckRadioInGroup(HWND h);

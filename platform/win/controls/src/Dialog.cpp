@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 namespace winctl {
 namespace {
@@ -371,7 +372,7 @@ namespace winctl {
 bool RunMessageBoxAnswer(HWND dialog); // MessageBox.cpp
 
 // The modal loop of DialogBox and message boxes.
-INT_PTR RunModal(HWND dlg, HWND owner)
+INT_PTR RunModal(HWND dlg, HWND owner, const std::function<bool(MSG*)>& pretranslate)
 {
     DialogState* s = StateOf(dlg);
     s->modal = true;
@@ -417,10 +418,9 @@ INT_PTR RunModal(HWND dlg, HWND owner)
         idleSent = false;
         idleCount = 0;
         if (CallMsgFilter(&msg, MSGF_DIALOGBOX)) continue;
-        if (!IsDialogMessage(dlg, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        if (pretranslate ? pretranslate(&msg) : IsDialogMessage(dlg, &msg) != FALSE) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
     }
     INT_PTR result = IsWindow(dlg) ? StateOf(dlg)->result : 0;
     // The owner is enabled before the dialog goes, so activation returns to it.

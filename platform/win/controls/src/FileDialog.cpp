@@ -7,9 +7,9 @@
 #include "win/CommDlg.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace winctl {
-INT_PTR RunModal(HWND dlg, HWND owner);
 }
 
 using namespace winctl;

@@ -3,10 +3,10 @@
 #include "ControlCommon.h"
 
 #include <algorithm>
+#include <functional>
 #include <deque>
 
 namespace winctl {
-INT_PTR RunModal(HWND dlg, HWND owner);
 void MarkMessageBox(HWND dlg);
 
 namespace {

@@ -8,6 +8,7 @@
 #include "resources/ResourceData.h"
 #include "win/Controls.h"
 #include "win/WinUser.h"
+#include "winfw/WinApp.h"
 
 #include <functional>
 #include <string>
@@ -33,20 +34,15 @@ constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 
-#ifndef WEBZELL_DIALOG_IDS_DEFINED
-#define WEBZELL_DIALOG_IDS_DEFINED
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+// IDOK, IDCANCEL, IDYES, IDNO and the common MB_ values come with the framework's header
+// (winfw/WinApp.h); the rest of the set is here.
 constexpr int IDABORT = 3;
 constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 constexpr int IDCLOSE = 8;
 constexpr int IDHELP = 9;
 constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
-#endif
 
 // Creation ---------------------------------------------------------------------------------------
 // A template is the resource bundle's dialog structure (dialog units; controls by class name).
@@ -83,19 +79,12 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Message boxes ----------------------------------------------------------------------------------
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_OKCANCEL = 0x00000001;
 constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
-constexpr UINT MB_YESNOCANCEL = 0x00000003;
-constexpr UINT MB_YESNO = 0x00000004;
 constexpr UINT MB_RETRYCANCEL = 0x00000005;
 constexpr UINT MB_CANCELTRYCONTINUE = 0x00000006;
 constexpr UINT MB_TYPEMASK = 0x0000000F;
 constexpr UINT MB_ICONHAND = 0x00000010;
-constexpr UINT MB_ICONSTOP = MB_ICONHAND;
 constexpr UINT MB_ICONERROR = MB_ICONHAND;
-constexpr UINT MB_ICONQUESTION = 0x00000020;
-constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONASTERISK = 0x00000040;
 constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
