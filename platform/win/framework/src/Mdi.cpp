@@ -126,14 +126,16 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MDINEXT: {
         Prune(s);
         if (s.order.size() < 2) return 0;
-        // Next: the least recently active child comes forward; previous: the active one goes back.
+        // Next: the child behind the active one comes forward and the active one goes to the
+        // back; previous: the child at the back comes forward.
         if (lParam) {
-            Activate(hwnd, s, s.order[1]);
+            Activate(hwnd, s, s.order.back());
         } else {
             HWND current = s.order.front();
-            Activate(hwnd, s, s.order.back());
+            Activate(hwnd, s, s.order[1]);
             s.order.erase(std::find(s.order.begin(), s.order.end(), current));
             s.order.push_back(current);
+            ::SetWindowPos(current, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
         return 0;
     }
@@ -311,6 +313,15 @@ LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg)
 {
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+        // The MDI keys: Ctrl+F6 next child, Ctrl+Shift+F6 previous, Ctrl+F4 closes the child.
+        if (msg->message == WM_KEYDOWN && ::GetKeyState(VK_CONTROL) < 0 && ::GetKeyState(VK_MENU) >= 0 &&
+            (msg->wParam == VK_F6 || msg->wParam == VK_F4)) {
+            if (CMDIChildWnd* child = MDIGetActive()) {
+                UINT sc = msg->wParam == VK_F4 ? SC_CLOSE : (::GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW);
+                child->SendMessage(WM_SYSCOMMAND, sc, 0);
+                return TRUE;
+            }
+        }
         if (CMDIChildWnd* child = MDIGetActive()) {
             HACCEL accel = child->GetDefaultAccelerator();
             if (accel && ::TranslateAccelerator(m_hWnd, accel, msg)) return TRUE;
@@ -501,5 +512,24 @@ int CMDIChildWnd::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message)
 void CMDIChildWnd::OnSize(UINT type, int cx, int cy) { CFrameWnd::OnSize(type, cx, cy); }
 
 void CMDIChildWnd::OnClose() { CFrameWnd::OnClose(); }
+
+void CMDIChildWnd::OnSysCommand(UINT id, LPARAM lParam)
+{
+    // The client keeps the maximised state and the activation order: these go through it.
+    HWND client = ::GetParent(m_hWnd);
+    switch (id & 0xFFF0) {
+    case SC_MAXIMIZE: MDIMaximize(); return;
+    case SC_RESTORE:
+        if (IsZoomed()) {
+            MDIRestore();
+            return;
+        }
+        break;
+    case SC_NEXTWINDOW: ::SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(m_hWnd), 0); return;
+    case SC_PREVWINDOW: ::SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(m_hWnd), 1); return;
+    default: break;
+    }
+    CFrameWnd::OnSysCommand(id, lParam);
+}
 
 WZ_DEFINE_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)

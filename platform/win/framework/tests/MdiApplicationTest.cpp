@@ -213,3 +213,50 @@ TEST_F(MdiApplication, MenuBarClicksOpenPopupsWithUpdatedItems)
     auto shot = win::testing::Screenshot(f);
     EXPECT_EQ(shot.Pixel(item.right - wr.left - 2, item.top - wr.top + 2), ::GetSysColor(COLOR_MENU));
 }
+
+TEST_F(MdiApplication, SystemCommandsAndMdiKeys)
+{
+    Open(app->textTemplate);
+    CMDIChildWnd* first = Active();
+    Open(app->textTemplate);
+    CMDIChildWnd* second = Active();
+    Open(app->pictTemplate);
+    CMDIChildWnd* third = Active();
+    ASSERT_NE(first, second);
+
+    // The maximise button's command goes through the client's state.
+    third->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    BOOL maximised = FALSE;
+    app->main->MDIGetActive(&maximised);
+    EXPECT_TRUE(maximised);
+
+    auto key = [&](int vk, bool shift) {
+        win::testing::KeyDown(VK_CONTROL);
+        if (shift) win::testing::KeyDown(VK_SHIFT);
+        win::testing::KeyDown(vk);
+        MSG m;
+        while (::PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE))
+            if (!app->PumpMessage()) break;
+        win::testing::KeyUp(vk);
+        if (shift) win::testing::KeyUp(VK_SHIFT);
+        win::testing::KeyUp(VK_CONTROL);
+        Pump();
+    };
+    // Ctrl+F6 brings the child behind forward and sends the active one to the back;
+    // Ctrl+Shift+F6 brings the one at the back forward again.
+    key(VK_F6, false);
+    EXPECT_EQ(Active(), second);
+    EXPECT_TRUE(::IsZoomed(second->m_hWnd));
+    EXPECT_FALSE(::IsZoomed(third->m_hWnd));
+    key(VK_F6, true);
+    EXPECT_EQ(Active(), third);
+    // Restore through the system command, then Ctrl+F4 closes the active child.
+    third->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    app->main->MDIGetActive(&maximised);
+    EXPECT_FALSE(maximised);
+    EXPECT_FALSE(::IsZoomed(third->m_hWnd));
+    key(VK_F4, false);
+    EXPECT_EQ(app->GetOpenDocumentCount(), 2);
+    EXPECT_NE(Active(), nullptr);
+    EXPECT_NE(Active(), third);
+}

@@ -170,6 +170,7 @@ public:
     int OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnClose() override;
+    void OnSysCommand(UINT id, LPARAM lParam) override;
 
     HMENU m_hMenuShared = nullptr;
 };
