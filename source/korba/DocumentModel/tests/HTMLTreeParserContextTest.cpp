@@ -316,3 +316,87 @@ TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
         EXPECT_EQ(Narrow(Generate(plain, &permissive)), Narrow(page)) << "no rules: " << Narrow(page);
     }
 }
+
+namespace {
+
+std::u16string DecodeUtf8(const std::string& bytes) {
+    std::u16string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        auto cont = [&](size_t k) { return i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80; };
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && cont(1)) {
+            cp = ((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            len = 2;
+        } else if ((c >> 4) == 14 && cont(1) && cont(2)) {
+            cp = ((c & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+            len = 3;
+        } else if ((c >> 3) == 30 && cont(1) && cont(2) && cont(3)) {
+            cp = ((c & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) | ((bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else if (cp != 0xFFFF) {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Real-world pages that no one here wrote: the HTML documentation that Debian
+// packages install, read in place. Parsed under the HTML rules without repair,
+// and with no rules, each page is written back as it was read (line ends as
+// the reader gives them: CR LF and lone CR become LF; NULs carry nothing).
+void CheckInstalledPages(ParserTest& t, const IParseTagRules* r) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> pages;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        auto ext = it->path().extension();
+        if (it->is_regular_file(ec) && (ext == ".html" || ext == ".htm")) pages.push_back(it->path());
+    }
+    if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
+    for (const auto& page : pages) {
+        std::ifstream in(page, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::u16string input = DecodeUtf8(bytes.str());
+        std::u16string expected;
+        for (size_t i = 0; i < input.size(); ++i) {
+            char16_t c = input[i];
+            if (c == 0) continue;
+            if (c == u'\r') {
+                if (i + 1 < input.size() && input[i + 1] == u'\n') ++i;
+                c = u'\n';
+            }
+            expected.push_back(c);
+        }
+        RunList* root = t.Parse(input, {0, 0, 0}, false, r);
+        std::u16string out = t.Generate(root, r);
+        if (out != expected) {
+            size_t at = 0;
+            while (at < expected.size() && at < out.size() && expected[at] == out[at]) ++at;
+            ADD_FAILURE() << page << ": differs at " << at
+                          << "\n  read:    \"" << Narrow(expected.substr(at > 60 ? at - 60 : 0, 120)) << "\""
+                          << "\n  written: \"" << Narrow(out.substr(at > 60 ? at - 60 : 0, 120)) << "\"";
+        }
+        t.trees.erase(std::find(t.trees.begin(), t.trees.end(), root));
+        t.factory.DestroyRun(root);
+    }
+}
+
+TEST_F(ParserTest, InstalledPagesUnderHtmlRulesComeBackUnchanged) { CheckInstalledPages(*this, &rules); }
+
+TEST_F(ParserTest, InstalledPagesWithoutRulesComeBackUnchanged) { CheckInstalledPages(*this, &permissive); }
