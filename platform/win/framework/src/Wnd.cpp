@@ -665,3 +665,62 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT idLeftOver, UINT, LPRECT r
                      std::max(0, static_cast<int>(r.bottom - r.top)), TRUE);
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Modal loop
+
+int CWnd::RunModalLoop(DWORD flags)
+{
+    m_bContinueModal = TRUE;
+    m_nModalResult = -1;
+    bool showIdle = (flags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
+    HWND parent = ::GetParent(m_hWnd);
+    bool idle = true;
+    LONG idleCount = 0;
+    CWinThread* thread = AfxGetThread();
+    MSG msg;
+    while (m_bContinueModal) {
+        while (idle && !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (showIdle) {
+                ShowWindow(SW_SHOWNORMAL);
+                UpdateWindow();
+                showIdle = false;
+            }
+            if (!(flags & MLF_NOIDLEMSG) && parent && idleCount == 0)
+                ::SendMessage(parent, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, reinterpret_cast<LPARAM>(m_hWnd));
+            if ((flags & MLF_NOKICKIDLE) || !::SendMessage(m_hWnd, WM_KICKIDLE, 0 /* MSGF_DIALOGBOX */, idleCount++))
+                idle = false;
+            if (!m_bContinueModal || !::IsWindow(m_hWnd)) break;
+        }
+        if (!m_bContinueModal || !::IsWindow(m_hWnd)) break;
+        do {
+            if (!::GetMessage(&msg, nullptr, 0, 0)) {
+                // The application is quitting: leave, and let the outer loop see it too.
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                m_bContinueModal = FALSE;
+                m_nModalResult = -1;
+                break;
+            }
+            if (msg.message != WM_KICKIDLE && !(thread && thread->PreTranslateMessage(&msg))) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+            if (!m_bContinueModal || !::IsWindow(m_hWnd)) break;
+            if (!thread || thread->IsIdleMessage(&msg)) {
+                idle = true;
+                idleCount = 0;
+            }
+        } while (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    }
+    m_bContinueModal = FALSE;
+    return m_nModalResult;
+}
+
+void CWnd::EndModalLoop(int result)
+{
+    m_nModalResult = result;
+    if (m_bContinueModal) {
+        m_bContinueModal = FALSE;
+        ::PostMessage(m_hWnd, WM_NULL, 0, 0); // wakes a loop waiting in GetMessage
+    }
+}

@@ -1,6 +1,9 @@
 // The application loop: idle sequence, PreTranslateMessage order, accelerators, exit codes.
 #include "TestApp.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace fwtest;
 
 namespace {
@@ -125,4 +128,56 @@ TEST_F(AppInput, AcceleratorsOfTheActiveDocumentAndTheFrame)
     ResetProbes();
     press('T', true);
     EXPECT_TRUE(Log().empty());
+}
+
+namespace {
+// A window running its own modal loop: counts kick-idle messages and ends on a timer.
+class ModalWnd : public CWnd {
+    WZ_MESSAGE_MAP()
+public:
+    std::vector<WPARAM> kicks;
+    int maxKick = 2;
+    int ticks = 0;
+    LRESULT OnKickIdle(WPARAM, LPARAM count)
+    {
+        kicks.push_back(static_cast<WPARAM>(count));
+        return count < maxKick;
+    }
+    void OnTimer(UINT_PTR) override
+    {
+        if (++ticks == 2) EndModalLoop(42);
+    }
+};
+WZ_DEFINE_MESSAGE_MAP(ModalWnd, CWnd, wz::message(WM_KICKIDLE, &ModalWnd::OnKickIdle))
+} // namespace
+
+TEST(AppLoop, ModalLoopKicksIdleAndEndsWithItsResult)
+{
+    win::testing::Environment env;
+    LoopApp app; // the thread object whose PreTranslateMessage and idle rules the loop uses
+    ModalWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    wnd.SetTimer(1, 10);
+    // The virtual clock does not move by itself: move it while the loop waits.
+    std::thread clock([] {
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            win::AdvanceVirtualClock(10);
+        }
+    });
+    EXPECT_EQ(wnd.RunModalLoop(), 42);
+    clock.join();
+    // Each idle period counts up from 0 until the window answers 0 (at 2); the first timer
+    // message starts a new period, the second ends the loop.
+    EXPECT_EQ(wnd.kicks, (std::vector<WPARAM>{0, 1, 2, 0, 1, 2}));
+
+    // A quit request ends the modal loop and is passed on to the outer loop.
+    wnd.kicks.clear();
+    ::PostQuitMessage(5);
+    EXPECT_EQ(wnd.RunModalLoop(), -1);
+    MSG m;
+    ASSERT_TRUE(::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 5u);
+    wnd.DestroyWindow();
 }

@@ -46,6 +46,11 @@ public:
     HWND m_hWnd;
 };
 
+// RunModalLoop flags.
+constexpr DWORD MLF_NOIDLEMSG = 0x0001;
+constexpr DWORD MLF_NOKICKIDLE = 0x0002;
+constexpr DWORD MLF_SHOWONIDLE = 0x0004;
+
 // The procedure every framework window runs through.
 LRESULT AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Registers (once) a framework window class with AfxWndProc; returns its name.
@@ -108,6 +113,16 @@ public:
     LRESULT Default();
     // Update requests from idle time to the bars and children of a frame.
     virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
+
+    // A modal loop on our own message loop, for dialogs, tracking and the like. While the
+    // queue is empty the window gets WM_KICKIDLE(MSGF_DIALOGBOX, count) with a rising count
+    // until it answers 0, and the parent WM_ENTERIDLE; a message that counts as activity
+    // starts the count again. Messages pass the thread's PreTranslateMessage. A WM_QUIT ends
+    // the loop (with -1) and is posted again for the outer loop.
+    virtual int RunModalLoop(DWORD flags = 0);
+    virtual void EndModalLoop(int result);
+    virtual BOOL ContinueModal() { return m_bContinueModal; }
+    int m_nModalResult = -1;
 
     // Handle helpers.
     LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::SendMessage(m_hWnd, msg, w, l); }
@@ -204,6 +219,7 @@ public:
 
 protected:
     WNDPROC m_pfnSuper = nullptr; // the procedure subclassing replaced
+    BOOL m_bContinueModal = FALSE;
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
 };
 
