@@ -3,6 +3,7 @@
 #include "Utility/FileUtils.h"
 #include "base/FileApi.h"
 #include "base/PathMapping.h"
+#include "base/Time.h"
 
 #include <unzip.h>
 
@@ -148,8 +149,7 @@ void SetExtractedFileTime(const char* fileName, uint32_t dosDateTime)
         local.tm_isdst = -1;
         const time_t seconds = std::mktime(&local);
         if (seconds != static_cast<time_t>(-1)) {
-            const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
-            FILETIME stamp{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+            FILETIME stamp = wintime::TimeTToFileTime(seconds);
             SetFileTime(file, &stamp, &access, &stamp);
         }
     }
