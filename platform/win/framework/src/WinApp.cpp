@@ -4,7 +4,9 @@
 #include "resources/ResourceLoader.h"
 #include "winfw/DocView.h"
 #include "winfw/Frame.h"
+#include "winfw/RecentFiles.h"
 
+#include <algorithm>
 #include <mutex>
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -178,6 +180,8 @@ CWinApp::~CWinApp()
 {
     delete m_pDocManager;
     m_pDocManager = nullptr;
+    delete m_pRecentFileList;
+    m_pRecentFileList = nullptr;
     if (g_app == this) g_app = nullptr;
 }
 
@@ -203,7 +207,40 @@ BOOL CWinApp::OnIdle(LONG count)
     return more;
 }
 
-int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
+int CWinApp::ExitInstance()
+{
+    if (m_pRecentFileList) m_pRecentFileList->WriteList();
+    return CWinThread::ExitInstance();
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles)
+{
+    if (maxRecentFiles == 0) return;
+    delete m_pRecentFileList;
+    m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d",
+                                            static_cast<int>(std::min(maxRecentFiles, 16u)));
+    m_pRecentFileList->ReadList();
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* ui)
+{
+    if (!m_pRecentFileList) {
+        ui->Enable(FALSE);
+        return;
+    }
+    m_pRecentFileList->UpdateMenu(ui);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT id)
+{
+    if (!m_pRecentFileList) return FALSE;
+    int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    if (index < 0 || index >= m_pRecentFileList->GetCount()) return FALSE;
+    CString path = (*m_pRecentFileList)[index];
+    // A file that no longer opens leaves the list.
+    if (!OpenDocumentFile(path.GetString())) m_pRecentFileList->Remove(index);
+    return TRUE;
+}
 
 void CWinApp::SetRegistryKey(LPCWSTR key)
 {
@@ -266,7 +303,10 @@ CDocument* CWinApp::OpenDocumentFile(LPCWSTR path)
     return m_pDocManager ? m_pDocManager->OpenDocumentFile(path) : nullptr;
 }
 
-void CWinApp::AddToRecentFileList(LPCWSTR) {}
+void CWinApp::AddToRecentFileList(LPCWSTR path)
+{
+    if (m_pRecentFileList) m_pRecentFileList->Add(path);
+}
 
 BOOL CWinApp::SaveAllModified() { return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE; }
 
@@ -296,4 +336,6 @@ void CWinApp::OnAppExit()
 WZ_DEFINE_MESSAGE_MAP(CWinApp, CWinThread,
     wz::command(ID_FILE_NEW, &CWinApp::OnFileNew),
     wz::command(ID_FILE_OPEN, &CWinApp::OnFileOpen),
-    wz::command(ID_APP_EXIT, &CWinApp::OnAppExit))
+    wz::command(ID_APP_EXIT, &CWinApp::OnAppExit),
+    wz::update(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu),
+    wz::commandRangeEx(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CWinApp::OnOpenRecentFile))

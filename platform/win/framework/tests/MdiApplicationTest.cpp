@@ -260,3 +260,52 @@ TEST_F(MdiApplication, SystemCommandsAndMdiKeys)
     EXPECT_NE(Active(), nullptr);
     EXPECT_NE(Active(), third);
 }
+
+TEST_F(MdiApplication, RecentFilesFillTheMenuAndReopen)
+{
+    app->m_pRecentFileList = new CRecentFileList(ID_FILE_MRU_FILE1, u"Recent File List", u"File%d", 4);
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenu(file, MF_STRING, ID_FILE_OPEN, u"&Open...");
+    ::AppendMenu(file, MF_STRING, ID_FILE_MRU_FILE1, u"Recent File");
+    ::AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenu(file, MF_STRING, ID_APP_EXIT, u"E&xit");
+    auto texts = [&] {
+        std::vector<std::u16string> out;
+        for (int i = 0; i < ::GetMenuItemCount(file); ++i) {
+            char16_t t[128] = {};
+            ::GetMenuString(file, static_cast<UINT>(i), t, 128, MF_BYPOSITION);
+            out.push_back(t);
+        }
+        return out;
+    };
+    app->main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_TRUE(::GetMenuState(file, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED) << "empty list";
+
+    // Opening documents by path adds them, newest first; a second open moves it to the front.
+    ASSERT_NE(app->OpenDocumentFile(u"C:\\docs\\a.txt"), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(u"C:\\docs\\b&c.pic"), nullptr);
+    app->AddToRecentFileList(u"C:\\docs\\gone.txt");
+    Pump();
+    app->main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(texts(), (std::vector<std::u16string>{u"&Open...", u"&1 C:\\docs\\gone.txt", u"&2 C:\\docs\\b&&c.pic",
+                                                    u"&3 C:\\docs\\a.txt", u"", u"E&xit"}));
+    EXPECT_FALSE(::GetMenuState(file, ID_FILE_MRU_FILE1 + 2, MF_BYCOMMAND) & MF_GRAYED);
+    // Updating again does not pile the entries up.
+    app->main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(::GetMenuItemCount(file), 6);
+
+    // Choosing an entry opens it (or brings it forward); one that fails to open leaves the list.
+    app->CloseAllDocuments(FALSE);
+    Pump();
+    app->main->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_MRU_FILE1 + 2, 0), 0);
+    Pump();
+    EXPECT_EQ(app->GetOpenDocumentCount(), 1);
+    EXPECT_EQ(Active()->GetActiveDocument()->GetPathName(), CString(u"C:\\docs\\a.txt"));
+    EXPECT_EQ((*app->m_pRecentFileList)[0], CString(u"C:\\docs\\a.txt"));
+    app->m_pRecentFileList->Add(u"C:\\docs\\missing.txt");
+    app->main->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_MRU_FILE1, 0), 0);
+    Pump();
+    EXPECT_EQ(app->m_pRecentFileList->GetCount(), 3);
+    EXPECT_NE((*app->m_pRecentFileList)[0], CString(u"C:\\docs\\missing.txt"));
+    ::DestroyMenu(file);
+}

@@ -8,6 +8,7 @@
 #include "winfw/Frame.h"
 #include "winfw/InstanceLink.h"
 #include "winfw/Menu.h"
+#include "winfw/RecentFiles.h"
 #include "winfw/ResourceImages.h"
 #include "winfw/Splitter.h"
 #include "winfw/WinApp.h"

@@ -87,6 +87,12 @@ public:
     void CloseAllDocuments(BOOL endSession);
     int GetOpenDocumentCount() const;
 
+    // The recent-file list (ID_FILE_MRU_FILE1 onwards), read from the profile.
+    CRecentFileList* m_pRecentFileList = nullptr;
+    void LoadStdProfileSettings(UINT maxRecentFiles = 4);
+    void OnUpdateRecentFileMenu(CCmdUI* ui);
+    BOOL OnOpenRecentFile(UINT id);
+
     virtual void OnFileNew();
     virtual void OnFileOpen();
     virtual void OnAppExit();
