@@ -1,0 +1,87 @@
+// Common controls beyond the basic classes: tooltips ("tooltips_class32").
+//
+// A tooltip is a top-level popup of its own. Tools are areas of windows (or whole windows with
+// TTF_IDISHWND); mouse messages reach the tooltip by TTM_RELAYEVENT or, with TTF_SUBCLASS, by
+// the tooltip subclassing the tool's window. Hovering a tool for the initial delay (timers, so
+// the virtual clock drives it in tests) shows the tip; leaving it, pressing a button or the
+// auto-pop delay hides it. Text given as LPSTR_TEXTCALLBACK is asked for with TTN_GETDISPINFO.
+#pragma once
+
+#include "base/WinTypes.h"
+#include "win/Controls.h"
+
+inline constexpr char16_t TOOLTIPS_CLASS[] = u"tooltips_class32";
+
+constexpr DWORD TTS_ALWAYSTIP = 0x01;
+constexpr DWORD TTS_NOPREFIX = 0x02;
+
+constexpr UINT TTF_IDISHWND = 0x0001;
+constexpr UINT TTF_CENTERTIP = 0x0002;
+constexpr UINT TTF_SUBCLASS = 0x0010;
+constexpr UINT TTF_TRACK = 0x0020;
+constexpr UINT TTF_ABSOLUTE = 0x0080;
+constexpr UINT TTF_TRANSPARENT = 0x0100;
+
+#define LPSTR_TEXTCALLBACKW (reinterpret_cast<LPWSTR>(static_cast<intptr_t>(-1)))
+#define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKW
+
+struct TTTOOLINFOW {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPWSTR lpszText;
+    LPARAM lParam;
+    void* lpReserved;
+};
+using TOOLINFOW = TTTOOLINFOW;
+using TOOLINFO = TTTOOLINFOW;
+using LPTOOLINFOW = TTTOOLINFOW*;
+// The structure without its last member, as older callers pass it (64 bytes here).
+constexpr UINT TTTOOLINFOW_V2_SIZE = static_cast<UINT>(offsetof(TTTOOLINFOW, lpReserved));
+
+constexpr UINT TTM_ACTIVATE = WM_USER + 1;
+constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
+constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
+constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_TRACKACTIVATE = WM_USER + 17;
+constexpr UINT TTM_TRACKPOSITION = WM_USER + 18;
+constexpr UINT TTM_GETDELAYTIME = WM_USER + 21;
+constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
+constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
+constexpr UINT TTM_POP = WM_USER + 28;
+constexpr UINT TTM_UPDATE = WM_USER + 29;
+constexpr UINT TTM_ADDTOOLW = WM_USER + 50;
+constexpr UINT TTM_DELTOOLW = WM_USER + 51;
+constexpr UINT TTM_NEWTOOLRECTW = WM_USER + 52;
+constexpr UINT TTM_GETTOOLINFOW = WM_USER + 53;
+constexpr UINT TTM_SETTOOLINFOW = WM_USER + 54;
+constexpr UINT TTM_GETTEXTW = WM_USER + 56;
+constexpr UINT TTM_UPDATETIPTEXTW = WM_USER + 57;
+constexpr UINT TTM_ADDTOOL = TTM_ADDTOOLW;
+constexpr UINT TTM_DELTOOL = TTM_DELTOOLW;
+constexpr UINT TTM_GETTOOLINFO = TTM_GETTOOLINFOW;
+constexpr UINT TTM_UPDATETIPTEXT = TTM_UPDATETIPTEXTW;
+
+constexpr WPARAM TTDT_AUTOMATIC = 0;
+constexpr WPARAM TTDT_RESHOW = 1;
+constexpr WPARAM TTDT_AUTOPOP = 2;
+constexpr WPARAM TTDT_INITIAL = 3;
+
+constexpr UINT TTN_FIRST = static_cast<UINT>(-520);
+constexpr UINT TTN_GETDISPINFOW = TTN_FIRST - 10;
+constexpr UINT TTN_NEEDTEXTW = TTN_GETDISPINFOW;
+constexpr UINT TTN_SHOW = TTN_FIRST - 1;
+constexpr UINT TTN_POP = TTN_FIRST - 2;
+
+struct NMTTDISPINFOW {
+    NMHDR hdr;
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+using TOOLTIPTEXTW = NMTTDISPINFOW;

@@ -1,0 +1,136 @@
+#include "TestParent.h"
+
+#include "win/CommCtrl.h"
+
+#include <gtest/gtest.h>
+
+using namespace ctltest;
+namespace wt = win::testing;
+
+namespace {
+
+TTTOOLINFOW Info(HWND owner, UINT_PTR id, UINT flags, LPWSTR text)
+{
+    TTTOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.uFlags = flags;
+    ti.hwnd = owner;
+    ti.uId = id;
+    ti.lpszText = text;
+    return ti;
+}
+
+} // namespace
+
+TEST(Tooltip, HoverShowsAfterTheDelayAndLeavingHides)
+{
+    wt::Environment env;
+    Parent p;
+    HWND button = p.Add(WC_BUTTON, u"Publish", BS_PUSHBUTTON, 10, {10, 10, 110, 40});
+    HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
+                              0, p.hwnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(TTTOOLINFOW_V2_SIZE, 64u);
+    std::u16string text = u"Publish the site";
+    TTTOOLINFOW ti = Info(p.hwnd, reinterpret_cast<UINT_PTR>(button), TTF_IDISHWND | TTF_SUBCLASS, text.data());
+    EXPECT_TRUE(SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    // An area of the parent whose text comes from the parent when needed.
+    int asked = 0;
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_NOTIFY) return kNotHandled;
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(lp);
+        if (info->hdr.code != TTN_GETDISPINFOW) return 0;
+        ++asked;
+        std::u16string t = u"Area " + std::u16string(1, static_cast<char16_t>(u'0' + info->hdr.idFrom));
+        std::copy(t.begin(), t.end(), info->szText);
+        info->szText[t.size()] = 0;
+        return 0;
+    };
+    TTTOOLINFOW area = Info(p.hwnd, 7, TTF_SUBCLASS, LPSTR_TEXTCALLBACKW);
+    area.rect = RECT{200, 10, 300, 60};
+    SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&area));
+    EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+
+    wt::MouseMove(button, {5, 5});
+    env.PumpUntilIdle();
+    env.RunFor(GetDoubleClickTime() - 50);
+    EXPECT_FALSE(IsWindowVisible(tip)) << "not before the initial delay";
+    env.RunFor(100);
+    ASSERT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TextOf(tip), u"Publish the site");
+    RECT br, tr;
+    GetWindowRect(button, &br);
+    GetWindowRect(tip, &tr);
+    EXPECT_GT(tr.top, br.top) << "below the pointer";
+
+    // Into the parent's area: the tip goes, and the callback text comes after the delay.
+    wt::MouseMove(p.hwnd, {250, 30});
+    env.PumpUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(tip));
+    env.RunFor(GetDoubleClickTime() + 50);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TextOf(tip), u"Area 7");
+    EXPECT_EQ(asked, 1);
+    // The auto-pop delay hides it.
+    env.RunFor(GetDoubleClickTime() * 10 + 50, 50);
+    EXPECT_FALSE(IsWindowVisible(tip));
+
+    // Deactivated, nothing shows; a deleted tool stops listening.
+    SendMessage(tip, TTM_ACTIVATE, FALSE, 0);
+    wt::MouseMove(button, {6, 6});
+    env.PumpUntilIdle();
+    env.RunFor(GetDoubleClickTime() + 50);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    SendMessage(tip, TTM_ACTIVATE, TRUE, 0);
+    SendMessage(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    wt::MouseMove(button, {8, 8});
+    env.PumpUntilIdle();
+    env.RunFor(GetDoubleClickTime() + 50);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+    // The button keeps working without the tooltip.
+    wt::Click(button, {5, 5});
+    env.PumpUntilIdle();
+    EXPECT_EQ(p.Codes(10), std::vector<UINT>{BN_CLICKED});
+}
+
+TEST(Tooltip, TrackingInfoAndTextUpdates)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0, p.hwnd, nullptr, nullptr,
+                              nullptr);
+    std::u16string text = u"Line 12";
+    TTTOOLINFOW ti = Info(p.hwnd, 1, TTF_TRACK | TTF_ABSOLUTE, text.data());
+    SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessage(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(300, 400));
+    SendMessage(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    ASSERT_TRUE(IsWindowVisible(tip));
+    RECT r;
+    GetWindowRect(tip, &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 400);
+    SendMessage(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(320, 410));
+    GetWindowRect(tip, &r);
+    EXPECT_EQ(r.left, 320);
+
+    std::u16string longer = u"Line 12, column 40";
+    ti.lpszText = longer.data();
+    SendMessage(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(TextOf(tip), longer);
+    RECT wider;
+    GetWindowRect(tip, &wider);
+    EXPECT_GT(wider.right - wider.left, r.right - r.left);
+
+    char16_t buf[80] = {};
+    TTTOOLINFOW out = Info(p.hwnd, 1, 0, buf);
+    EXPECT_TRUE(SendMessage(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&out)));
+    EXPECT_EQ(std::u16string(buf), longer);
+    EXPECT_EQ(out.uFlags, TTF_TRACK | TTF_ABSOLUTE);
+    TTTOOLINFOW unknown = Info(p.hwnd, 99, 0, buf);
+    EXPECT_FALSE(SendMessage(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&unknown)));
+
+    SendMessage(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
