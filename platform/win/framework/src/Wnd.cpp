@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ThreadMaps {
     std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
     std::unordered_map<HDC, std::unique_ptr<CDC>> tempDCs;
     CWnd* creating = nullptr; // the object CreateEx attaches to the next new window
+    std::u16string creatingClass; // its class name, so no other window is taken for it
     HHOOK createHook = nullptr;
     std::vector<MSG> current; // messages being processed, innermost last
 };
@@ -29,6 +31,21 @@ ThreadMaps& Maps()
     return maps;
 }
 
+bool IsOfClass(HWND hwnd, const std::u16string& className)
+{
+    if (className.empty()) return true; // an atom: nothing to compare by name
+    char16_t name[256] = {};
+    int n = ::GetClassName(hwnd, name, 256);
+    if (n != static_cast<int>(className.size())) return false;
+    for (int i = 0; i < n; ++i) {
+        char16_t a = name[i], b = className[static_cast<size_t>(i)];
+        if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
+        if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
 // Sees the first message sent to the window being created. A framework class runs
 // AfxWndProc already; any other class is subclassed here so that what follows goes through
 // the object.
@@ -37,7 +54,7 @@ LRESULT CreateHookProc(int code, WPARAM wParam, LPARAM lParam)
     ThreadMaps& m = Maps();
     if (code == HC_ACTION && m.creating) {
         auto* cwp = reinterpret_cast<CWPSTRUCT*>(lParam);
-        if (!CWnd::FromHandlePermanent(cwp->hwnd)) {
+        if (!CWnd::FromHandlePermanent(cwp->hwnd) && IsOfClass(cwp->hwnd, m.creatingClass)) {
             CWnd* wnd = m.creating;
             m.creating = nullptr;
             wnd->Attach(cwp->hwnd);
@@ -118,10 +135,15 @@ LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
 CWnd::~CWnd()
 {
     if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
-        // Deleting a live window's object destroys the window, as the framework does.
+        // Deleting a live window's object destroys the window, as the framework does. The
+        // object lets go first: the window's last messages must not reach a half-destroyed
+        // object (whose PostNcDestroy might delete it again).
         HWND h = m_hWnd;
+        WNDPROC super = m_pfnSuper;
+        m_pfnSuper = nullptr;
+        Detach();
+        if (super && ::IsWindow(h)) ::SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(super));
         if (::IsWindow(h)) ::DestroyWindow(h);
-        if (FromHandlePermanent(h) == this) Detach();
     }
 }
 
@@ -241,7 +263,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     ThreadMaps& maps = Maps();
     CWnd* savedCreating = maps.creating;
+    std::u16string savedClass = maps.creatingClass;
     maps.creating = this;
+    maps.creatingClass = (cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass)) ? std::u16string(cs.lpszClass) : std::u16string();
     // One hook per thread, however deeply creations nest (a frame creating its view).
     bool outermost = maps.createHook == nullptr;
     if (outermost) maps.createHook = ::SetWindowsHookEx(WH_CALLWNDPROC, CreateHookProc, nullptr, win::CurrentThreadId());
@@ -253,6 +277,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     bool stillPending = maps.creating == this;
     maps.creating = savedCreating;
+    maps.creatingClass = savedClass;
     if (!hwnd) {
         // WM_NCCREATE or WM_CREATE refused: the window is gone already.
         if (!stillPending && m_hWnd) Detach();

@@ -153,3 +153,67 @@ TEST_F(MessageMaps, DefaultProcessingOfHandlerVirtualsAndRefusedCreation)
     EXPECT_FALSE(::IsWindow(plain.m_hWnd));
     EXPECT_EQ(plain.m_hWnd, nullptr);
 }
+
+TEST_F(MessageMaps, TemporaryWrappersGoAtIdleAndDeletingAnObjectDestroysItsWindow)
+{
+    HWND h = ::CreateWindowEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    CWinThread thread; // the idle clean-up belongs to the thread object
+    CWnd* temp = CWnd::FromHandle(h);
+    EXPECT_EQ(CWnd::FromHandle(h), temp) << "one wrapper per handle until idle";
+    EXPECT_TRUE(thread.OnIdle(0));
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+    EXPECT_TRUE(thread.OnIdle(1));
+    EXPECT_FALSE(thread.OnIdle(2));
+    EXPECT_TRUE(::IsWindow(h)) << "a temporary wrapper never destroys its window";
+
+    // A permanent object survives idle time; deleting it takes the window along, without
+    // calling back into the object being deleted.
+    struct Owned : CWnd {
+        bool* destroyedFlag = nullptr;
+        void PostNcDestroy() override { *destroyedFlag = true; }
+    };
+    bool postNcDestroy = false;
+    auto* owned = new Owned;
+    owned->destroyedFlag = &postNcDestroy;
+    ASSERT_TRUE(owned->SubclassWindow(h));
+    thread.OnIdle(1);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), owned);
+    delete owned;
+    EXPECT_FALSE(::IsWindow(h));
+    EXPECT_FALSE(postNcDestroy);
+}
+
+namespace {
+class NotifyParent : public CWnd {
+    WZ_MESSAGE_MAP()
+public:
+    std::vector<UINT> seen;
+    void OnEnd(NMHDR* h, LRESULT* r)
+    {
+        seen.push_back(h->code);
+        *r = 5;
+    }
+    void OnRange(UINT id, NMHDR*, LRESULT*) { seen.push_back(id); }
+};
+constexpr UINT kEndEdit = static_cast<UINT>(-176);
+WZ_DEFINE_MESSAGE_MAP(NotifyParent, CWnd,
+    wz::notify(kEndEdit, 10, &NotifyParent::OnEnd),
+    wz::notifyRange(kEndEdit, 20, 29, &NotifyParent::OnRange))
+} // namespace
+
+TEST_F(MessageMaps, NotificationsReachTheParentsMapByCodeAndId)
+{
+    NotifyParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    NMHDR hdr{nullptr, 10, kEndEdit};
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 10, reinterpret_cast<LPARAM>(&hdr)), 5);
+    hdr.idFrom = 23;
+    parent.SendMessage(WM_NOTIFY, 23, reinterpret_cast<LPARAM>(&hdr));
+    hdr.idFrom = 30; // outside the range: not handled
+    parent.SendMessage(WM_NOTIFY, 30, reinterpret_cast<LPARAM>(&hdr));
+    hdr.code = kEndEdit + 1;
+    hdr.idFrom = 10; // another code: not handled
+    parent.SendMessage(WM_NOTIFY, 10, reinterpret_cast<LPARAM>(&hdr));
+    EXPECT_EQ(parent.seen, (std::vector<UINT>{kEndEdit, 23}));
+    parent.DestroyWindow();
+}
