@@ -56,6 +56,7 @@ LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TooltipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT HeaderProc(HWND, UINT, WPARAM, LPARAM);
 
 // The modal loop of dialogs: runs until EndDialog with the owner disabled. 'pretranslate' takes
 // the place of IsDialogMessage for callers with their own message filtering.

@@ -85,3 +85,79 @@ struct NMTTDISPINFOW {
     LPARAM lParam;
 };
 using TOOLTIPTEXTW = NMTTDISPINFOW;
+
+// Header ("SysHeader32") ------------------------------------------------------------------------
+// Column headings with widths the user drags. Dragging a divider sends HDN_BEGINTRACK (a
+// non-zero answer refuses the drag), HDN_TRACK while moving and HDN_ENDTRACK at release; the
+// header paints itself in WM_PAINT, so a subclass that paints replaces the drawing.
+inline constexpr char16_t WC_HEADER[] = u"SysHeader32";
+
+constexpr DWORD HDS_HORZ = 0x0000;
+constexpr DWORD HDS_BUTTONS = 0x0002;
+constexpr DWORD HDS_FULLDRAG = 0x0080;
+constexpr DWORD HDS_NOSIZING = 0x0800;
+
+constexpr UINT HDI_WIDTH = 0x0001;
+constexpr UINT HDI_TEXT = 0x0002;
+constexpr UINT HDI_FORMAT = 0x0004;
+constexpr UINT HDI_LPARAM = 0x0008;
+constexpr UINT HDI_ORDER = 0x0080;
+constexpr int HDF_LEFT = 0x0000;
+constexpr int HDF_RIGHT = 0x0001;
+constexpr int HDF_CENTER = 0x0002;
+constexpr int HDF_STRING = 0x4000;
+constexpr int HDF_OWNERDRAW = 0x8000;
+
+struct HDITEMW {
+    UINT mask;
+    int cxy;
+    LPWSTR pszText;
+    HBITMAP hbm;
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage;
+    int iOrder;
+    UINT type;
+    void* pvFilter;
+    UINT state;
+};
+using HDITEM = HDITEMW;
+
+struct HDHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+};
+constexpr UINT HHT_NOWHERE = 0x0001;
+constexpr UINT HHT_ONHEADER = 0x0002;
+constexpr UINT HHT_ONDIVIDER = 0x0004;
+
+constexpr UINT HDM_FIRST = 0x1200;
+constexpr UINT HDM_GETITEMCOUNT = HDM_FIRST + 0;
+constexpr UINT HDM_DELETEITEM = HDM_FIRST + 2;
+constexpr UINT HDM_HITTEST = HDM_FIRST + 6;
+constexpr UINT HDM_GETITEMRECT = HDM_FIRST + 7;
+constexpr UINT HDM_INSERTITEMW = HDM_FIRST + 10;
+constexpr UINT HDM_GETITEMW = HDM_FIRST + 11;
+constexpr UINT HDM_SETITEMW = HDM_FIRST + 12;
+constexpr UINT HDM_INSERTITEM = HDM_INSERTITEMW;
+constexpr UINT HDM_GETITEM = HDM_GETITEMW;
+constexpr UINT HDM_SETITEM = HDM_SETITEMW;
+
+struct NMHEADERW {
+    NMHDR hdr;
+    int iItem;
+    int iButton;
+    HDITEMW* pitem;
+};
+using NMHEADER = NMHEADERW;
+
+constexpr UINT HDN_FIRST = static_cast<UINT>(-300);
+constexpr UINT HDN_ITEMCHANGINGW = HDN_FIRST - 20;
+constexpr UINT HDN_ITEMCHANGEDW = HDN_FIRST - 21;
+constexpr UINT HDN_ITEMCLICKW = HDN_FIRST - 22;
+constexpr UINT HDN_DIVIDERDBLCLICKW = HDN_FIRST - 25;
+constexpr UINT HDN_BEGINTRACKW = HDN_FIRST - 26;
+constexpr UINT HDN_ENDTRACKW = HDN_FIRST - 27;
+constexpr UINT HDN_TRACKW = HDN_FIRST - 28;
