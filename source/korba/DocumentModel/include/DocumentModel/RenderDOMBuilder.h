@@ -207,3 +207,16 @@ private:
     RunRange savedViewRange_;
     IRenderView* view_ = nullptr;
 };
+
+namespace feedback {
+// What one feedback drawing pass of the design view hands to its feedback
+// list: the drawing target, the view's manager object and the view. Made on
+// the stack for each pass.
+struct RenderState {
+    RenderState(void* target, void* manager, void* view) : target(target), manager(manager), view(view) {}
+    virtual ~RenderState() = default;
+    void* target;
+    void* manager;
+    void* view;
+};
+} // namespace feedback
