@@ -216,8 +216,9 @@ bool JoinAssetPath(const std::u16string& base, const std::u16string& relative, s
 }
 
 bool AssetRecord::Less::operator()(const AssetRecord& a, const AssetRecord& b) const {
-    return std::make_tuple(std::cref(a.source), std::cref(a.destination), a.siteRelative != 0, a.IsUndone()) <
-           std::make_tuple(std::cref(b.source), std::cref(b.destination), b.siteRelative != 0, b.IsUndone());
+    const bool aSite = a.siteRelative != 0, bSite = b.siteRelative != 0;
+    const bool aUndone = a.IsUndone(), bUndone = b.IsUndone();
+    return std::tie(a.source, a.destination, aSite, aUndone) < std::tie(b.source, b.destination, bSite, bUndone);
 }
 
 std::u16string AssetRecord::GetSourcePath(const AssetRecord& record, const std::u16string& configurationFolder) {
