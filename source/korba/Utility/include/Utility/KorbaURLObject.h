@@ -9,6 +9,7 @@
 #include "base/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,7 +44,31 @@ public:
     virtual bool HasMask() const = 0;
     virtual bool IsAllTransparent() const = 0;
     virtual void SetTransparentColor(COLORREF colour) = 0;
+
+    // Transformed copies; null when the library cannot make one. Styles: 1 grey-scale,
+    // 2 disabled, 3 high-contrast, 4 disabled high-contrast.
+    virtual std::unique_ptr<ImageData> MakeStyledCopy(int style) = 0;
+    virtual std::unique_ptr<ImageData> MakeScaledCopy(int width, int height) = 0;
+    // The image repeated columns x rows times.
+    virtual std::unique_ptr<ImageData> MakeTiledCopy(int columns, int rows) = 0;
+    // The image rendered as the screen-compatible bitmap: 32 bits per pixel, rows top-down,
+    // bytes B, G, R, A. False when it cannot be rendered.
+    virtual bool RenderPixels(std::vector<uint8_t>& pixels) = 0;
+    // Replaces the image by the given pixels (same layout, 'bytesPerRow' per row); 0 success.
+    virtual int LoadPixels(int width, int height, const uint8_t* rows, int bytesPerRow) = 0;
+    // Draws the source rectangle into the destination; false when the draw failed.
+    virtual bool Draw(HDC dc, const RECT& destination, const RECT& source, bool transparent) = 0;
 };
+
+// Names of the styled forms of an image; empty for any other number.
+enum ImageStyle {
+    normalStyle = 0,
+    grayscaleStyle = 1,
+    disabledStyle = 2,
+    normalHighContrastStyle = 3,
+    disabledHighContrastStyle = 4,
+};
+const char16_t* GetImageStyleName(int style);
 
 // An idle task of the panels' idle processor.
 class IdleHandler {
@@ -90,6 +115,11 @@ public:
     virtual std::u16string GetThemeSpecificResourceName(UINT id);
     virtual void RegisterIdleHandler(IdleHandler& handler);
     virtual void UnregisterIdleHandler(IdleHandler& handler);
+    // The program's own executable (internal path form); the key file of cached variants of
+    // resource images.
+    virtual std::u16string GetProgramFilePath();
+    // Available physical memory plus available page file, in bytes.
+    virtual uint64_t GetAvailableMemory();
     // A post that must arrive: a refused post is queued and posted again at idle time.
     virtual bool ReliablePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
@@ -152,6 +182,9 @@ public:
     KorbaURLObject(const char16_t* url, const char16_t* path, bool configuration, bool loadNow,
                    int loadValue, const char16_t* referenceUrl, bool allowAsync,
                    bool noThemeVariant);
+    // Bitmap-data form: the image is built from a bitmap record (GetBitmapData).
+    KorbaURLObject(const char16_t* url, const char16_t* path, bool configuration, const char16_t* referenceUrl,
+                   const std::u16string& bitmapData);
     // Joins the object's background jobs (so deleting it may wait for a download).
     ~KorbaURLObject() override;
     KorbaURLObject(const KorbaURLObject&) = delete;
@@ -171,6 +204,28 @@ public:
     uint8_t GetFlags() override { return m_flags; }
     int32_t SetFlags(uint8_t flags) override;
     int32_t GetSize(SIZE& out) override;
+
+    // The image as a bitmap record carried two bytes per code unit; 1 without an image.
+    virtual int32_t GetBitmapData(std::u16string& out);
+    // Copies that load the same file again and transform the image; each carries one
+    // reference. Result 0.
+    virtual int32_t MakeResizedCopy(SIZE size, KorbaURLObject** out);
+    virtual int32_t MakeDisabledCopy(KorbaURLObject** out);
+    virtual int32_t MakeGrayscaleCopy(KorbaURLObject** out);
+    virtual int32_t MakeHighContrastCopy(KorbaURLObject** out);
+    virtual int32_t MakeDisabledHighContrastCopy(KorbaURLObject** out);
+    // Drawing with the fallback image 6233 (first forms) or 6232 (second forms): 0 when drawn,
+    // 1 when the missing-image placeholder was drawn instead.
+    virtual int32_t Draw(HDC dc, const RECT& destination, const RECT& source);
+    virtual int32_t DrawWithAlternateFallback(HDC dc, const RECT& destination, const RECT& source);
+    virtual int32_t DrawTiled(HDC dc, const RECT& destination, const RECT& clip, bool tileX, bool tileY);
+    virtual int32_t DrawTiledWithAlternateFallback(HDC dc, const RECT& destination, const RECT& clip, bool tileX,
+                                                   bool tileY);
+    int DrawImage(HDC dc, const RECT& destination, RECT source, ImageData* fallback);
+    int DrawImageTiled(HDC dc, RECT destination, const RECT& clip, bool tileX, bool tileY, ImageData* fallback);
+    static void DrawMissingImagePlaceholder(HDC dc, const RECT& rect);
+    // The persistent cache's file and entry of a styled form; false when there is none.
+    bool GetVariantCacheKey(int style, std::u16string& file, std::u16string& entry) const;
 
     int GetType() const;
     virtual bool HasChanged(bool force);
@@ -216,6 +271,8 @@ protected:
     int LoadResourceImage(UINT id, const std::u16string& name, int32_t colour);
     void DropImage();
     void JoinJobs();
+    int32_t MakeCopy(int style, SIZE size, KorbaURLObject** out);
+    int DrawOne(HDC dc, const RECT& destination, RECT source, ImageData* fallback, ImageData* image);
 
     bool m_noThemeVariant = false;
     std::u16string m_url;
@@ -264,6 +321,12 @@ public:
     // The estimated bytes freed.
     int64_t Prune(int flags);
     int OnIdle() override;
+
+    // A styled form of a stored object (styles 0 to 4), computed once and kept in the
+    // persistent cache; one reference for the caller. Null for a null object or another style.
+    KorbaURLObject* GetStyledVariant(KorbaURLObject* object, int style);
+    KorbaURLObject* LookupCachedVariant(KorbaURLObject* object, int style);
+    void StoreVariantInCache(KorbaURLObject* object, KorbaURLObject* variant, int style);
 
     // External edits: a response-file object per editor launch, stored under the response
     // file's URL; ApplyExternalEdits applies what the editors reported (1 when anything was).

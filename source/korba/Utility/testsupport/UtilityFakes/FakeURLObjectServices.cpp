@@ -91,3 +91,63 @@ std::u16string FakeURLObjectServices::GetLinkedOriginalPath(const char16_t* imag
     auto it = originals.find(imagePath ? imagePath : u"");
     return it == originals.end() ? std::u16string() : it->second;
 }
+
+std::vector<FakeImageData::DrawCall>& FakeImageData::Draws()
+{
+    static std::vector<DrawCall> draws;
+    return draws;
+}
+
+std::unique_ptr<ImageData> FakeImageData::MakeStyledCopy(int newStyle)
+{
+    auto copy = std::make_unique<FakeImageData>(*this);
+    copy->style = newStyle;
+    return copy;
+}
+
+std::unique_ptr<ImageData> FakeImageData::MakeScaledCopy(int newWidth, int newHeight)
+{
+    auto copy = std::make_unique<FakeImageData>(*this);
+    copy->width = newWidth;
+    copy->height = newHeight;
+    copy->pixels.clear();
+    return copy;
+}
+
+std::unique_ptr<ImageData> FakeImageData::MakeTiledCopy(int columns, int rows)
+{
+    auto copy = std::make_unique<FakeImageData>(*this);
+    copy->width = width * columns;
+    copy->height = height * rows;
+    copy->pixels.clear();
+    return copy;
+}
+
+bool FakeImageData::RenderPixels(std::vector<uint8_t>& out)
+{
+    if (pixels.empty()) {
+        pixels.resize(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(i * 31 + style);
+    }
+    out = pixels;
+    return true;
+}
+
+int FakeImageData::LoadPixels(int newWidth, int newHeight, const uint8_t* rows, int bytesPerRow)
+{
+    width = newWidth;
+    height = newHeight;
+    bitDepth = 32;
+    pixels.clear();
+    for (int y = 0; y < height; ++y)
+        pixels.insert(pixels.end(), rows + static_cast<size_t>(y) * bytesPerRow,
+                      rows + static_cast<size_t>(y) * bytesPerRow + static_cast<size_t>(width) * 4);
+    return 0;
+}
+
+bool FakeImageData::Draw(HDC, const RECT& destination, const RECT& source, bool transparentDraw)
+{
+    Draws().push_back({this, destination, source, transparentDraw});
+    return drawSucceeds;
+}

@@ -19,12 +19,30 @@ public:
     bool HasMask() const override { return false; }
     bool IsAllTransparent() const override { return false; }
     void SetTransparentColor(COLORREF colour) override { transparent = colour; }
+    std::unique_ptr<ImageData> MakeStyledCopy(int style) override;
+    std::unique_ptr<ImageData> MakeScaledCopy(int width, int height) override;
+    std::unique_ptr<ImageData> MakeTiledCopy(int columns, int rows) override;
+    bool RenderPixels(std::vector<uint8_t>& pixels) override;
+    int LoadPixels(int width, int height, const uint8_t* rows, int bytesPerRow) override;
+    bool Draw(HDC dc, const RECT& destination, const RECT& source, bool transparent) override;
 
     bool Parse(const std::string& bytes);
 
     int width = 0, height = 0, bitDepth = 0;
     COLORREF transparent = 0xFFFFFFFF;
     int lastFlags = 0;
+    int style = 0;              // the styled copy this is
+    std::vector<uint8_t> pixels;
+    bool drawSucceeds = true;
+
+    // Every draw of every fake image, in order.
+    struct DrawCall {
+        const FakeImageData* image;
+        RECT destination;
+        RECT source;
+        bool transparent;
+    };
+    static std::vector<DrawCall>& Draws();
 };
 
 // A PNG header (signature and IHDR) of the given size: enough for FakeImageData.
@@ -45,6 +63,13 @@ public:
 
     bool imagesAvailable = true;
     bool remoteDownloads = true;
+    std::u16string programPath;   // empty: the real executable
+    uint64_t availableMemory = UINT64_MAX;
+    std::u16string GetProgramFilePath() override
+    {
+        return programPath.empty() ? URLObjectServices::GetProgramFilePath() : programPath;
+    }
+    uint64_t GetAvailableMemory() override { return availableMemory; }
     int iconType = 0;
     int idleRegistrations = 0;
     std::map<std::u16string, std::u16string> originals;   // image path -> original path
