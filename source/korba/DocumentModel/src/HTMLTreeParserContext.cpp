@@ -185,8 +185,6 @@ void HTMLParserContext::Park(Run* run) {
     Run::AppendChild(holding_, run);
 }
 
-void HTMLParserContext::Message(int32_t id, const std::u16string& text) { messages_.push_back({id, text, line_}); }
-
 std::u16string HTMLParserContext::DisplayName(TagId tagId) const {
     const char16_t* name = nullptr;
     uint32_t flags = 0;
@@ -223,11 +221,15 @@ char16_t HTMLParserContext::ReadSource(void* self) {
         if (ch == 0 || ch == kEndOfInput) continue;  // NULs carry nothing a page can show
         if (ch == 13) {
             ++c->line_;
+            c->lineStart_ = c->textPos_;
             if (c->options_ & ParseOptionKeepCarriageReturns) return 13;
             if (c->textPos_ < c->textLength_ && c->text_[c->textPos_] == 10) ++c->textPos_;
             return 10;
         }
-        if (ch == 10) ++c->line_;
+        if (ch == 10) {
+            ++c->line_;
+            c->lineStart_ = c->textPos_;
+        }
         return ch;
     }
 }
@@ -250,8 +252,12 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     serverDepth_ = objectDepth_ = lockDepth_ = 0;
     rewritten = 0;
     messages_.clear();
+    log_.clear();
     detectedCodePage_ = -1;
+    documentCodePage_ = encoder ? encoder->CodePage() : -1;
+    encodingFound_ = xmlDeclByScript_ = doctypeSeen_ = 0;
     line_ = 1;
+    lineStart_ = 0;
     textPos_ = 0;
 }
 
@@ -403,6 +409,7 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         bool plain = spelled && raw == u" " + std::u16string(spelled) + u"=\"" &&
                      !(rules_ && rules_->IsFlagAttribute(pending_->tagId, id));
         if (!plain) RunAuxAttrs::SetString(pending_->auxAttrs, id, raw.c_str());
+        if (translatedValue) ApplyTranslatedAttributes(value ? value : u"", pending_);
         if (rawValue && *rawValue)
             RunAttrs::SetWithTranslated(pending_->attrs, id, value ? value : u"", rawValue, 0);
         else
@@ -718,25 +725,6 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
 
 // ---------------------------------------------------------------------------
 // Directives, CDATA, processing instructions.
-
-bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t length, bool unterminated) {
-    if (!FlushText()) return false;
-    RunDirective* run = factory_->CreateDirective();
-    if (!run) return false;
-    run->tagId = static_cast<uint16_t>(kind);
-    run->text = text ? (length < 0 ? std::u16string(text) : std::u16string(text, static_cast<size_t>(length)))
-                     : std::u16string();
-    if (unterminated) Mark(run, kUnclosedDirective);
-    return InsertRun(run, true);
-}
-
-bool HTMLParserContext::AddProcessingInstruction(const char16_t* text) {
-    std::u16string t(text ? text : u"");
-    // An XML declaration before the body makes the page XML.
-    if (!body_ && t.size() >= 3 && EqualNoCase(t.substr(0, 3), u"xml") && (t.size() == 3 || IsSpace(t[3])))
-        flags_ |= ParseFlagXml;
-    return false;
-}
 
 bool HTMLParserContext::BeginCDATA() {
     if (!FlushText() || !BeginStartTag(u"XMLCDATA")) return false;
@@ -1126,33 +1114,4 @@ bool HTMLParserContext::EndParse() {
     implied_.clear();
     invalidFromElements_.clear();
     return ok;
-}
-
-void HTMLParserContext::LogMessage(const char16_t* sourceName, const char16_t* format, ...) {
-    Message(0, std::u16string(sourceName ? sourceName : u"") + u": " + (format ? format : u""));
-}
-
-void HTMLParserContext::CheckMetaCharset(Run* meta) {
-    const char16_t* charset = meta->GetAttrByName(u"CHARSET", nullptr);
-    std::u16string name;
-    if (charset) {
-        name = charset;
-    } else if (const char16_t* content = meta->GetAttrByName(u"CONTENT", nullptr)) {
-        const char16_t* equiv = meta->GetAttrByName(u"HTTP-EQUIV", nullptr);
-        if (!equiv || !EqualNoCase(std::u16string(equiv), u"content-type")) return;
-        std::u16string c(content);
-        std::u16string lower;
-        for (char16_t ch : c) lower.push_back(ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch);
-        size_t at = lower.find(u"charset=");
-        if (at == std::u16string::npos) return;
-        size_t start = at + 8, end = start;
-        while (end < c.size() && c[end] != u';' && !IsSpace(c[end]) && c[end] != u'"' && c[end] != u'\'') ++end;
-        name = c.substr(start, end - start);
-    } else {
-        return;
-    }
-    if (auto lookup = DocumentModelHooks().lookupCharsetCodePage) {
-        int cp = lookup(name);
-        if (cp >= 0) detectedCodePage_ = cp;
-    }
 }

@@ -400,3 +400,86 @@ void CheckInstalledPages(ParserTest& t, const IParseTagRules* r) {
 TEST_F(ParserTest, InstalledPagesUnderHtmlRulesComeBackUnchanged) { CheckInstalledPages(*this, &rules); }
 
 TEST_F(ParserTest, InstalledPagesWithoutRulesComeBackUnchanged) { CheckInstalledPages(*this, &permissive); }
+
+TEST_F(ParserTest, CommentMarkersBecomeElements) {
+    std::u16string page = u"<!-- #BeginLibraryItem \"/Library/nav.lbi\" --><b>nav</b><!-- #EndLibraryItem -->"
+                          u"<!-- TemplateBeginEditable name=\"body\" -->x<!-- TemplateEndEditable -->"
+                          u"<!-- #TemplateBeginEditable name=\"b2\" -->y<!-- #TemplateEndEditable -->"
+                          u"<!-- BeginTemplate src=\"t\" -->";
+    RunList* root = Parse(page, {1, 1, 0});
+    Run* lib = root->GetFirstChild();
+    ASSERT_EQ(lib->tagId, TagIdFromName(u"{#LIBITEM}", 0));
+    EXPECT_EQ(std::u16string(lib->GetAttrByName(u"SRC", u"")), u"/Library/nav.lbi");
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(lib->auxAttrs, AttrIds::ORIG_START_TAG_NAME, u"")),
+              u"!-- #BeginLibraryItem");
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(lib->auxAttrs, AttrIds::ORIG_END_TAG_NAME, u"")),
+              u"!-- #EndLibraryItem");
+    EXPECT_EQ(Narrow(Show(lib)), "<{#libitem}><b>nav</b></{#libitem}>");
+    Run* editable = lib->GetNextSibling();
+    Run* hashed = editable->GetNextSibling();
+    EXPECT_EQ(editable->tagId, TagIds::VXTemplate_Editable);
+    EXPECT_EQ(hashed->tagId, TagIds::VXTemplate_Editable);
+    EXPECT_EQ(std::u16string(hashed->GetAttrByName(u"NAME", u"")), u"b2");
+    // "#BeginTemplate" is known only with its '#': this stays a comment.
+    EXPECT_EQ(hashed->GetNextSibling()->kind, RunKindDirective);
+    EXPECT_EQ(Narrow(Generate(root)), Narrow(page));
+}
+
+TEST_F(ParserTest, ConditionalCommentsAreMarked) {
+    RunList* root = Parse(u"<!--[if IE]><p>x</p><![endif]--><!--[if lt IE 9]><![endif]-->", {0, 0, 0}, true,
+                          &permissive);
+    // A conditional comment that holds its own end is marked as whole.
+    int full = 0;
+    for (Run* r = root->GetFirstChild(); r; r = r->GetNextSibling())
+        if (r->kind == RunKindDirective) {
+            EXPECT_TRUE(RunAuxAttrs::Has(r->auxAttrs, 416)) << Narrow(static_cast<RunDirective*>(r)->text);
+            EXPECT_FALSE(RunAuxAttrs::Has(r->auxAttrs, 414));
+            ++full;
+        }
+    EXPECT_EQ(full, 2) << Narrow(Show(root));
+}
+
+TEST_F(ParserTest, DeclaredEncodingSwitchesOnce) {
+    DocumentModelServices saved = DocumentModelHooks();
+    static std::vector<int> switched;
+    switched.clear();
+    DocumentModelHooks().setEncoderCodePage = [](HTMLEntityEncoder*, int cp) { switched.push_back(cp); };
+    RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    trees.push_back(root);
+    HTMLParserContext context(&profile, &permissive, &encoder, &factory, &doc);
+    std::u16string page = u"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><meta charset=\"utf-8\">";
+    context.ParseString(page.c_str(), -1, root, 0, 0);
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_EQ(switched[0], 28591);
+    EXPECT_EQ(context.DocumentCodePage(), 28591);
+
+    // Without a declaration the META charset decides.
+    switched.clear();
+    std::u16string meta = u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+    context.ParseString(meta.c_str(), -1, root, 0, 0);
+    EXPECT_EQ(context.DetectedCodePage(), 65001);
+    EXPECT_TRUE(switched.empty());  // already the encoder's code page
+    DocumentModelHooks() = saved;
+}
+
+TEST_F(ParserTest, RepairsAreLogged) {
+    RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    trees.push_back(root);
+    HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
+    context.warnWhenRewriting = 1;
+    std::u16string page = u"<p>\n<b>1<i>2</b>3</i>\n<span id=a id=b>";
+    context.ParseStringInBody(page.c_str(), -1, root, 0, 0);
+    ASSERT_GE(context.GetMessageCount(), 2);
+    size_t offset = 0;
+    int32_t line = 0, column = 0;
+    std::u16string text;
+    std::vector<int32_t> lines;
+    while (context.GetNextLogEntry(offset, &line, &column, &text)) {
+        lines.push_back(line);
+        EXPECT_FALSE(text.empty());
+        EXPECT_GE(column, 0);
+    }
+    EXPECT_EQ(lines.size(), static_cast<size_t>(context.GetMessageCount()));
+    EXPECT_EQ(lines.front(), 2);  // the re-opened I
+    EXPECT_EQ(lines.back(), 3);   // the duplicate ID
+}

@@ -65,7 +65,23 @@ public:
         int32_t line;
     };
     const std::vector<ParserMessage>& Messages() const { return messages_; }
+    int32_t GetMessageCount() const { return static_cast<int32_t>(messages_.size()); }
+    // One line per message: "Line    3 Col  12 : text" and CR LF.
+    const std::u16string& GetMessageLog() const { return log_; }
+    // Reads the entry that begins at offset and moves offset to the next one.
+    bool GetNextLogEntry(size_t& offset, int32_t* line, int32_t* column, std::u16string* text) const;
+    // The code page a META charset or XML declaration named, -1 when none.
     int32_t DetectedCodePage() const { return detectedCodePage_; }
+    // The document encoding after the parse (switched by a declared charset
+    // unless the encoding was fixed by the caller).
+    int32_t DocumentCodePage() const { return documentCodePage_; }
+    int32_t encodingFixed = 0;
+
+    // Reads one name="value" (or a bare "value") pair of a comment marker.
+    static bool ParseMarkerAttribute(const std::u16string& text, size_t& cursor, std::u16string& rawPrefix,
+                                     std::u16string& name, std::u16string& value);
+    // Expands a vxTranslatedValue attribute into VX_TA_ auxiliary values.
+    void ApplyTranslatedAttributes(const std::u16string& value, Run* element);
 
     // IHTMLParserContext.
     bool IsUnparsedContent() override;
@@ -145,6 +161,13 @@ private:
     bool ReopenClones(std::vector<Run*>& clones);
     bool IsXhtml() const { return docType_ && docType_->IsXhtmlDocument(); }
     void CheckMetaCharset(Run* meta);
+    void SwitchEncoding(int32_t codePage);
+    bool HandleCommentMarker(const std::u16string& text);
+    bool BeginMarkerElement(const std::u16string& rest, const std::u16string& markerName, const char16_t* tagName,
+                            const char16_t* endKeyword, const char16_t* attrName, bool genSubruns);
+    bool BeginCustomObject(const std::u16string& rest, const std::u16string& markerName);
+    bool EndMarkerElement(const std::u16string& rest, const char16_t* tagName, const std::u16string& markerName);
+    bool PlaceDirective(RunDirective* run);
 
     IHTMLFormatProfile* profile_;
     const IParseTagRules* rules_;
@@ -172,6 +195,12 @@ private:
     int32_t serverDepth_ = 0, objectDepth_ = 0, lockDepth_ = 0;
     int32_t detectedCodePage_ = -1;
     std::vector<ParserMessage> messages_;
+    std::u16string log_;
+    int32_t documentCodePage_ = -1;
+    int32_t encodingFound_ = 0;
+    int32_t xmlDeclByScript_ = 0;
+    int32_t doctypeSeen_ = 0;
+    int64_t lineStart_ = 0;
     // Character source.
     const char16_t* text_ = nullptr;
     int64_t textLength_ = 0, textPos_ = 0;
