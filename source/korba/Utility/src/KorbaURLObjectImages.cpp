@@ -482,3 +482,64 @@ int32_t KorbaURLObject::DrawTiledWithAlternateFallback(HDC dc, const RECT& desti
 {
     return DrawImageTiled(dc, destination, clip, tileX, tileY, FallbackImage(6232)) ? 0 : 1;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Image controls
+
+namespace {
+
+int HandOver(ImageButton& button, KorbaURLObject* normal, KorbaURLObject* alternate)
+{
+    const int result = button.SetImageURLs(normal, alternate);
+    if (normal)
+        normal->Release();
+    if (alternate)
+        alternate->Release();
+    return result;
+}
+
+} // namespace
+
+int KorbaURLObjectStore::SetButtonImages(ImageButton& button, UINT normalId, UINT alternateId, COLORREF colour)
+{
+    KorbaURLObject* normal = normalId ? GetResourceImage(normalId, colour) : nullptr;
+    KorbaURLObject* alternate = alternateId ? GetResourceImage(alternateId, colour) : nullptr;
+    return HandOver(button, normal, alternate);
+}
+
+int KorbaURLObjectStore::SetMaskedButtonImages(ImageButton& button, UINT normalId, UINT alternateId,
+                                               COLORREF colour)
+{
+    return SetButtonImages(button, normalId, alternateId, colour);
+}
+
+int KorbaURLObjectStore::SetButtonImageURLs(ImageButton& button, bool configuration, const char16_t* normalUrl,
+                                            const char16_t* alternateUrl)
+{
+    KorbaURLObject* normal = normalUrl ? GetURLObjectForLink(u"", u"", normalUrl, configuration, 0, 1, false) : nullptr;
+    KorbaURLObject* alternate =
+        alternateUrl ? GetURLObjectForLink(u"", u"", alternateUrl, configuration, 0, 1, false) : nullptr;
+    return HandOver(button, normal, alternate);
+}
+
+int KorbaURLObjectStore::SetMaskedButtonImageURLs(ImageButton& button, bool configuration,
+                                                  const char16_t* normalUrl, const char16_t* alternateUrl)
+{
+    return SetButtonImageURLs(button, configuration, normalUrl, alternateUrl);
+}
+
+int KorbaURLObjectStore::SetResourceBitmapImage(ResourceBitmapHolder& holder, UINT id, COLORREF colour)
+{
+    KorbaURLObject* image = id ? GetResourceImage(id, colour) : nullptr;
+    const int result = holder.SetImage(image);
+    if (image)
+        image->Release();
+    return result;
+}
+
+int KorbaURLObjectStore::SetImageControlImage(SelfSizingImageControl& control, UINT id, COLORREF colour)
+{
+    SetResourceBitmapImage(control.Holder(), id, colour);
+    control.SizeToImage();
+    return 1;
+}

@@ -233,3 +233,45 @@ TEST_F(ImagesTest, TilingStretchesThinImagesAndPretilesSmallOnes)
     EXPECT_EQ(FakeImageData::Draws()[0].source.top, 10);
     DeleteDC(dc);
 }
+
+TEST_F(ImagesTest, ControlsKeepTheirOwnReferences)
+{
+    struct Button : ImageButton {
+        std::vector<KorbaURLObject*> held;
+        int SetImageURLs(KorbaURLObject* normal, KorbaURLObject* alternate) override
+        {
+            held = {normal, alternate};
+            for (KorbaURLObject* image : held)
+                if (image)
+                    image->AddRef();
+            return 7;
+        }
+    } button;
+    KorbaURLObjectStore store;
+    KorbaURLObject* icon = store.Find(u"qzres:6102");
+    const uint16_t pinned = icon->GetRefCount();
+    EXPECT_EQ(store.SetButtonImages(button, 6102, 9999, 0xFF), 7);
+    EXPECT_EQ(button.held, (std::vector<KorbaURLObject*>{icon, nullptr}));
+    EXPECT_EQ(icon->GetRefCount(), pinned + 1);
+
+    const std::u16string path = Make("btn.png", MakeFakePng(2, 2));
+    VX::URI uri;
+    uri.LocalPathToURI(path);
+    const std::u16string url = uri.ToString().wstr();
+    EXPECT_EQ(store.SetMaskedButtonImageURLs(button, false, url.c_str(), nullptr), 7);
+    ASSERT_NE(button.held[0], nullptr);
+    EXPECT_EQ(button.held[0]->GetRefCount(), 1);
+    EXPECT_EQ(button.held[0]->Width(), 2);
+
+    struct Control : SelfSizingImageControl, ResourceBitmapHolder {
+        KorbaURLObject* image = nullptr;
+        bool sized = false;
+        int SetImage(KorbaURLObject* i) override { return image = i, 1; }
+        ResourceBitmapHolder& Holder() override { return *this; }
+        void SizeToImage() override { sized = true; }
+    } control;
+    EXPECT_EQ(store.SetImageControlImage(control, 6102, 0), 1);
+    EXPECT_EQ(control.image, icon);
+    EXPECT_TRUE(control.sized);
+    EXPECT_EQ(icon->GetRefCount(), pinned + 1);
+}

@@ -296,6 +296,27 @@ protected:
     uint8_t m_sourceFlags = 0;
 };
 
+// The image controls that take store images (masked bitmap buttons, resource-bitmap holders,
+// self-sizing image controls); each keeps its own references.
+class ImageButton {
+public:
+    virtual ~ImageButton() = default;
+    virtual int SetImageURLs(KorbaURLObject* normal, KorbaURLObject* alternate) = 0;
+};
+class ResourceBitmapHolder {
+public:
+    virtual ~ResourceBitmapHolder() = default;
+    // Takes its own reference and reads the size.
+    virtual int SetImage(KorbaURLObject* image) = 0;
+};
+class SelfSizingImageControl {
+public:
+    virtual ~SelfSizingImageControl() = default;
+    virtual ResourceBitmapHolder& Holder() = 0;
+    // Resizes the control's window to the image.
+    virtual void SizeToImage() = 0;
+};
+
 class KorbaURLObjectStore : public IdleHandler {
 public:
     static const char16_t* RemoteDownloadCompleteMessageName();
@@ -327,6 +348,17 @@ public:
     KorbaURLObject* GetStyledVariant(KorbaURLObject* object, int style);
     KorbaURLObject* LookupCachedVariant(KorbaURLObject* object, int style);
     void StoreVariantInCache(KorbaURLObject* object, KorbaURLObject* variant, int style);
+
+    // Image controls. Each non-zero id or non-null URL is fetched from the store; the store's
+    // references are released once the control has taken its own. The control's result.
+    int SetButtonImages(ImageButton& button, UINT normalId, UINT alternateId, COLORREF colour);
+    int SetMaskedButtonImages(ImageButton& button, UINT normalId, UINT alternateId, COLORREF colour);
+    int SetButtonImageURLs(ImageButton& button, bool configuration, const char16_t* normalUrl,
+                           const char16_t* alternateUrl);
+    int SetMaskedButtonImageURLs(ImageButton& button, bool configuration, const char16_t* normalUrl,
+                                 const char16_t* alternateUrl);
+    int SetResourceBitmapImage(ResourceBitmapHolder& holder, UINT id, COLORREF colour);
+    int SetImageControlImage(SelfSizingImageControl& control, UINT id, COLORREF colour);
 
     // External edits: a response-file object per editor launch, stored under the response
     // file's URL; ApplyExternalEdits applies what the editors reported (1 when anything was).
