@@ -1,6 +1,7 @@
 #include "Utility/CrashReport.h"
 
 #include "TestFolder.h"
+#include "Utility/FakeConfigFolderSource.h"
 #include "UtilityFakes/FakeUtilityServices.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,10 @@ std::string ReportName(int number)
 struct CrashReportTest : ::testing::Test {
     TestFolder config;
     FakeUtilityServices services;
+    // The shared configuration folder is the fallback when no user folder is known. Its
+    // default comes from the program folder and is cached for the run, so a test that ran
+    // earlier in this process could leave one behind: pin it to "none" here.
+    FakeConfigFolderSource layers;
     boost::filesystem::path logs = config.host / "CrashLogs";
 
     void SetUp() override { services.userConfigFolder = config.win.c_str(); }
