@@ -161,3 +161,162 @@ constexpr UINT HDN_DIVIDERDBLCLICKW = HDN_FIRST - 25;
 constexpr UINT HDN_BEGINTRACKW = HDN_FIRST - 26;
 constexpr UINT HDN_ENDTRACKW = HDN_FIRST - 27;
 constexpr UINT HDN_TRACKW = HDN_FIRST - 28;
+
+// List view ("SysListView32"), report view ----------------------------------------------------
+// Rows of items with sub-item columns under a header child (LVM_GETHEADER), which the list view
+// lays out and whose notifications it passes on to its parent. Selection changes send
+// LVN_ITEMCHANGING (non-zero refuses) and LVN_ITEMCHANGED; clicks NM_CLICK/NM_DBLCLK/NM_RCLICK;
+// label editing (LVM_EDITLABEL, F2) an edit child with LVN_BEGINLABELEDIT and
+// LVN_ENDLABELEDIT (pszText null when cancelled; a TRUE answer keeps the new text).
+inline constexpr char16_t WC_LISTVIEW[] = u"SysListView32";
+
+constexpr DWORD LVS_ICON = 0x0000;
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_EDITLABELS = 0x0200;
+constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
+constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+constexpr DWORD LVS_EX_SUBITEMIMAGES = 0x0002;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+constexpr UINT ODT_LISTVIEW = 102;
+
+constexpr UINT LVIF_TEXT = 0x0001;
+constexpr UINT LVIF_IMAGE = 0x0002;
+constexpr UINT LVIF_PARAM = 0x0004;
+constexpr UINT LVIF_STATE = 0x0008;
+constexpr UINT LVIS_FOCUSED = 0x0001;
+constexpr UINT LVIS_SELECTED = 0x0002;
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT LVCF_FMT = 0x0001;
+constexpr UINT LVCF_WIDTH = 0x0002;
+constexpr UINT LVCF_TEXT = 0x0004;
+constexpr UINT LVCF_SUBITEM = 0x0008;
+constexpr int LVCFMT_LEFT = 0x0000;
+constexpr int LVCFMT_RIGHT = 0x0001;
+constexpr int LVCFMT_CENTER = 0x0002;
+constexpr UINT LVNI_ALL = 0x0000;
+constexpr UINT LVNI_FOCUSED = 0x0001;
+constexpr UINT LVNI_SELECTED = 0x0002;
+constexpr UINT LVHT_NOWHERE = 0x0001;
+constexpr UINT LVHT_ONITEMICON = 0x0002;
+constexpr UINT LVHT_ONITEMLABEL = 0x0004;
+constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
+constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
+constexpr int LVIR_BOUNDS = 0;
+constexpr int LVIR_LABEL = 2;
+
+struct LVITEMW {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+    int iIndent;
+};
+using LVITEM = LVITEMW;
+struct LVCOLUMNW {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+};
+using LVCOLUMN = LVCOLUMNW;
+struct LVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+    int iSubItem;
+};
+
+constexpr UINT LVM_FIRST = 0x1000;
+constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
+constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
+constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
+constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
+constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
+constexpr UINT LVM_HITTEST = LVM_FIRST + 18;
+constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+constexpr UINT LVM_GETEDITCONTROL = LVM_FIRST + 24;
+constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
+constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
+constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30;
+constexpr UINT LVM_GETHEADER = LVM_FIRST + 31;
+constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
+constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
+constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
+constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
+constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
+constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
+constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
+constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
+constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
+constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
+constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
+constexpr UINT LVM_EDITLABELW = LVM_FIRST + 118;
+constexpr UINT LVM_CANCELEDITLABEL = LVM_FIRST + 179;
+constexpr UINT LVM_GETITEM = LVM_GETITEMW;
+constexpr UINT LVM_SETITEM = LVM_SETITEMW;
+constexpr UINT LVM_INSERTITEM = LVM_INSERTITEMW;
+constexpr UINT LVM_GETCOLUMN = LVM_GETCOLUMNW;
+constexpr UINT LVM_INSERTCOLUMN = LVM_INSERTCOLUMNW;
+constexpr UINT LVM_EDITLABEL = LVM_EDITLABELW;
+
+constexpr UINT NM_FIRST = 0;
+constexpr UINT NM_CLICK = NM_FIRST - 2;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+constexpr UINT NM_RETURN = NM_FIRST - 4;
+constexpr UINT NM_RCLICK = NM_FIRST - 5;
+constexpr UINT NM_SETFOCUS = NM_FIRST - 7;
+constexpr UINT NM_KILLFOCUS = NM_FIRST - 8;
+constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
+constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0;
+constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+constexpr UINT LVN_INSERTITEM = LVN_FIRST - 2;
+constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
+constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
+constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
+constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
+
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
+};
+struct NMLVDISPINFOW {
+    NMHDR hdr;
+    LVITEMW item;
+};
+struct NMLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
