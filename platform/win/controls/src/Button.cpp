@@ -524,6 +524,7 @@ void RegisterControlClassesOnce()
             {u"tooltips_class32", TooltipProc, CS_SAVEBITS | CS_DBLCLKS, 0, 0},
             {u"SysHeader32", HeaderProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, 0},
             {u"SysListView32", ListViewProc, CS_DBLCLKS, 0, 0},
+            {u"SysTreeView32", TreeViewProc, CS_DBLCLKS, 0, 0},
             {WC_DIALOG, DialogProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, COLOR_BTNFACE + 1},
         };
         for (const Entry& e : entries) {

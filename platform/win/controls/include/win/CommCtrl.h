@@ -320,3 +320,119 @@ struct NMLVKEYDOWN {
     WORD wVKey;
     UINT flags;
 };
+
+// Tree view ("SysTreeView32") -------------------------------------------------------------------
+// Items under items; expanding (TVN_ITEMEXPANDING refusable, TVN_ITEMEXPANDED), selecting
+// (TVN_SELCHANGING refusable, TVN_SELCHANGED with how it happened), TVN_KEYDOWN before the keys
+// are handled (Up/Down through the visible items, Left/Right collapse, expand or move to the
+// parent or first child), clicks on the expand button and NM_CLICK/NM_DBLCLK/NM_RCLICK.
+inline constexpr char16_t WC_TREEVIEW[] = u"SysTreeView32";
+
+struct TREEITEM__;
+using HTREEITEM = TREEITEM__*;
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000)))
+#define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFF)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFE)))
+#define TVI_SORT (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFD)))
+
+constexpr DWORD TVS_HASBUTTONS = 0x0001;
+constexpr DWORD TVS_HASLINES = 0x0002;
+constexpr DWORD TVS_LINESATROOT = 0x0004;
+constexpr DWORD TVS_EDITLABELS = 0x0008;
+constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
+
+constexpr UINT TVIF_TEXT = 0x0001;
+constexpr UINT TVIF_IMAGE = 0x0002;
+constexpr UINT TVIF_PARAM = 0x0004;
+constexpr UINT TVIF_STATE = 0x0008;
+constexpr UINT TVIF_HANDLE = 0x0010;
+constexpr UINT TVIF_SELECTEDIMAGE = 0x0020;
+constexpr UINT TVIF_CHILDREN = 0x0040;
+constexpr UINT TVIS_SELECTED = 0x0002;
+constexpr UINT TVIS_BOLD = 0x0010;
+constexpr UINT TVIS_EXPANDED = 0x0020;
+
+struct TVITEMW {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+};
+using TVITEM = TVITEMW;
+struct TVINSERTSTRUCTW {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter;
+    TVITEMW item;
+};
+using TVINSERTSTRUCT = TVINSERTSTRUCTW;
+struct TVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    HTREEITEM hItem;
+};
+constexpr UINT TVHT_NOWHERE = 0x0001;
+constexpr UINT TVHT_ONITEMICON = 0x0002;
+constexpr UINT TVHT_ONITEMLABEL = 0x0004;
+constexpr UINT TVHT_ONITEMINDENT = 0x0008;
+constexpr UINT TVHT_ONITEMBUTTON = 0x0010;
+constexpr UINT TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL;
+
+constexpr UINT TVM_FIRST = 0x1100;
+constexpr UINT TVM_DELETEITEM = TVM_FIRST + 1;
+constexpr UINT TVM_EXPAND = TVM_FIRST + 2;
+constexpr UINT TVM_GETITEMRECT = TVM_FIRST + 4;
+constexpr UINT TVM_GETCOUNT = TVM_FIRST + 5;
+constexpr UINT TVM_GETNEXTITEM = TVM_FIRST + 10;
+constexpr UINT TVM_SELECTITEM = TVM_FIRST + 11;
+constexpr UINT TVM_HITTEST = TVM_FIRST + 17;
+constexpr UINT TVM_ENSUREVISIBLE = TVM_FIRST + 20;
+constexpr UINT TVM_INSERTITEMW = TVM_FIRST + 50;
+constexpr UINT TVM_GETITEMW = TVM_FIRST + 62;
+constexpr UINT TVM_SETITEMW = TVM_FIRST + 63;
+constexpr UINT TVM_INSERTITEM = TVM_INSERTITEMW;
+constexpr UINT TVM_GETITEM = TVM_GETITEMW;
+constexpr UINT TVM_SETITEM = TVM_SETITEMW;
+
+constexpr WPARAM TVGN_ROOT = 0x0000;
+constexpr WPARAM TVGN_NEXT = 0x0001;
+constexpr WPARAM TVGN_PREVIOUS = 0x0002;
+constexpr WPARAM TVGN_PARENT = 0x0003;
+constexpr WPARAM TVGN_CHILD = 0x0004;
+constexpr WPARAM TVGN_FIRSTVISIBLE = 0x0005;
+constexpr WPARAM TVGN_NEXTVISIBLE = 0x0006;
+constexpr WPARAM TVGN_PREVIOUSVISIBLE = 0x0007;
+constexpr WPARAM TVGN_CARET = 0x0009;
+constexpr WPARAM TVE_COLLAPSE = 0x0001;
+constexpr WPARAM TVE_EXPAND = 0x0002;
+constexpr WPARAM TVE_TOGGLE = 0x0003;
+constexpr UINT TVC_UNKNOWN = 0x0000;
+constexpr UINT TVC_BYMOUSE = 0x0001;
+constexpr UINT TVC_BYKEYBOARD = 0x0002;
+
+constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
+constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
+constexpr UINT TVN_SELCHANGINGW = TVN_FIRST - 50;
+constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
+constexpr UINT TVN_ITEMEXPANDINGW = TVN_FIRST - 54;
+constexpr UINT TVN_ITEMEXPANDEDW = TVN_FIRST - 55;
+constexpr UINT TVN_DELETEITEMW = TVN_FIRST - 58;
+
+struct NMTREEVIEWW {
+    NMHDR hdr;
+    UINT action;
+    TVITEMW itemOld;
+    TVITEMW itemNew;
+    POINT ptDrag;
+};
+using NMTREEVIEW = NMTREEVIEWW;
+struct NMTVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
