@@ -454,7 +454,8 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
         !body_ && !CurrentParent()->GetParent())
         flags_ |= ParseFlagXml;
 
-    if (kind == DirectiveKindDeclaration && StartsNoCase(t, u"--") && HandleCommentMarker(t)) return true;
+    // A comment cut off by the end of input stays a comment: a marker needs its end.
+    if (kind == DirectiveKindDeclaration && !unterminated && StartsNoCase(t, u"--") && HandleCommentMarker(t)) return true;
 
     if (kind == DirectiveKindDeclaration) {
         std::u16string inner = Trim(t);

@@ -205,6 +205,8 @@ TEST_F(ParserTest, NestingRepairAndImpliedElements) {
         {u"a</div>b", u"ab"},
         // An end tag of P with no P open: an empty paragraph.
         {u"x</p>", u"x<p></p>"},
+        // A start tag broken off by the next one is completed.
+        {u"<div <b>x</b></div>", u"<div><b>x</b></div>"},
     };
     for (const auto& c : cases) {
         RunList* root = Parse(c.input);
@@ -221,6 +223,8 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<b>1<i>2</b>3</i>", u"<b>1[1:<i>]2</b>3[1:</i>]"},
         {u"<div><span>x", u"[5:<div>][5:<span>]x"},
         {u"<a href=1>x<a href=2>y</a>", u"<a>x[3:<a href=2>]y</a>"},
+        // A start tag broken off by the next one.
+        {u"<p <b>x</b>", u"[9:<p ]<b>x</b>"},
     };
     for (const auto& c : cases) {
         RunList* root = Parse(c.input, {0, 0, 0});
