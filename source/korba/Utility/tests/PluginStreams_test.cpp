@@ -47,14 +47,14 @@ int32_t WriteReady(NPP, NPStream*)
 }
 int32_t Write(NPP, NPStream*, int32_t offset, int32_t length, void* buffer)
 {
-    g_log->calls.push_back({"write", offset, length});
+    g_log->calls.push_back({"write", offset, length, -1, {}});
     g_log->received.append(static_cast<const char*>(buffer), static_cast<size_t>(length));
     return length;
 }
 void AsFile(NPP, NPStream*, const char* name) { g_log->calls.push_back({"asfile", 0, 0, -1, name}); }
 NPError Destroy(NPP, NPStream*, NPReason reason)
 {
-    g_log->calls.push_back({"destroy", 0, 0, reason});
+    g_log->calls.push_back({"destroy", 0, 0, reason, {}});
     return 0;
 }
 
@@ -157,12 +157,11 @@ TEST_F(PluginStreamTest, StreamShapesChosenByThePlugin)
         EXPECT_EQ(log.calls.back().reason, std::string(c.name) == "refused" ? NPRES_NETWORK_ERR : NPRES_DONE)
             << c.name;
         if (c.type == NP_ASFILEONLY || c.type == NP_ASFILE) {
-            std::string host;
-            win::WinPathToHost(path, host);
             EXPECT_EQ(log.calls[c.kinds.size() - 2].text, VX::Transcoder::asUTF8(path)) << c.name;
         }
-        if (c.type == NP_NORMAL && c.ready.front() >= 0)
+        if (c.type == NP_NORMAL && c.ready.front() >= 0) {
             EXPECT_EQ(log.received, c.content) << c.name;
+        }
     }
 }
 
