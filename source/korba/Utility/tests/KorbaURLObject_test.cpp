@@ -358,3 +358,31 @@ TEST_F(URLObjectTest, RemoteUrlsThatAreNotDownloaded)
     EXPECT_EQ(network.GetDownloadState(), KorbaURLObject::kDownloadNone);
     EXPECT_EQ(server.Requests(), 0);
 }
+
+TEST_F(URLObjectTest, NetworkOriginalsAreCheckedOnAThreadOfTheirOwn)
+{
+    TestMainWindow window;
+    KorbaURLObjectStore store;
+    int answers = 0;
+    window.On(RegisterWindowMessage(KorbaURLObjectStore::OriginalExistsMessageName()), [&](WPARAM, LPARAM l) {
+        std::unique_ptr<OriginalExistsResult> record(reinterpret_cast<OriginalExistsResult*>(l));
+        EXPECT_TRUE(store.OnOriginalExistsEvaluated(record->imageUri, record->exists != 0));
+        ++answers;
+    });
+    const std::u16string image = MakeImage("net.png", MakeFakePng(3, 3));
+    services.originals[image] = u"\\\\nowhere.invalid\\share\\design.psd";
+    KorbaURLObject* object = store.GetForURL(image.c_str(), false, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetOriginalState(), 0) << "never tested on this thread";
+
+    std::u16string original;
+    EXPECT_FALSE(object->CheckOriginal(image, original));
+    EXPECT_FALSE(object->CheckOriginal(image, original)) << "one check at a time";
+    ASSERT_TRUE(window.PumpUntil([&] { return answers == 1; }));
+    EXPECT_EQ(object->GetOriginalState(), 2);
+    // Known now: answered without another thread.
+    EXPECT_FALSE(object->CheckOriginal(image, original));
+    window.PumpPending();
+    EXPECT_EQ(answers, 1);
+    object->Release();
+}
