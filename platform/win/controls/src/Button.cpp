@@ -525,6 +525,9 @@ void RegisterControlClassesOnce()
             {u"SysHeader32", HeaderProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, 0},
             {u"SysListView32", ListViewProc, CS_DBLCLKS, 0, 0},
             {u"SysTreeView32", TreeViewProc, CS_DBLCLKS, 0, 0},
+            {u"msctls_statusbar32", StatusBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, 0},
+            {u"msctls_updown32", UpDownProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, 0},
+            {u"SysTabControl32", TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, 0},
             {WC_DIALOG, DialogProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, COLOR_BTNFACE + 1},
         };
         for (const Entry& e : entries) {

@@ -59,6 +59,9 @@ LRESULT TooltipProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT HeaderProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StatusBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
 
 // The modal loop of dialogs: runs until EndDialog with the owner disabled. 'pretranslate' takes
 // the place of IsDialogMessage for callers with their own message filtering.

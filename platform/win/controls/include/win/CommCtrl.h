@@ -436,3 +436,89 @@ struct NMTVKEYDOWN {
     WORD wVKey;
     UINT flags;
 };
+
+// Status bar ("msctls_statusbar32") --------------------------------------------------------------
+// Parts given by their right edges (-1: to the right end); the bar keeps itself at the bottom
+// of its parent when it gets WM_SIZE, as parents forward it.
+inline constexpr char16_t STATUSCLASSNAME[] = u"msctls_statusbar32";
+constexpr DWORD SBARS_SIZEGRIP = 0x0100;
+constexpr UINT SBT_NOBORDERS = 0x0100;
+constexpr UINT SBT_POPOUT = 0x0200;
+constexpr UINT SBT_OWNERDRAW = 0x1000;
+constexpr UINT SB_SETPARTS = WM_USER + 4;
+constexpr UINT SB_GETPARTS = WM_USER + 6;
+constexpr UINT SB_GETBORDERS = WM_USER + 7;
+constexpr UINT SB_SETMINHEIGHT = WM_USER + 8;
+constexpr UINT SB_SIMPLE = WM_USER + 9;
+constexpr UINT SB_GETRECT = WM_USER + 10;
+constexpr UINT SB_SETTEXTW = WM_USER + 11;
+constexpr UINT SB_GETTEXTLENGTHW = WM_USER + 12;
+constexpr UINT SB_GETTEXTW = WM_USER + 13;
+constexpr UINT SB_ISSIMPLE = WM_USER + 14;
+constexpr UINT SB_SETTEXT = SB_SETTEXTW;
+constexpr UINT SB_GETTEXT = SB_GETTEXTW;
+constexpr UINT SB_GETTEXTLENGTH = SB_GETTEXTLENGTHW;
+constexpr WPARAM SB_SIMPLEID = 0x00FF;
+
+// Up-down ("msctls_updown32") ------------------------------------------------------------------
+// Arrows that step a position within a range, optionally wrapping, showing it in a buddy window
+// (UDS_SETBUDDYINT) and telling the parent with UDN_DELTAPOS (non-zero refuses) and
+// WM_VSCROLL/WM_HSCROLL (SB_THUMBPOSITION).
+inline constexpr char16_t UPDOWN_CLASS[] = u"msctls_updown32";
+constexpr DWORD UDS_WRAP = 0x0001;
+constexpr DWORD UDS_SETBUDDYINT = 0x0002;
+constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
+constexpr DWORD UDS_ALIGNLEFT = 0x0008;
+constexpr DWORD UDS_AUTOBUDDY = 0x0010;
+constexpr DWORD UDS_ARROWKEYS = 0x0020;
+constexpr DWORD UDS_HORZ = 0x0040;
+constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
+constexpr UINT UDM_SETRANGE = WM_USER + 101;
+constexpr UINT UDM_GETRANGE = WM_USER + 102;
+constexpr UINT UDM_SETPOS = WM_USER + 103;
+constexpr UINT UDM_GETPOS = WM_USER + 104;
+constexpr UINT UDM_SETBUDDY = WM_USER + 105;
+constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
+constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
+constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+constexpr UINT UDN_FIRST = static_cast<UINT>(-721);
+constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
+struct NMUPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+};
+
+// Tab ("SysTabControl32") -----------------------------------------------------------------------
+inline constexpr char16_t WC_TABCONTROL[] = u"SysTabControl32";
+constexpr UINT TCIF_TEXT = 0x0001;
+constexpr UINT TCIF_IMAGE = 0x0002;
+constexpr UINT TCIF_PARAM = 0x0008;
+struct TCITEMW {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+using TCITEM = TCITEMW;
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
+constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
+constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
+constexpr UINT TCM_SETITEMW = TCM_FIRST + 61;
+constexpr UINT TCM_INSERTITEMW = TCM_FIRST + 62;
+constexpr UINT TCM_INSERTITEM = TCM_INSERTITEMW;
+constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
+constexpr UINT TCN_KEYDOWN = TCN_FIRST - 0;
+constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;

@@ -1,0 +1,535 @@
+// "msctls_statusbar32", "msctls_updown32" and "SysTabControl32".
+#include "ControlCommon.h"
+
+#include "win/CommCtrl.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace winctl {
+namespace {
+
+int FontHeight(HWND h, HFONT font)
+{
+    HDC dc = GetDC(h);
+    if (font) SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(h, dc);
+    return tm.tmHeight;
+}
+
+LRESULT NotifyParent(HWND h, NMHDR* hdr, UINT code)
+{
+    hdr->hwndFrom = h;
+    hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    hdr->code = code;
+    HWND parent = GetParent(h);
+    return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
+}
+
+// Status bar ----------------------------------------------------------------------------------
+
+struct Part {
+    int right = -1;
+    std::u16string text;
+    UINT type = 0;
+};
+struct StatusState {
+    std::vector<Part> parts{Part{}};
+    Part simple;
+    bool isSimple = false;
+    int minHeight = 0;
+    HFONT font = nullptr;
+};
+StateMap<StatusState> g_status;
+
+int BarHeight(HWND h, StatusState* s) { return std::max(s->minHeight, FontHeight(h, s->font) + 6); }
+
+RECT PartRect(HWND h, StatusState* s, int i)
+{
+    RECT client;
+    GetClientRect(h, &client);
+    if (s->isSimple) return client;
+    int left = i == 0 ? 0 : s->parts[static_cast<size_t>(i - 1)].right;
+    int right = s->parts[static_cast<size_t>(i)].right;
+    if (right < 0 || right > client.right) right = client.right;
+    if (left < 0) left = client.right;
+    return RECT{std::min<int>(left, right), 0, right, client.bottom};
+}
+
+} // namespace
+
+LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    StatusState* s = g_status.Get(h);
+    int count = static_cast<int>(s->parts.size());
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_status.Drop(h);
+        break;
+    case WM_CREATE:
+    case WM_SIZE: {
+        // Across the bottom of the parent's client area, whatever size was asked.
+        HWND parent = GetParent(h);
+        if (!parent) break;
+        RECT pr;
+        GetClientRect(parent, &pr);
+        int height = BarHeight(h, s);
+        SetWindowPos(h, nullptr, 0, pr.bottom - height, pr.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (msg == WM_SIZE) return 0;
+        break;
+    }
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case SB_SETPARTS: {
+        int n = static_cast<int>(wp);
+        if (n <= 0 || n > 256 || !lp) return FALSE;
+        const int* rights = reinterpret_cast<const int*>(lp);
+        s->parts.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) s->parts[static_cast<size_t>(i)].right = rights[i];
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    case SB_GETPARTS: {
+        int* out = reinterpret_cast<int*>(lp);
+        for (int i = 0; out && i < std::min(count, static_cast<int>(wp)); ++i) out[i] = s->parts[static_cast<size_t>(i)].right;
+        return count;
+    }
+    case SB_GETBORDERS: {
+        int* out = reinterpret_cast<int*>(lp);
+        if (!out) return FALSE;
+        out[0] = 0;
+        out[1] = 2;
+        out[2] = 2;
+        return TRUE;
+    }
+    case SB_SETMINHEIGHT:
+        s->minHeight = static_cast<int>(wp);
+        return 0;
+    case SB_SIMPLE:
+        s->isSimple = wp != 0;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case SB_ISSIMPLE:
+        return s->isSimple;
+    case SB_GETRECT: {
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count || !lp) return FALSE;
+        *reinterpret_cast<RECT*>(lp) = PartRect(h, s, static_cast<int>(wp));
+        return TRUE;
+    }
+    case SB_SETTEXTW: {
+        int i = static_cast<int>(wp & 0xFF);
+        Part* part = i == static_cast<int>(SB_SIMPLEID) ? &s->simple : (i < count ? &s->parts[static_cast<size_t>(i)] : nullptr);
+        if (!part) return FALSE;
+        part->type = static_cast<UINT>(wp & 0xFF00);
+        part->text = (lp && !(part->type & SBT_OWNERDRAW)) ? reinterpret_cast<LPCWSTR>(lp) : u"";
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    case SB_GETTEXTW:
+    case SB_GETTEXTLENGTHW: {
+        int i = static_cast<int>(wp);
+        if (i < 0 || i >= count) return 0;
+        const Part& part = s->parts[static_cast<size_t>(i)];
+        if (msg == SB_GETTEXTW && lp) {
+            auto* out = reinterpret_cast<char16_t*>(lp);
+            std::copy(part.text.begin(), part.text.end(), out);
+            out[part.text.size()] = 0;
+        }
+        return MAKELRESULT(part.text.size(), part.type);
+    }
+    case WM_SETTEXT:
+        SendMessage(h, SB_SETTEXTW, 0, lp);
+        return DefWindowProc(h, msg, wp, lp);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT client;
+        GetClientRect(h, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        if (s->font) SelectObject(dc, s->font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        int n = s->isSimple ? 1 : count;
+        for (int i = 0; i < n; ++i) {
+            const Part& part = s->isSimple ? s->simple : s->parts[static_cast<size_t>(i)];
+            RECT r = PartRect(h, s, i);
+            if (!(part.type & SBT_NOBORDERS)) DrawEdge(dc, &r, (part.type & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
+            if (part.type & SBT_OWNERDRAW) {
+                DRAWITEMSTRUCT dis{};
+                dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+                dis.itemID = static_cast<UINT>(i);
+                dis.hwndItem = h;
+                dis.hDC = dc;
+                dis.rcItem = r;
+                if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                continue;
+            }
+            RECT t = r;
+            InflateRect(&t, -3, -1);
+            DrawText(dc, part.text.c_str(), static_cast<int>(part.text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// Up-down --------------------------------------------------------------------------------------
+
+namespace {
+struct UpDownState {
+    int low = 0, high = 100, pos = 0;
+    HWND buddy = nullptr;
+};
+StateMap<UpDownState> g_updowns;
+
+void ShowInBuddy(HWND h, UpDownState* s)
+{
+    if (!s->buddy || !(Style(h) & UDS_SETBUDDYINT)) return;
+    std::string digits = std::to_string(std::abs(s->pos));
+    if (!(Style(h) & UDS_NOTHOUSANDS))
+        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    std::u16string text = (s->pos < 0 ? u"-" : u"") + std::u16string(digits.begin(), digits.end());
+    SetWindowText(s->buddy, text.c_str());
+}
+
+// The position shown in an integer buddy wins over the stored one, as a user may have typed.
+void ReadBuddy(HWND h, UpDownState* s)
+{
+    if (!s->buddy || !(Style(h) & UDS_SETBUDDYINT)) return;
+    std::u16string t = WindowText(s->buddy);
+    long long v = 0;
+    bool neg = false, any = false;
+    for (char16_t c : t) {
+        if (c == u'-' && !any) neg = true;
+        else if (c >= u'0' && c <= u'9') {
+            v = v * 10 + (c - u'0');
+            any = true;
+            if (v > 0x7FFFFFFF) return;
+        } else if (c != u',' && c != u' ') return;
+    }
+    if (any) s->pos = std::clamp(static_cast<int>(neg ? -v : v), std::min(s->low, s->high), std::max(s->low, s->high));
+}
+
+void Step(HWND h, UpDownState* s, int delta)
+{
+    ReadBuddy(h, s);
+    // The range may run backwards (high below low): "up" follows the range's direction.
+    if (s->high < s->low) delta = -delta;
+    NMUPDOWN nm{};
+    nm.iPos = s->pos;
+    nm.iDelta = delta;
+    if (NotifyParent(h, &nm.hdr, UDN_DELTAPOS)) return;
+    int lo = std::min(s->low, s->high), hi = std::max(s->low, s->high);
+    long long next = static_cast<long long>(s->pos) + nm.iDelta;
+    if (next > hi) next = (Style(h) & UDS_WRAP) ? lo : hi;
+    if (next < lo) next = (Style(h) & UDS_WRAP) ? hi : lo;
+    if (next == s->pos) return;
+    s->pos = static_cast<int>(next);
+    ShowInBuddy(h, s);
+    if (HWND parent = GetParent(h))
+        SendMessage(parent, (Style(h) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, s->pos),
+                    reinterpret_cast<LPARAM>(h));
+}
+} // namespace
+
+LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    UpDownState* s = g_updowns.Get(h);
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_updowns.Drop(h);
+        break;
+    case WM_CREATE:
+        if ((Style(h) & UDS_AUTOBUDDY)) SendMessage(h, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetWindow(h, GW_HWNDNEXT)), 0);
+        break;
+    case UDM_SETRANGE:
+        s->low = static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)));
+        s->high = static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)));
+        return 0;
+    case UDM_SETRANGE32:
+        s->low = static_cast<int>(wp);
+        s->high = static_cast<int>(lp);
+        return 0;
+    case UDM_GETRANGE:
+        return MAKELRESULT(s->high, s->low);
+    case UDM_GETRANGE32:
+        if (wp) *reinterpret_cast<int*>(wp) = s->low;
+        if (lp) *reinterpret_cast<int*>(lp) = s->high;
+        return 0;
+    case UDM_SETPOS:
+    case UDM_SETPOS32: {
+        int old = s->pos;
+        int v = msg == UDM_SETPOS ? static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))) : static_cast<int>(lp);
+        s->pos = std::clamp(v, std::min(s->low, s->high), std::max(s->low, s->high));
+        ShowInBuddy(h, s);
+        return old;
+    }
+    case UDM_GETPOS32:
+        ReadBuddy(h, s);
+        return s->pos;
+    case UDM_GETPOS:
+        ReadBuddy(h, s);
+        return MAKELRESULT(s->pos, 0);
+    case UDM_SETBUDDY: {
+        HWND old = s->buddy;
+        s->buddy = reinterpret_cast<HWND>(wp);
+        if (s->buddy && (Style(h) & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
+            // Sits against the buddy's side, the buddy giving up the room.
+            RECT br;
+            GetWindowRect(s->buddy, &br);
+            MapWindowPoints(nullptr, GetParent(s->buddy), reinterpret_cast<POINT*>(&br), 2);
+            RECT mine;
+            GetClientRect(h, &mine);
+            int w = mine.right ? mine.right : 16;
+            if (Style(h) & UDS_ALIGNRIGHT) {
+                MoveWindow(s->buddy, br.left, br.top, br.right - br.left - w, br.bottom - br.top, TRUE);
+                MoveWindow(h, br.right - w, br.top, w, br.bottom - br.top, TRUE);
+            } else {
+                MoveWindow(s->buddy, br.left + w, br.top, br.right - br.left - w, br.bottom - br.top, TRUE);
+                MoveWindow(h, br.left, br.top, w, br.bottom - br.top, TRUE);
+            }
+        }
+        ShowInBuddy(h, s);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case UDM_GETBUDDY:
+        return reinterpret_cast<LRESULT>(s->buddy);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        RECT rc;
+        GetClientRect(h, &rc);
+        bool horz = (Style(h) & UDS_HORZ) != 0;
+        bool up = horz ? GET_X_LPARAM(lp) >= rc.right / 2 : GET_Y_LPARAM(lp) < rc.bottom / 2;
+        Step(h, s, up ? 1 : -1);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        RECT a = rc, b = rc;
+        if (Style(h) & UDS_HORZ) a.right = b.left = rc.right / 2;
+        else a.bottom = b.top = rc.bottom / 2;
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &a, EDGE_RAISED, BF_RECT);
+        DrawEdge(dc, &b, EDGE_RAISED, BF_RECT);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// Tab --------------------------------------------------------------------------------------------
+
+namespace {
+struct TabItem {
+    std::u16string text;
+    LPARAM lParam = 0;
+    int image = -1;
+};
+struct TabState {
+    std::vector<TabItem> items;
+    int cur = -1;
+    HFONT font = nullptr;
+};
+StateMap<TabState> g_tabs;
+
+RECT TabRect(HWND h, TabState* s, int index)
+{
+    HDC dc = GetDC(h);
+    if (s->font) SelectObject(dc, s->font);
+    int x = 2;
+    int height = FontHeight(h, s->font) + 8;
+    RECT r{};
+    for (int i = 0; i <= index; ++i) {
+        SIZE sz{};
+        const auto& t = s->items[static_cast<size_t>(i)].text;
+        GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &sz);
+        r = RECT{x, 2, x + sz.cx + 12, 2 + height};
+        x = r.right;
+    }
+    ReleaseDC(h, dc);
+    return r;
+}
+
+bool SelectTab(HWND h, TabState* s, int index, bool notify)
+{
+    if (index == s->cur) return true;
+    NMHDR hdr{};
+    if (notify && NotifyParent(h, &hdr, TCN_SELCHANGING)) return false;
+    s->cur = index;
+    InvalidateRect(h, nullptr, TRUE);
+    if (notify) NotifyParent(h, &hdr, TCN_SELCHANGE);
+    return true;
+}
+} // namespace
+
+LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TabState* s = g_tabs.Get(h);
+    int count = static_cast<int>(s->items.size());
+    switch (msg) {
+    case WM_NCDESTROY:
+        g_tabs.Drop(h);
+        break;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case TCM_INSERTITEMW: {
+        auto* in = reinterpret_cast<const TCITEMW*>(lp);
+        if (!in) return -1;
+        TabItem it;
+        if ((in->mask & TCIF_TEXT) && in->pszText) it.text = in->pszText;
+        if (in->mask & TCIF_PARAM) it.lParam = in->lParam;
+        if (in->mask & TCIF_IMAGE) it.image = in->iImage;
+        int at = std::clamp(static_cast<int>(wp), 0, count);
+        s->items.insert(s->items.begin() + at, it);
+        if (s->cur >= at) ++s->cur;
+        if (s->cur < 0) s->cur = 0; // the first tab is selected
+        InvalidateRect(h, nullptr, TRUE);
+        return at;
+    }
+    case TCM_DELETEITEM:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return FALSE;
+        s->items.erase(s->items.begin() + static_cast<int>(wp));
+        if (s->cur == static_cast<int>(wp)) s->cur = -1;
+        else if (s->cur > static_cast<int>(wp)) --s->cur;
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case TCM_DELETEALLITEMS:
+        s->items.clear();
+        s->cur = -1;
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case TCM_GETITEMCOUNT:
+        return count;
+    case TCM_GETCURSEL:
+        return s->cur;
+    case TCM_SETCURSEL: {
+        int old = s->cur;
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return -1;
+        SelectTab(h, s, static_cast<int>(wp), false);
+        return old;
+    }
+    case TCM_GETITEMW:
+    case TCM_SETITEMW: {
+        auto* io = reinterpret_cast<TCITEMW*>(lp);
+        if (!io || static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return FALSE;
+        TabItem& it = s->items[wp];
+        if (msg == TCM_GETITEMW) {
+            if ((io->mask & TCIF_TEXT) && io->pszText && io->cchTextMax > 0) {
+                size_t n = std::min<size_t>(it.text.size(), static_cast<size_t>(io->cchTextMax - 1));
+                std::copy(it.text.begin(), it.text.begin() + static_cast<long>(n), io->pszText);
+                io->pszText[n] = 0;
+            }
+            if (io->mask & TCIF_PARAM) io->lParam = it.lParam;
+            if (io->mask & TCIF_IMAGE) io->iImage = it.image;
+            return TRUE;
+        }
+        if ((io->mask & TCIF_TEXT) && io->pszText) it.text = io->pszText;
+        if (io->mask & TCIF_PARAM) it.lParam = io->lParam;
+        if (io->mask & TCIF_IMAGE) it.image = io->iImage;
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    case TCM_GETITEMRECT:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count || !lp) return FALSE;
+        *reinterpret_cast<RECT*>(lp) = TabRect(h, s, static_cast<int>(wp));
+        return TRUE;
+    case TCM_ADJUSTRECT: {
+        // The display area below the tabs (wp FALSE), or the window for a display area (TRUE).
+        auto* rc = reinterpret_cast<RECT*>(lp);
+        if (!rc) return 0;
+        int band = FontHeight(h, s->font) + 10;
+        if (wp) {
+            rc->top -= band;
+            InflateRect(rc, 2, 2);
+        } else {
+            rc->top += band;
+            InflateRect(rc, -2, -2);
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        for (int i = 0; i < count; ++i) {
+            RECT r = TabRect(h, s, i);
+            if (PtInRect(&r, pt)) {
+                if (GetFocus() != h) SetFocus(h);
+                SelectTab(h, s, i, true);
+                break;
+            }
+        }
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        NMHDR hdr{};
+        struct {
+            NMHDR hdr;
+            WORD wVKey;
+            UINT flags;
+        } kd{};
+        (void)hdr;
+        kd.wVKey = static_cast<WORD>(wp);
+        NotifyParent(h, &kd.hdr, TCN_KEYDOWN);
+        if (count == 0) return 0;
+        if (wp == VK_LEFT && s->cur > 0) SelectTab(h, s, s->cur - 1, true);
+        if (wp == VK_RIGHT && s->cur + 1 < count) SelectTab(h, s, s->cur + 1, true);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT client;
+        GetClientRect(h, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        if (s->font) SelectObject(dc, s->font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        RECT body = client;
+        SendMessage(h, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&body));
+        InflateRect(&body, 2, 2);
+        DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
+        for (int i = 0; i < count; ++i) {
+            RECT r = TabRect(h, s, i);
+            if (i == s->cur) InflateRect(&r, 2, 2);
+            DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+            const auto& t = s->items[static_cast<size_t>(i)].text;
+            DrawText(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+} // namespace winctl

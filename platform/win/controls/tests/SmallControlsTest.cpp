@@ -1,0 +1,141 @@
+#include "TestParent.h"
+
+#include "win/CommCtrl.h"
+
+#include <gtest/gtest.h>
+
+using namespace ctltest;
+namespace wt = win::testing;
+
+TEST(StatusBar, PartsTextAndPlacement)
+{
+    wt::Environment env;
+    Parent p;
+    HWND bar = CreateWindowEx(0, STATUSCLASSNAME, u"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 10, 10, p.hwnd,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(59393)), nullptr, nullptr);
+    ASSERT_TRUE(bar);
+    RECT pc, br;
+    GetClientRect(p.hwnd, &pc);
+    GetWindowRect(bar, &br);
+    MapWindowPoints(nullptr, p.hwnd, reinterpret_cast<POINT*>(&br), 2);
+    EXPECT_EQ(br.bottom, pc.bottom) << "at the bottom of the parent";
+    EXPECT_EQ(br.right - br.left, pc.right);
+
+    int rights[] = {100, 0, -1}; // a zero-width part between two others
+    EXPECT_TRUE(SendMessage(bar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights)));
+    EXPECT_TRUE(SendMessage(bar, SB_SETTEXTW, 2 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(u"Ready")));
+    EXPECT_FALSE(SendMessage(bar, SB_SETTEXTW, 5, reinterpret_cast<LPARAM>(u"x")));
+    char16_t buf[16];
+    LRESULT r = SendMessage(bar, SB_GETTEXTW, 2, reinterpret_cast<LPARAM>(buf));
+    EXPECT_EQ(LOWORD(static_cast<uintptr_t>(r)), 5);
+    EXPECT_EQ(HIWORD(static_cast<uintptr_t>(r)), SBT_NOBORDERS);
+    EXPECT_EQ(std::u16string(buf), u"Ready");
+    RECT part;
+    SendMessage(bar, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&part));
+    EXPECT_EQ(part.right, pc.right) << "the last part takes the rest";
+    SendMessage(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part));
+    EXPECT_EQ(part.right - part.left, 0);
+
+    SendMessage(bar, SB_SETMINHEIGHT, 40, 0);
+    SendMessage(bar, WM_SIZE, 0, 0);
+    GetWindowRect(bar, &br);
+    EXPECT_EQ(br.bottom - br.top, 40);
+}
+
+TEST(UpDown, StepsWrapAndBuddy)
+{
+    wt::Environment env;
+    Parent p;
+    HWND edit = p.Add(WC_EDIT, u"", ES_NUMBER, 120, {10, 10, 110, 32});
+    HWND ud = p.Add(UPDOWN_CLASS, u"", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 121, {0, 0, 16, 22});
+    SendMessage(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    SendMessage(ud, UDM_SETRANGE32, 0, 1200);
+    SendMessage(ud, UDM_SETPOS32, 0, 999);
+    EXPECT_EQ(TextOf(edit), u"999");
+    RECT er, ur;
+    GetWindowRect(edit, &er);
+    GetWindowRect(ud, &ur);
+    EXPECT_EQ(ur.left, er.right) << "placed at the buddy's right";
+
+    std::vector<int> deltas;
+    bool refuse = false;
+    std::vector<UINT> scrolls;
+    p.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_VSCROLL) {
+            scrolls.push_back(HIWORD(wp));
+            return 0;
+        }
+        if (msg != WM_NOTIFY || reinterpret_cast<NMHDR*>(lp)->code != UDN_DELTAPOS) return kNotHandled;
+        deltas.push_back(reinterpret_cast<NMUPDOWN*>(lp)->iDelta);
+        return refuse;
+    };
+    wt::Click(ud, {8, 3}); // upper half: up
+    env.PumpUntilIdle();
+    EXPECT_EQ(TextOf(edit), u"1,000");
+    EXPECT_EQ(scrolls, std::vector<UINT>{1000});
+    refuse = true;
+    env.RunFor(1000);
+    wt::Click(ud, {8, 3});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 1000);
+    refuse = false;
+    // What the user typed in the buddy is where the next step starts; the end of the range holds
+    // without UDS_WRAP.
+    SetWindowText(edit, u"1200");
+    env.RunFor(1000);
+    wt::Click(ud, {8, 3});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 1200);
+    EXPECT_EQ(deltas, (std::vector<int>{1, 1, 1}));
+
+    HWND wrap = p.Add(UPDOWN_CLASS, u"", UDS_WRAP, 122, {200, 10, 216, 32});
+    SendMessage(wrap, UDM_SETRANGE32, 1, 3);
+    SendMessage(wrap, UDM_SETPOS32, 0, 3);
+    env.RunFor(1000);
+    wt::Click(wrap, {8, 3});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(wrap, UDM_GETPOS32, 0, 0), 1);
+}
+
+TEST(Tab, SelectionByClickAndKeysCanBeRefused)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tab = p.Add(WC_TABCONTROL, u"", 0, 130, {0, 0, 300, 200});
+    for (const char16_t* t : {u"General", u"Advanced", u"Servers"}) {
+        TCITEMW it{};
+        it.mask = TCIF_TEXT;
+        it.pszText = const_cast<LPWSTR>(t);
+        SendMessage(tab, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&it));
+    }
+    EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
+    std::vector<UINT> codes;
+    bool refuse = false;
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_NOTIFY) return kNotHandled;
+        codes.push_back(reinterpret_cast<NMHDR*>(lp)->code);
+        return codes.back() == TCN_SELCHANGING && refuse;
+    };
+    RECT r;
+    SendMessage(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+    wt::Click(tab, {r.left + 3, r.top + 3});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(codes, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    refuse = true;
+    wt::KeyPress(VK_LEFT);
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 2);
+    refuse = false;
+    wt::KeyPress(VK_LEFT);
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+    // Programmatic selection is silent.
+    codes.clear();
+    EXPECT_EQ(SendMessage(tab, TCM_SETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(codes.empty());
+    RECT display{0, 0, 300, 200};
+    SendMessage(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    EXPECT_GT(display.top, r.bottom - 1) << "the display area starts below the tabs";
+}
