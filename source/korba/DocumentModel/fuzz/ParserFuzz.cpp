@@ -46,7 +46,7 @@ bool In(TagId id, std::initializer_list<TagId> ids) {
 struct Rules : IParseTagRules {
     uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
         if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
-        if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR})) return TagRuleEmptyElement | TagRuleNoEndTag;
+        if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR})) return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
         if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
                     TagIds::BODY, TagIds::HTML}))
             return TagRuleEndTagOptional | TagRuleParsedContent;

@@ -22,6 +22,8 @@ constexpr AttrId kXmlCdata = 408;          // {XML-CDATA-TAG}
 constexpr AttrId kDblByteNbsp = 411;       // {DBL-BYTE-NBSP}
 constexpr AttrId kUnclosedEndTag = 103;    // qzunclosed_end_tag
 constexpr AttrId kOutline = 259;           // OUTLINE
+constexpr AttrId kGenObjSubruns = 385;     // {GEN-OBJ-SUBRUNS}
+constexpr AttrId kXmlDummyTag = 410;       // {XML-DUMMY-TAG}
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 
@@ -106,7 +108,7 @@ uint32_t PermissiveTagRules::TagFlags(const DocTypeSpec*, TagId tagId) const {
     static const std::vector<TagId> empty =
         TagIdListFromString(u"AREA,BASE,BASEFONT,BR,COL,EMBED,FRAME,HR,IMG,INPUT,ISINDEX,LINK,META,PARAM,WBR");
     if (tagId == TagIds::SCRIPT || tagId == TagIds::STYLE) return TagRuleRawText;
-    if (std::find(empty.begin(), empty.end(), tagId) != empty.end()) return TagRuleEmptyElement | TagRuleNoEndTag;
+    if (std::find(empty.begin(), empty.end(), tagId) != empty.end()) return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
     return TagRuleParsedContent;
 }
 
@@ -238,6 +240,7 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     parseParent_ = parent;
     parentModel_ = parent->kind == RunKindList ? contentModel : parent->tagId;
     head_ = body_ = html_ = nullptr;
+    xmlDummy_ = false;
     open_.clear();
     implied_.clear();
     invalidFromElements_.clear();
@@ -288,6 +291,18 @@ int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t
         Mark(holder, AttrIds::OMIT_END_TAG);
         Run::AppendChild(CurrentParent(), holder);
         Push(holder);
+    } else if (flags_ & ParseFlagXml) {
+        // XML is parsed inside a body of its own, so that HTML content rules do
+        // not apply to it.
+        xmlDummy_ = true;
+        RunTag* body = factory_->CreateTag(TagIds::BODY, nullptr, nullptr);
+        if (!body) return HTMLParser::LexOutOfMemory;
+        Mark(body, AttrIds::OMIT_START_TAG);
+        Mark(body, AttrIds::OMIT_END_TAG);
+        Mark(body, kXmlDummyTag);
+        flags_ &= ~ParseFlagXml;
+        InsertRun(body, true);
+        flags_ |= ParseFlagXml;
     }
 
     HTMLParser::Lexer lexer(this, 0);
@@ -297,6 +312,8 @@ int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t
     if (!finished) EndParse();
     // The last element left open goes with the lexer's end of input.
     while (!open_.empty()) Pop();
+    AddTableCellsAroundInvalidMarkup(parent);
+    if (!ConvertLibraryItems(parent) && result == 0) result = -6;
     fixInvalidNesting = savedPrefs[0];
     throwAwayExtraEndTags = savedPrefs[1];
     warnWhenRewriting = savedPrefs[2];
@@ -516,6 +533,9 @@ bool HTMLParserContext::EndEndTag(const char16_t* trailer) {
 bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling, const std::u16string& trailer) {
     int32_t code = 0;
     Run* element = tagId ? FindOpen(tagId) : nullptr;
+    // The body an XML parse is wrapped in was never written; an end tag in the
+    // source cannot close it.
+    if (element && (flags_ & ParseFlagXml) && Has(element, kXmlDummyTag)) element = nullptr;
     if (element) {
         if (UnwindTag(element, &code, true)) {
             if (element->GetParent()) RecordEndTag(element, spelling, trailer);
@@ -523,6 +543,7 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
         }
     } else if (fixInvalidNesting) {
         Run* existing = tagId == TagIds::HEAD ? head_ : tagId == TagIds::BODY ? body_ : nullptr;
+        if (existing && Has(existing, kXmlDummyTag)) existing = nullptr;
         if (existing && std::find(invalidFromElements_.begin(), invalidFromElements_.end(), existing) ==
                             invalidFromElements_.end()) {
             RecordEndTag(existing, spelling, trailer);
@@ -784,14 +805,34 @@ bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
     if (!element) return false;
     Mark(element, AttrIds::OMIT_START_TAG);
     Mark(element, AttrIds::OMIT_END_TAG);
+    if (xmlDummy_) Mark(element, kXmlDummyTag);
     InsertRun(element, true);
     if (element->GetParent() && element->GetParent() != holding_) implied_.push_back(element);
     return true;
 }
 
 bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
+    bool xml = flags_ & ParseFlagXml;
+    bool structural = IsElement(run) &&
+                      (run->tagId == TagIds::BODY || run->tagId == TagIds::HEAD || run->tagId == TagIds::HTML);
+    if (xml && !body_ && !(IsElement(run) && run->tagId == TagIds::BODY)) {
+        if (RunTag* body = factory_->CreateTag(TagIds::BODY, nullptr, nullptr)) {
+            Mark(body, AttrIds::OMIT_START_TAG);
+            Mark(body, AttrIds::OMIT_END_TAG);
+            Mark(body, kXmlDummyTag);
+            xmlDummy_ = true;
+            flags_ &= ~ParseFlagXml;
+            InsertRun(body, true);
+            flags_ |= ParseFlagXml;
+        }
+    }
     TagId ruleId = RuleTagIdOfRun(run);
-    bool refused = false;
+    bool refused = xml && body_ && structural;
+    if (xml && !refused) {
+        // XML content goes where it is written.
+        Append(run);
+        return true;
+    }
 
     // A link inside a link closes the outer one first.
     if (run->tagId == TagIds::A && IsElement(run) && run->GetAttrByName(u"HREF", nullptr)) {
@@ -1114,4 +1155,86 @@ bool HTMLParserContext::EndParse() {
     implied_.clear();
     invalidFromElements_.clear();
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// After the parse.
+
+// Markup kept as written inside a table, outside its cells, gets a cell (and a
+// row) of its own that writes no tags, so that the table stays a table.
+void HTMLParserContext::AddTableCellsAroundInvalidMarkup(Run* container) {
+    std::vector<Run*> found;
+    std::vector<Run*> stack{container};
+    while (!stack.empty()) {
+        Run* r = stack.back();
+        stack.pop_back();
+        for (Run* c = r->GetFirstChild(); c; c = c->GetNextSibling()) {
+            if (c->kind == RunKindInvalidMarkup) found.push_back(c);
+            if (c->IsContainer()) stack.push_back(c);
+        }
+    }
+    for (Run* markup : found) {
+        Run* table = nullptr;
+        Run* cell = nullptr;
+        Run* row = nullptr;
+        for (Run* a = markup->GetParent(); a && a != container; a = a->GetParent()) {
+            if (a->kind != RunKindTag) continue;
+            if (!cell && !table && (a->tagId == TagIds::TD || a->tagId == TagIds::TH)) cell = a;
+            if (!row && !table && a->tagId == TagIds::TR) row = a;
+            if (a->tagId == TagIds::TABLE) {
+                table = a;
+                break;
+            }
+        }
+        if (!table || cell) continue;
+        RunTag* td = factory_->CreateTag(TagIds::TD, nullptr, nullptr);
+        if (!td) return;
+        Mark(td, AttrIds::OMIT_START_TAG);
+        Mark(td, AttrIds::OMIT_END_TAG);
+        Run* outer = td;
+        if (!row) {
+            RunTag* tr = factory_->CreateTag(TagIds::TR, nullptr, nullptr);
+            if (!tr) {
+                factory_->DestroyRun(td);
+                return;
+            }
+            Mark(tr, AttrIds::OMIT_START_TAG);
+            Mark(tr, AttrIds::OMIT_END_TAG);
+            Run::AppendChild(tr, td);
+            outer = tr;
+        }
+        Run::InsertAfterInContainer(markup->GetParent(), outer, markup);
+        markup->Unlink();
+        Run::AppendChild(td, markup);
+    }
+}
+
+// Library items become object runs holding their content.
+bool HTMLParserContext::ConvertLibraryItems(Run* container) {
+    static const TagId libItem = TagIdFromName(u"{#LIBITEM}", 0);
+    std::vector<Run*> items;
+    std::vector<Run*> stack{container};
+    while (!stack.empty()) {
+        Run* r = stack.back();
+        stack.pop_back();
+        for (Run* c = r->GetFirstChild(); c; c = c->GetNextSibling()) {
+            if (c->kind == RunKindTag && c->tagId == libItem) items.push_back(c);
+            if (c->IsContainer()) stack.push_back(c);
+        }
+    }
+    // Innermost first, so that an item inside an item is converted before its parent moves.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        Run* element = *it;
+        RunObject* object = factory_->CreateObject(element->tagId, &element->attrs, &element->auxAttrs);
+        if (!object) return false;
+        Mark(object, kGenObjSubruns);
+        Run::InsertAfterInContainer(element->GetParent(), object, element);
+        while (Run* child = element->RawFirstChild()) {
+            child->Unlink();
+            Run::AppendChild(object, child);
+        }
+        element->Unlink();
+        factory_->DestroyRun(element);
+    }
+    return true;
 }

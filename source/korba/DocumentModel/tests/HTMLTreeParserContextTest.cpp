@@ -67,7 +67,7 @@ struct HtmlRules : IParseTagRules {
     uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
         if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
         if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))
-            return TagRuleEmptyElement | TagRuleNoEndTag;
+            return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
         if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
                     TagIds::BODY, TagIds::HTML, TagIds::DT, TagIds::DD}))
             return TagRuleEndTagOptional | TagRuleParsedContent;
@@ -419,6 +419,7 @@ TEST_F(ParserTest, CommentMarkersBecomeElements) {
     EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(lib->auxAttrs, AttrIds::ORIG_END_TAG_NAME, u"")),
               u"!-- #EndLibraryItem");
     EXPECT_EQ(Narrow(Show(lib)), "<{#libitem}><b>nav</b></{#libitem}>");
+    EXPECT_EQ(lib->kind, RunKindObject);
     Run* editable = lib->GetNextSibling();
     Run* hashed = editable->GetNextSibling();
     EXPECT_EQ(editable->tagId, TagIds::VXTemplate_Editable);
@@ -486,4 +487,28 @@ TEST_F(ParserTest, RepairsAreLogged) {
     EXPECT_EQ(lines.size(), static_cast<size_t>(context.GetMessageCount()));
     EXPECT_EQ(lines.front(), 2);  // the re-opened I
     EXPECT_EQ(lines.back(), 3);   // the duplicate ID
+}
+
+TEST_F(ParserTest, XmlIsParsedInsideABodyOfItsOwn) {
+    RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    trees.push_back(root);
+    HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
+    // Under HTML rules these would be refused or moved; as XML they stay put.
+    std::u16string page = u"<item><td>cell</td><body>b</body></item>";
+    context.ParseString(page.c_str(), -1, root, ParseFlagXml, 0);
+    // The body is placed under the rules, which imply the document element.
+    Run* body = root->GetFirstChild()->GetFirstChild();
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->tagId, TagIds::BODY);
+    EXPECT_TRUE(RunAuxAttrs::Has(body->auxAttrs, 410));
+    EXPECT_EQ(Narrow(Show(body->GetFirstChild())), "<item><td>cell</td>[3:<body>]b[3:</body>]</item>");
+    EXPECT_EQ(Narrow(Generate(root)), Narrow(page));
+}
+
+TEST_F(ParserTest, MarkupInsideATableGetsACell) {
+    RunList* root = Parse(u"<table><tr><td>a</td></tr></b></table>", {1, 0, 0}, true, &permissive);
+    // The stray end tag is kept as written; it sits in the table outside any
+    // cell, so a cell and a row that write no tags hold it.
+    EXPECT_EQ(Narrow(Show(root)), "<table><tr><td>a</td></tr><tr*><td*>[0:</b>]</td~></tr~></table>");
+    EXPECT_EQ(Narrow(Generate(root, &permissive)), "<table><tr><td>a</td></tr></b></table>");
 }

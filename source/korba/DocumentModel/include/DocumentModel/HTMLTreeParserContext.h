@@ -168,6 +168,8 @@ private:
     bool BeginCustomObject(const std::u16string& rest, const std::u16string& markerName);
     bool EndMarkerElement(const std::u16string& rest, const char16_t* tagName, const std::u16string& markerName);
     bool PlaceDirective(RunDirective* run);
+    void AddTableCellsAroundInvalidMarkup(Run* container);
+    bool ConvertLibraryItems(Run* container);
 
     IHTMLFormatProfile* profile_;
     const IParseTagRules* rules_;
@@ -176,6 +178,7 @@ private:
     IKorbaDoc* document_;
 
     int32_t flags_ = 0;
+    bool xmlDummy_ = false;
     int32_t options_ = 0;
     RunList* parseParent_ = nullptr;
     TagId parentModel_ = 0;
