@@ -100,6 +100,12 @@ URLObjectServices& GetURLObjectServices()
 }
 
 void SetURLObjectServices(URLObjectServices* services) { InstalledServices() = services; }
+
+namespace {
+UrlTempFileCache* g_objectCache = nullptr;
+}
+void SetURLObjectTempFileCache(UrlTempFileCache* cache) { g_objectCache = cache; }
+UrlTempFileCache& GetURLObjectTempFileCache() { return g_objectCache ? *g_objectCache : GetUrlTempFileCache(); }
 void SetURLObjectRecheckAll(bool on) { g_recheckAll = on; }
 bool GetURLObjectRecheckAll() { return g_recheckAll; }
 
@@ -481,7 +487,7 @@ int KorbaURLObject::Load(int, bool allowAsync, int loadResource)
             m_flags |= kRemote;
         }
         if ((m_sourceFlags & kRemoteUrl) && !fileScheme && GetURLObjectServices().IsRemoteDownloadAllowed()) {
-            UrlTempFileCache& cache = GetUrlTempFileCache();
+            UrlTempFileCache& cache = GetURLObjectTempFileCache();
             switch (GetDownloadState()) {
             case kDownloadNone:
                 SetDownloadState(kDownloadPending);
@@ -876,7 +882,7 @@ bool KorbaURLObjectStore::OnRemoteDownloadComplete(const VX::URI& uri)
     }
     if (!object)
         return false;
-    if (!GetUrlTempFileCache().Contains(uri)) {
+    if (!GetURLObjectTempFileCache().Contains(uri)) {
         object->SetDownloadState(KorbaURLObject::kDownloadFailed);
         return false;
     }

@@ -386,3 +386,43 @@ TEST_F(URLObjectTest, NetworkOriginalsAreCheckedOnAThreadOfTheirOwn)
     EXPECT_EQ(answers, 1);
     object->Release();
 }
+
+TEST_F(URLObjectTest, AFullTempFileCacheReusesTheOldestCopy)
+{
+    LoopbackHttpServer server;
+    TestMainWindow window;
+    UrlTempFileCache cache(2, folder.Win(u"copies\\"));
+    SetURLObjectTempFileCache(&cache);
+    struct Restore {
+        ~Restore() { SetURLObjectTempFileCache(nullptr); }
+    } restore;
+    {
+        KorbaURLObjectStore store;
+        int completions = 0;
+        window.On(RegisterWindowMessage(KorbaURLObjectStore::RemoteDownloadCompleteMessageName()),
+                  [&](WPARAM, LPARAM l) {
+                      std::unique_ptr<VX::URI> uri(reinterpret_cast<VX::URI*>(l));
+                      store.OnRemoteDownloadComplete(*uri);
+                      ++completions;
+                  });
+        std::vector<KorbaURLObject*> objects;
+        for (int i = 1; i <= 3; ++i) {
+            const std::string path = "/e" + std::to_string(i) + ".png";
+            server.Set(path, {200, "OK", MakeFakePng(i, i), {}, 0});
+            const std::u16string url = VX::Transcoder::asUTF16(server.Url(path));
+            objects.push_back(store.GetURLObjectForLink(u"", u"", url.c_str(), false, 0, 1, false));
+            ASSERT_TRUE(window.PumpUntil([&] { return completions == i; }));
+            EXPECT_EQ(objects.back()->Width(), i);
+        }
+        // The third copy took the first one's file; the first object fails at its next load.
+        EXPECT_EQ(cache.GetCount(), 2);
+        KorbaURLObject* first = objects[0];
+        EXPECT_FALSE(cache.Contains(VX::URI(server.Url("/e1.png").c_str())));
+        EXPECT_EQ(first->ReloadIfChanged(true, 0), 0);
+        EXPECT_TRUE(first->GetFlags() & KorbaURLObject::kLoadFailed);
+        EXPECT_EQ(first->GetDownloadState(), KorbaURLObject::kDownloadFailed);
+        EXPECT_EQ(objects[2]->Width(), 3);
+        for (KorbaURLObject* object : objects)
+            object->Release();
+    }
+}

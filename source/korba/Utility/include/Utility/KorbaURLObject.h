@@ -128,6 +128,12 @@ URLObjectServices& GetURLObjectServices();
 // Null restores the defaults; the caller keeps ownership.
 void SetURLObjectServices(URLObjectServices* services);
 
+// The temp-file cache that holds local copies of remote images; null (the default) is the
+// process-wide one.
+class UrlTempFileCache;
+void SetURLObjectTempFileCache(UrlTempFileCache* cache);
+UrlTempFileCache& GetURLObjectTempFileCache();
+
 // While set (an asset refresh of the cloud libraries), every change check runs.
 void SetURLObjectRecheckAll(bool on);
 bool GetURLObjectRecheckAll();
