@@ -10,13 +10,15 @@
 namespace winctl {
 namespace {
 
-int FontHeight(HWND h, HFONT font)
+// Measured on a screen DC: these bars size themselves while they are still being created.
+int FontHeight(HWND, HFONT font)
 {
-    HDC dc = GetDC(h);
-    if (font) SelectObject(dc, font);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICW tm{};
     GetTextMetrics(dc, &tm);
-    ReleaseDC(h, dc);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
     return tm.tmHeight;
 }
 
@@ -42,6 +44,7 @@ struct StatusState {
     bool isSimple = false;
     int minHeight = 0;
     HFONT font = nullptr;
+    bool placing = false;
 };
 StateMap<StatusState> g_status;
 
@@ -73,11 +76,21 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SIZE: {
         // Across the bottom of the parent's client area, whatever size was asked.
         HWND parent = GetParent(h);
-        if (!parent) break;
-        RECT pr;
+        if (!parent || s->placing) {
+            if (msg == WM_SIZE) return 0;
+            break;
+        }
+        RECT pr, now;
         GetClientRect(parent, &pr);
+        GetWindowRect(h, &now);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&now), 2);
         int height = BarHeight(h, s);
-        SetWindowPos(h, nullptr, 0, pr.bottom - height, pr.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT want{0, pr.bottom - height, pr.right, pr.bottom};
+        if (!EqualRect(&now, &want)) {
+            s->placing = true; // our own move sends WM_SIZE back here
+            SetWindowPos(h, nullptr, want.left, want.top, want.right - want.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+            s->placing = false;
+        }
         if (msg == WM_SIZE) return 0;
         break;
     }
