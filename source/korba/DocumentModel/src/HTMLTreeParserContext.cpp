@@ -495,13 +495,11 @@ bool HTMLParserContext::AbandonStartTag(const char16_t* trailer, bool quoted) {
     return InsertInvalidMarkupRun(text, quoted ? 8 : 9, nullptr, run->tagId, nullptr) != nullptr;
 }
 
-bool HTMLParserContext::EarlyEndOfFile(const char16_t*) {
+bool HTMLParserContext::EarlyEndOfFile(const char16_t* text) {
     rewritten = fixInvalidNesting;
-    Message(9304, u"");
-    if (!fixInvalidNesting && pending_) {
-        // The broken tag is kept as the text it was.
-        return false;
-    }
+    if (fixInvalidNesting && warnWhenRewriting)
+        Message(9304, std::u16string(text ? text : u"") + (pending_ ? u" " + DisplayName(pending_->tagId) : u""));
+    // Without repair the broken tag is kept as the text it was.
     return fixInvalidNesting != 0;
 }
 
@@ -1067,8 +1065,14 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
             clones.push_back(clone);
         }
         Pop();
+        bool implied = Has(top, AttrIds::OMIT_START_TAG) || IsImpliedTop(top);
         ForgetImplied(top);
-        Mark(top, AttrIds::OMIT_END_TAG);
+        if (!reopen && !implied && !(FlagsOf(top->tagId) & TagRuleEndTagOptional)) {
+            // Its end tag is required: it is written where the element now ends.
+            Unmark(top, AttrIds::OMIT_END_TAG);
+        } else {
+            Mark(top, AttrIds::OMIT_END_TAG);
+        }
         rewritten = 1;
         MarkCollapsibleParagraph(top);
     }

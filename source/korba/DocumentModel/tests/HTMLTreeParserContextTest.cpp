@@ -201,6 +201,9 @@ TEST_F(ParserTest, NestingRepairAndImpliedElements) {
         {u"<div><span>x", u"<div><span>x</span></div>"},
         // A link inside a link closes the outer one.
         {u"<a href=1>x<a href=2>y</a>", u"<a>x</a><a>y</a>"},
+        // A block inside an inline element closed by the inline's end tag keeps
+        // its required end tag where it now ends.
+        {u"<font>1<div>2</font>3</div>", u"<font>1<div>2</div></font>3"},
         // An end tag with no element: dropped.
         {u"a</div>b", u"ab"},
         // An end tag of P with no P open: an empty paragraph.
