@@ -303,3 +303,10 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue)
     Complain(dx, u"Enter an integer between " + std::u16string(a.begin(), a.end()) + u" and " +
                      std::u16string(b.begin(), b.end()) + u".");
 }
+
+void AfxUseDialogMessageBoxes()
+{
+    AfxSetMessageBoxHandler([](HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+        return ::MessageBox(owner, text, caption, type);
+    });
+}

@@ -385,6 +385,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case EM_REPLACESEL:
         ReplaceSelection(h, s, lp ? std::u16string(reinterpret_cast<LPCWSTR>(lp)) : std::u16string(), wp != 0);
         return 0;
+    case EM_SCROLLCARET:
+        // The whole text is laid out from the left edge, so the caret is always in view.
+        PlaceCaret(h, s);
+        return TRUE;
     case EM_GETMODIFY:
         return s->modified;
     case EM_SETMODIFY:

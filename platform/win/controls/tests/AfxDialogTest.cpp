@@ -139,3 +139,17 @@ TEST(CDialog, CancelKeepsMembersAndBadNumbersAreRefused)
     ConnectionDialog missing(nullptr, nullptr);
     EXPECT_EQ(missing.DoModal(), -1);
 }
+
+TEST(CDialog, FrameworkMessageBoxesUseTheDialogs)
+{
+    wt::Environment env;
+    AfxUseDialogMessageBoxes();
+    std::u16string seen;
+    win::QueueMessageBoxStep([&](const win::MessageBoxInfo& info) {
+        seen = info.text;
+        return IDYES;
+    });
+    EXPECT_EQ(AfxMessageBox(u"Upload the changed files?", MB_YESNO), IDYES);
+    EXPECT_EQ(seen, u"Upload the changed files?");
+    AfxSetMessageBoxHandler(nullptr);
+}

@@ -82,3 +82,7 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 void DDX_CBString(CDataExchange* dx, int id, CString& value);
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
+
+// Makes AfxMessageBox and CWnd::MessageBox show the dialog manager's message boxes (with their
+// scripted answers in tests) instead of answering without a window.
+void AfxUseDialogMessageBoxes();
