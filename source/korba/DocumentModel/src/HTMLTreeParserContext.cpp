@@ -1103,7 +1103,18 @@ Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
         byEndTag = true;
     }
     if (!byEndTag) {
-        if (!Has(element, kKeepEndTag)) Mark(element, AttrIds::OMIT_END_TAG);
+        if (Has(element, kKeepEndTag)) {
+            // Its end tag was read, maybe after the element had been closed.
+        } else if (IsXhtml() && fixInvalidNesting && element->kind == RunKindTag &&
+                   !Has(element, AttrIds::OMIT_START_TAG)) {
+            // XHTML writes every end tag. Elements the parse implied have no
+            // start tag, so they get no end tag either.
+            Unmark(element, AttrIds::OMIT_END_TAG);
+            rewritten = 1;
+            if (warnWhenRewriting) Message(9320, u"HTMLParserContext::CloseCurrent() " + DisplayName(element->tagId));
+        } else {
+            Mark(element, AttrIds::OMIT_END_TAG);
+        }
     } else {
         Unmark(element, AttrIds::OMIT_END_TAG);
     }

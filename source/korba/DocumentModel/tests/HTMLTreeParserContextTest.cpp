@@ -267,6 +267,9 @@ TEST_F(ParserTest, XhtmlEmptyElementsGetTheirSlash) {
     Run* br = root->GetFirstChild()->GetNextSibling();
     EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(br->auxAttrs, AttrIds::START_TAG_TRAILER, u"")), u" /");
     EXPECT_EQ(Narrow(Generate(root)), "a<br />b");
+    // Every end tag is written, except those of elements the parse implied.
+    RunList* cells = Parse(u"<p>a<p>b<td>c");
+    EXPECT_EQ(Narrow(Generate(cells)), "<p>a</p><p>b</p><td>c</td>");
 }
 
 TEST_F(ParserTest, LongTextIsCutIntoRuns) {
