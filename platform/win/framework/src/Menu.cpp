@@ -485,7 +485,199 @@ void SetMenuDriver(MenuDriver driver)
     S().driver = std::move(driver);
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*)
+namespace wz {
+namespace {
+
+// The on-screen popup: a top-most window listing the items, tracked on our own loop with the
+// mouse captured. Items are laid out one per row; separators are thin rows.
+struct PopupState {
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    int hot = -1;
+    std::vector<RECT> rows;
+    std::vector<Item> items;
+};
+
+constexpr int kRowHeight = 20;
+constexpr int kSeparatorHeight = 7;
+
+LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* st = reinterpret_cast<PopupState*>(::GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (msg == WM_PAINT && st) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_MENU));
+        ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+        ::SetBkMode(dc, TRANSPARENT);
+        for (size_t i = 0; i < st->items.size(); ++i) {
+            const Item& it = st->items[i];
+            RECT r = st->rows[i];
+            if (it.flags & MF_SEPARATOR) {
+                RECT line{r.left + 2, (r.top + r.bottom) / 2, r.right - 2, (r.top + r.bottom) / 2 + 1};
+                ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
+                continue;
+            }
+            bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+            bool hot = static_cast<int>(i) == st->hot && !grey;
+            if (hot) ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+            ::SetTextColor(dc, ::GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+            if (it.flags & MF_CHECKED) {
+                RECT mark{r.left + 6, r.top + 7, r.left + 12, r.top + 13};
+                ::FillRect(dc, &mark, ::GetSysColorBrush(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+            }
+            std::u16string text = Visible(it.text);
+            RECT tr{r.left + 20, r.top, r.right - 8, r.bottom};
+            ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            size_t tab = it.text.find(u'\t');
+            if (tab != std::u16string::npos) {
+                std::u16string keys = it.text.substr(tab + 1);
+                ::DrawText(dc, keys.c_str(), static_cast<int>(keys.size()), &tr, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+            }
+        }
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    return ::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+int RowAt(const PopupState& st, HWND popup, POINT screen)
+{
+    POINT p = screen;
+    ::ScreenToClient(popup, &p);
+    for (size_t i = 0; i < st.rows.size(); ++i)
+        if (::PtInRect(&st.rows[i], p)) return static_cast<int>(i);
+    return -1;
+}
+
+bool Choosable(const Item& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && !it.popup; }
+
+} // namespace
+
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at)
+{
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.style = CS_SAVEBITS | CS_DROPSHADOW;
+        wc.lpfnWndProc = PopupProc;
+        wc.lpszClassName = u"WzMenuPopup";
+        return ::RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    PopupState st;
+    st.menu = menu;
+    st.owner = owner;
+    {
+        std::lock_guard lock(S().m);
+        Menu* m = Find(menu);
+        if (!m) return 0;
+        st.items = m->items;
+    }
+    // Width from the longest text (with its key part), rows stacked.
+    HDC dc = ::GetDC(nullptr);
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    int width = 80;
+    for (const Item& it : st.items) {
+        SIZE size{};
+        std::u16string t = Visible(it.text);
+        ::GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+        int w = size.cx;
+        size_t tab = it.text.find(u'\t');
+        if (tab != std::u16string::npos) {
+            std::u16string keys = it.text.substr(tab + 1);
+            ::GetTextExtentPoint32(dc, keys.c_str(), static_cast<int>(keys.size()), &size);
+            w += size.cx + 24;
+        }
+        width = std::max(width, w + 28);
+    }
+    ::ReleaseDC(nullptr, dc);
+    int y = 2;
+    for (const Item& it : st.items) {
+        int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kRowHeight;
+        st.rows.push_back(RECT{2, y, 2 + width, y + h});
+        y += h;
+    }
+    HWND popup = ::CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, u"WzMenuPopup", u"",
+                                  WS_POPUP | WS_BORDER, at.x, at.y, width + 6, y + 4, owner, nullptr, nullptr, nullptr);
+    if (!popup) return 0;
+    ::SetWindowLongPtr(popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&st));
+    ::ShowWindow(popup, SW_SHOWNOACTIVATE);
+    ::SetCapture(popup);
+    UINT chosen = 0;
+    bool done = false;
+    MSG msg{};
+    auto setHot = [&](int row) {
+        if (row == st.hot) return;
+        st.hot = row;
+        ::InvalidateRect(popup, nullptr, FALSE);
+        if (row >= 0 && !(st.items[static_cast<size_t>(row)].flags & MF_SEPARATOR)) {
+            const Item& it = st.items[static_cast<size_t>(row)];
+            ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(it.id, it.flags & 0xFFFF), reinterpret_cast<LPARAM>(menu));
+        }
+    };
+    while (!done && ::GetMessage(&msg, nullptr, 0, 0)) {
+        POINT screen{};
+        switch (msg.message) {
+        case WM_MOUSEMOVE:
+            ::GetCursorPos(&screen);
+            setHot(RowAt(st, popup, screen));
+            continue;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            ::GetCursorPos(&screen);
+            if (RowAt(st, popup, screen) < 0) done = true; // outside: cancelled
+            continue;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP: {
+            ::GetCursorPos(&screen);
+            int row = RowAt(st, popup, screen);
+            if (row >= 0 && Choosable(st.items[static_cast<size_t>(row)])) {
+                chosen = st.items[static_cast<size_t>(row)].id;
+                done = true;
+            }
+            continue;
+        }
+        case WM_KEYDOWN: {
+            int n = static_cast<int>(st.items.size());
+            if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
+                done = true;
+            } else if ((msg.wParam == static_cast<WPARAM>(VK_DOWN) || msg.wParam == static_cast<WPARAM>(VK_UP)) && n > 0) {
+                int step = msg.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1;
+                int row = st.hot;
+                for (int k = 0; k < n; ++k) {
+                    row = (row + step + n) % n;
+                    if (!(st.items[static_cast<size_t>(row)].flags & MF_SEPARATOR)) break;
+                }
+                setHot(row);
+            } else if (msg.wParam == static_cast<WPARAM>(VK_RETURN) && st.hot >= 0 &&
+                       Choosable(st.items[static_cast<size_t>(st.hot)])) {
+                chosen = st.items[static_cast<size_t>(st.hot)].id;
+                done = true;
+            }
+            continue;
+        }
+        case WM_CHAR:
+        case WM_KEYUP:
+            continue; // the menu has the keyboard while it is up
+        default:
+            break;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+        if (!::IsWindow(popup) || ::GetCapture() != popup) done = true; // taken away: cancelled
+    }
+    if (msg.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(msg.wParam));
+    if (::GetCapture() == popup) ::ReleaseCapture();
+    if (::IsWindow(popup)) ::DestroyWindow(popup);
+    return chosen;
+}
+
+} // namespace wz
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
     if (!IsMenu(menu) || !::IsWindow(owner)) return FALSE;
     MenuDriver driver;
@@ -502,16 +694,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
     if (driver) {
         chosen = driver(menu, owner);
     } else {
-        // No one to ask: wait on our loop for the first key or click, which closes the menu.
-        MSG msg;
-        while (::GetMessage(&msg, nullptr, 0, 0)) {
-            if (msg.message == WM_KEYDOWN || msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
-                msg.message == WM_CANCELMODE)
-                break;
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-        if (msg.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(msg.wParam));
+        chosen = wz::RunPopupMenu(menu, owner, POINT{x, y});
     }
     // Only an enabled command item of this menu (or its submenus) can be chosen.
     if (chosen) {

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <filesystem>
+
 namespace {
 
 std::vector<uint8_t> Png(int w, int h)
@@ -99,4 +101,76 @@ TEST(ResourceImages, AcceleratorTablesTranslateOnlyMatchingKeys)
     EXPECT_TRUE(DestroyAcceleratorTable(a));
     EXPECT_EQ(TranslateAccelerator(h, a, &f2), 0);
     ::DestroyWindow(h);
+}
+
+namespace {
+class MenuOwner : public CWnd {
+public:
+    std::vector<UINT> selected;
+    win::testing::Image shot;
+    void OnMenuSelect(UINT item, UINT flags, HMENU menu) override
+    {
+        selected.push_back(flags == 0xFFFF && !menu ? 0xFFFFu : item);
+        if (HWND popup = ::FindWindow(u"WzMenuPopup", nullptr); popup && shot.Empty()) {
+            ::UpdateWindow(popup);
+            shot = win::testing::Screenshot(popup);
+            shot.SavePng((std::filesystem::temp_directory_path() / "winfw-screenshots" / "popup.png").string());
+        }
+    }
+};
+} // namespace
+
+TEST(ResourceImages, PopupMenusTrackMouseAndKeysOnScreen)
+{
+    win::testing::Environment env;
+    MenuOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr));
+    HMENU m = CreatePopupMenu();
+    AppendMenu(m, MF_STRING, 1001, u"&Alpha\tCtrl+A");
+    AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(m, MF_STRING | MF_GRAYED, 1002, u"&Beta");
+    AppendMenu(m, MF_STRING | MF_CHECKED, 1003, u"&Gamma");
+    const POINT at{100, 100};
+    // Rows start 2 pixels inside the 1-pixel border: 20 high, the separator 7.
+    auto rowCentre = [&](int row) {
+        int y = at.y + 1 + 2 + (row == 0 ? 10 : row == 2 ? 20 + 7 + 10 : 20 + 7 + 20 + 10);
+        return POINT{at.x + 30, y};
+    };
+    // Input queued before the menu shows is read by its loop.
+    win::InjectMouseMove(rowCentre(3));
+    win::InjectMouseButton(VK_LBUTTON, true, rowCentre(3));
+    win::InjectMouseButton(VK_LBUTTON, false, rowCentre(3));
+    EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, at.x, at.y, 0, owner.m_hWnd, nullptr), 1003);
+    EXPECT_FALSE(owner.shot.Empty());
+    EXPECT_EQ(owner.shot.Pixel(20, 3 + 20 + 7 + 20 + 10), ::GetSysColor(COLOR_HIGHLIGHT)) << "the row under the pointer";
+    EXPECT_EQ(owner.selected.back(), 0xFFFFu) << "closing reports the end of the selection";
+    EXPECT_EQ(FindWindow(u"WzMenuPopup", nullptr), nullptr);
+
+    // A greyed item cannot be clicked; Esc cancels.
+    win::InjectMouseMove(rowCentre(2));
+    win::InjectMouseButton(VK_LBUTTON, true, rowCentre(2));
+    win::InjectMouseButton(VK_LBUTTON, false, rowCentre(2));
+    win::InjectKey(VK_ESCAPE, true);
+    win::InjectKey(VK_ESCAPE, false);
+    EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, at.x, at.y, 0, owner.m_hWnd, nullptr), 0);
+
+    // Keys: down skips the separator, Enter on a greyed item does nothing, the next is taken.
+    for (int vk : {VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN, VK_RETURN}) {
+        win::InjectKey(vk, true);
+        win::InjectKey(vk, false);
+    }
+    EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, at.x, at.y, 0, owner.m_hWnd, nullptr), 1003);
+    // Without TPM_RETURNCMD the choice arrives as a command.
+    win::InjectKey(VK_DOWN, true);
+    win::InjectKey(VK_RETURN, true);
+    EXPECT_TRUE(TrackPopupMenu(m, 0, at.x, at.y, 0, owner.m_hWnd, nullptr));
+    MSG msg;
+    bool command = false;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_COMMAND && LOWORD(msg.wParam) == 1001) command = true;
+        ::DispatchMessage(&msg);
+    }
+    EXPECT_TRUE(command);
+    DestroyMenu(m);
+    owner.DestroyWindow();
 }

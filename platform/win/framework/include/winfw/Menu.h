@@ -89,14 +89,17 @@ std::vector<RECT> MenuBarItemRects(HWND hwnd, HMENU menu);
 void DrawMenuBarBand(HWND hwnd, HMENU menu);
 // The bar item under a screen point, or -1.
 int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen);
+// Shows 'menu' as a popup at a screen point and tracks it with mouse and keys until an item
+// is chosen (its command id) or the menu is cancelled (0). Submenus are not opened.
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at);
 } // namespace wz
 
 // Pops a menu up on our own modal loop. Sends WM_ENTERMENULOOP, WM_INITMENUPOPUP (so update
 // handlers run before items are read), WM_MENUSELECT for the item chosen and
 // WM_MENUSELECT(0xFFFF, null) and WM_EXITMENULOOP on close. The chosen command is posted to
 // 'owner' as WM_COMMAND, or returned with TPM_RETURNCMD. With no human at hand the choice
-// comes from the installed menu driver (see SetMenuDriver); without one the menu is
-// cancelled on the next key or click outside it.
+// comes from the installed menu driver (see SetMenuDriver); without one the popup shows on
+// screen and is tracked with mouse and keyboard.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rc);
 
 // Answers TrackPopupMenu/menu-bar loops without a screen: returns the command chosen (0 to
