@@ -109,22 +109,78 @@ void CURI::Initialize()
     m_valid = m_relative = m_hierarchical = 0;
 }
 
+namespace {
+
+void AppendOctets(CString& out, char32_t cp)
+{
+    unsigned char octets[4];
+    int n = 0;
+    if (cp < 0x800) {
+        octets[n++] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        octets[n++] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        octets[n++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        octets[n++] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+        octets[n++] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+        octets[n++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    octets[n++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    for (int k = 0; k < n; ++k)
+        out.AppendFormat(u"%%%02x", static_cast<unsigned>(octets[k]));
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// One escaped character at the start of 'bytes' in UTF-8 form: its length (0 when the octets
+// are no such character). Surrogates written singly (three octets) are taken too, so that a
+// lone one escaped by Escape comes back.
+size_t DecodeOctets(const std::string& bytes, size_t k, char32_t& cp)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[k]);
+    const size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    if (need == 0 || k + need > bytes.size())
+        return 0;
+    cp = lead & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+    for (size_t m = 1; m < need; ++m) {
+        const unsigned char next = static_cast<unsigned char>(bytes[k + m]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if ((need == 3 && cp < 0x800) || (need == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;   // over-long or beyond Unicode
+    return need;
+}
+
+} // namespace
+
 CString CURI::Escape(const CString& text)
 {
     CString out;
-    for (int i = 0; i < text.GetLength(); ++i) {
+    const int length = text.GetLength();
+    for (int i = 0; i < length; ++i) {
         const char16_t c = text[i];
         if (c >= 0x21 && c <= 0x7E && !IsExcluded(c)) {
             out.AppendChar(c);
-        } else if (c <= 0xFF) {
+        } else if (c < 0x80) {
             out.AppendFormat(u"%%%02x", static_cast<unsigned>(c));
+        } else if (c <= 0xFF) {
+            // Latin-1 keeps its one-octet form, except where that octet and the next would
+            // read as one UTF-8 character on the way back ("\u00C3\u00A9" is not "\u00E9").
+            const char16_t next = i + 1 < length ? text[i + 1] : 0;
+            if (c >= 0xC2 && c <= 0xF4 && next >= 0x80 && next <= 0xBF)
+                AppendOctets(out, c);
+            else
+                out.AppendFormat(u"%%%02x", static_cast<unsigned>(c));
+        } else if (IsHighSurrogate(c) && i + 1 < length && IsLowSurrogate(text[i + 1])) {
+            AppendOctets(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
         } else {
             // Beyond Latin-1 the UTF-8 octets keep the character through Unescape.
-            std::u16string unit(1, c);
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength())
-                unit += text[++i];
-            for (unsigned char b : wcrt::Utf16ToUtf8(unit))
-                out.AppendFormat(u"%%%02x", static_cast<unsigned>(b));
+            AppendOctets(out, c);
         }
     }
     return out;
@@ -136,7 +192,7 @@ CString CURI::Unescape(const CString& text)
     const std::u16string_view s = text.View();
     size_t i = 0;
     while (i < s.size()) {
-        if (s[i] != u'%' || i + 2 >= s.size() + 0 || HexValue(s[i + 1]) < 0 || HexValue(s[i + 2]) < 0) {
+        if (s[i] != u'%' || i + 2 >= s.size() || HexValue(s[i + 1]) < 0 || HexValue(s[i + 2]) < 0) {
             out += s[i++];
             continue;
         }
@@ -144,28 +200,25 @@ CString CURI::Unescape(const CString& text)
         // gives one unit per octet.
         std::string bytes;
         size_t j = i;
-        while (j + 2 < s.size() + 0 && s[j] == u'%' && HexValue(s[j + 1]) >= 0 && HexValue(s[j + 2]) >= 0) {
+        while (j + 2 < s.size() && s[j] == u'%' && HexValue(s[j + 1]) >= 0 && HexValue(s[j + 2]) >= 0) {
             bytes += static_cast<char>(HexValue(s[j + 1]) * 16 + HexValue(s[j + 2]));
             j += 3;
         }
         size_t k = 0;
         while (k < bytes.size()) {
-            const unsigned char lead = static_cast<unsigned char>(bytes[k]);
-            const size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3
-                              : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
-            bool valid = need > 1 && k + need <= bytes.size();
-            for (size_t m = 1; valid && m < need; ++m)
-                valid = (static_cast<unsigned char>(bytes[k + m]) & 0xC0) == 0x80;
-            if (valid) {
-                const std::u16string decoded = wcrt::Utf8ToUtf16(bytes.substr(k, need));
-                if (decoded.find(u'\uFFFD') == std::u16string::npos) {
-                    out += decoded;
-                    k += need;
-                    continue;
-                }
+            char32_t cp = 0;
+            const size_t used = DecodeOctets(bytes, k, cp);
+            if (used == 0) {
+                out += static_cast<char16_t>(static_cast<unsigned char>(bytes[k]));
+                ++k;
+            } else if (cp >= 0x10000) {
+                out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+                out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                k += used;
+            } else {
+                out += static_cast<char16_t>(cp);
+                k += used;
             }
-            out += static_cast<char16_t>(lead);
-            ++k;
         }
         i = j;
     }
@@ -266,12 +319,12 @@ CString CURI::ToString(bool unescaped) const
     auto part = [&](const CString& s) { return unescaped ? Unescape(s) : s; };
     CString out;
     if (!m_hierarchical) {
+        // The parser takes a query and a fragment off opaque texts too ("mailto:a@b?subject=x"):
+        // they are written back, or composing would lose them.
         out = part(m_scheme);
         out += u":";
         out += part(m_nonHierarchical);
-        return out;
-    }
-    if (!m_relative) {
+    } else if (!m_relative) {
         if (!m_scheme.IsEmpty()) {
             out += part(m_scheme);
             out += u":";

@@ -254,10 +254,12 @@ void ParseRgbBytes(const char16_t* text, ColorBytes& out)
         const CString& token = tokens[i];
         if (token.IsEmpty() || EndsWithPercent(token) != percent)
             return;
-        int value = ReadInt(WithoutPercent(token));
+        // Out-of-range numbers keep their low eight bits; the product is taken wide so that a
+        // huge percentage cannot overflow on the way.
+        long long value = ReadInt(WithoutPercent(token));
         if (percent)
             value = value * 255 / 100;
-        channels[i] = value & 0xFF;
+        channels[i] = static_cast<int>(value & 0xFF);
     }
     out.Set(BYTE(channels[0]), BYTE(channels[1]), BYTE(channels[2]));
 }

@@ -140,6 +140,43 @@ TEST(CURI, EscapingRoundTrips)
     EXPECT_EQ(S(uri.GetPath()), u"/\u65E5\u672C/\U0001F600.htm");
 }
 
+TEST(CURI, ComposedTextParsesBackToItself)
+{
+    // Opaque texts keep what the parser took off as query and fragment.
+    for (const char16_t* text : {u"mailto:a@b.com?subject=hi", u"news:comp.lang#top", u"javascript:f()?x#y",
+                                 u"http:/x:8/c.h#t=1?qm#f", u"web://h:81/a%20b/?q#f", u"a/b?c#d"}) {
+        CURI uri(text);
+        ASSERT_TRUE(uri.IsValidURI());
+        EXPECT_EQ(S(uri.ToString()), text);
+        EXPECT_EQ(S(CURI(S(uri.ToString()).c_str()).ToString()), text);
+    }
+    CURI mail(u"mailto:a@b.com?subject=a%20b");
+    EXPECT_EQ(S(mail.GetQuery()), u"subject=a b");
+    EXPECT_EQ(S(mail.ToString(true)), u"mailto:a@b.com?subject=a b");
+}
+
+TEST(CURI, EscapeThenUnescapeGivesEveryTextBack)
+{
+    // Latin-1 runs that read as UTF-8, the replacement character, lone and reversed
+    // surrogates, and a high surrogate before an ordinary character.
+    const std::u16string texts[] = {
+        u"\u00C3\u00A9",                    // would come back as U+00E9
+        u"\u00EF\u0093\u0093\u0093\u00EF",  // would come back as U+F4D3
+        u"x\u00F0\u009F\u0098\u0080y",       // would come back as U+1F600
+        u"\u00E9\u00E9 \u00E9\u4E2D",
+        u"a\uFFFDb",
+        std::u16string(1, char16_t(0xD800)) + u"a",
+        std::u16string(1, char16_t(0xDC00)) + std::u16string(1, char16_t(0xD800)),
+        u"%C3%A9 \u00FF\u00BF",
+    };
+    for (const std::u16string& text : texts) {
+        const CString escaped = CURI::Escape(CString(text.c_str()));
+        EXPECT_EQ(S(CURI::Unescape(escaped)), text);
+    }
+    EXPECT_EQ(S(CURI::Escape(u"\u00E9\u00E9")), u"%e9%e9");   // the one-octet form stays where it is unambiguous
+    EXPECT_EQ(S(CURI::Escape(u"\u00C3\u00A9")), u"%c3%83%a9");
+}
+
 TEST(CURI, HostNames)
 {
     FakeIntlEnvironment env;

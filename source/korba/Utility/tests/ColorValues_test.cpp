@@ -44,6 +44,7 @@ TEST(ColorValues, ParseColorStringInEveryNotation)
         {u"rgb(1,2)", false, 0, 0, 0},
         {u"rgb(1, ,3)", false, 0, 0, 0},
         {u"rgb(256,0,-1)", true, 0, 0, 255},   // low eight bits
+        {u"rgb(2147483647%,99999999%,-1%)", true, 99, 189, 254},   // of the product, taken without overflow
         {u"rgbx(1,2,3)", false, 0, 0, 0},
         {u"hsl(120,100%,50%)", true, 0, 255, 0},
         {u"hsl(-120,100%,50%)", true, 0, 0, 255},
