@@ -39,7 +39,10 @@ LRESULT MouseActivateHook(int code, WPARAM wParam, LPARAM lParam)
 
 void EnsureMouseActivateHook()
 {
-    if (!t_mouseHook) t_mouseHook = ::SetWindowsHookEx(WH_MOUSE, MouseActivateHook, nullptr, win::CurrentThreadId());
+    // One hook per thread. It is set again with each frame, so that a hook removed behind
+    // our back (a test harness resetting the thread) does not leave frames without it.
+    if (t_mouseHook) ::UnhookWindowsHookEx(t_mouseHook);
+    t_mouseHook = ::SetWindowsHookEx(WH_MOUSE, MouseActivateHook, nullptr, win::CurrentThreadId());
 }
 
 // The creation context travels to WM_CREATE through CREATESTRUCT::lpCreateParams.

@@ -172,6 +172,15 @@ TEST_F(MdiApplication, OpeningFailuresAndAlreadyOpenFiles)
     Pump();
     EXPECT_TRUE(::IsWindow(app->main->m_hWnd));
     EXPECT_EQ(app->GetOpenDocumentCount(), 2);
+    // Yes with no file name chosen (the save dialog cancelled) keeps the document open too.
+    AfxSetMessageBoxHandler([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDYES; });
+    CDocManager::SetPromptFileName([](CString&, BOOL, CDocTemplate*) { return FALSE; });
+    a->SetPathName(u"", FALSE);
+    app->main->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_TRUE(::IsWindow(app->main->m_hWnd));
+    EXPECT_EQ(app->GetOpenDocumentCount(), 2);
+    EXPECT_TRUE(a->IsModified());
     // Without anyone to answer, the question is answered with Cancel, never Yes.
     AfxSetMessageBoxHandler(nullptr);
     EXPECT_EQ(AfxMessageBox(u"Save?", MB_YESNOCANCEL), IDCANCEL);
