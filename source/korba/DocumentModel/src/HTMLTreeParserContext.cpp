@@ -367,7 +367,6 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
         pending_ = nullptr;
     }
     TagId id = TagIdFromName(name, 0);
-    if (id == 0) id = TagIdFromName(name, 0);
     rawStartTag_ = false;
     rawStartText_.clear();
     uint32_t f = FlagsOf(id);
