@@ -692,7 +692,7 @@ Run* HTMLParserContext::InsertInvalidMarkupRun(const std::u16string& text, int32
         Run::InsertAfterInContainer(after->GetParent(), run, after);
     else
         Run::AppendChild(CurrentParent(), run);
-    if (logInvalidMarkup) Message(9311, u"InsertInvalidMarkupRun " + text);
+    if (logInvalidMarkup) Message(9311, text + u" (" + InvalidMarkupCodeText(code) + u") " + DisplayName(tagId));
     return run;
 }
 
