@@ -510,8 +510,9 @@ void CFrameWnd::OnMenuSelect(UINT item, UINT flags, HMENU menu)
 {
     // The status line shows the help string of the item under the pointer, and clears after.
     if (flags == 0xFFFF && menu == nullptr) {
+        // Back to the idle text ("Ready"), when the resources have one.
         m_nIDTracking = 0;
-        SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(u""));
+        SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
     } else if (!(flags & (MF_POPUP | MF_SEPARATOR)) && item != 0) {
         m_nIDTracking = item;
         SendMessage(WM_SETMESSAGESTRING, item, 0);

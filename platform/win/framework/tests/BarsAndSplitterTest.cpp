@@ -51,11 +51,11 @@ TEST_F(Bars, LayoutAroundTheClientAndIdleUpdates)
     Pump();
     EXPECT_EQ(Log(), std::vector<std::string>{"text-only"});
 
-    // Menu help strings show in the first pane while the menu is tracked, and clear after.
+    // Menu help strings show in the first pane while the menu is tracked; the idle text after.
     f->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_FILE_NEW, 0), reinterpret_cast<LPARAM>(::GetMenu(f->m_hWnd)));
     EXPECT_EQ(f->status.GetPaneText(0), CString(u"Create a new document"));
     f->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-    EXPECT_EQ(f->status.GetPaneText(0), CString(u""));
+    EXPECT_EQ(f->status.GetPaneText(0), CString(u"Ready"));
 
     // Hiding a bar gives its band back to the client.
     f->ShowControlBar(&f->status, FALSE, FALSE);

@@ -237,6 +237,7 @@ Resources::Resources()
     w.AddString(ID_FILE_NEW, u"Create a new document\nNew");
     w.AddString(ID_FILE_OPEN, u"Open an existing document\nOpen");
     w.AddString(ID_INDICATOR_DOCS, u"00 open");
+    w.AddString(AFX_IDS_IDLEMESSAGE, u"Ready");
     w.AddString(AFX_IDP_FAILED_TO_CREATE_DOC, u"Failed to create empty document.");
     res::ResMenu mainMenu;
     mainMenu.items = {Popup(u"&File", {Item(u"&New\tCtrl+N", ID_FILE_NEW), Item(u"&Open...", ID_FILE_OPEN),
