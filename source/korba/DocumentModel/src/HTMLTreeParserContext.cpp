@@ -853,9 +853,36 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
     if (!refused && allowImplied && rules_) {
         TagId impliedId = rules_->FindImpliedParent(docType_, CurrentModel(), ruleId);
         if (impliedId) {
-            if (impliedId == TagIds::BODY && body_ && !FindOpen(TagIds::BODY) && fixInvalidNesting) {
+            if (impliedId == TagIds::BODY && body_ && !FindOpen(TagIds::BODY)) {
                 // Content after the body was closed goes back into it.
-                RebuildStackFrom(body_);
+                if (fixInvalidNesting) {
+                    RebuildStackFrom(body_);
+                } else {
+                    // Without repair the end tags read so far stay where they
+                    // were written, as markup inside the re-opened body.
+                    Run* remembered = CurrentParent();
+                    std::vector<Run*> wasOpen = open_;
+                    RebuildStackFrom(body_);
+                    for (Run* e = body_; e && e != parseParent_ && e != remembered; e = e->GetParent()) {
+                        if (std::find(wasOpen.begin(), wasOpen.end(), e) != wasOpen.end() ||
+                            Has(e, AttrIds::OMIT_END_TAG))
+                            continue;
+                        const char16_t* name = RunAuxAttrs::GetString(e->auxAttrs, AttrIds::ORIG_END_TAG_NAME, nullptr);
+                        std::u16string text = u"</" + (name ? std::u16string(name) : DisplayName(e->tagId)) +
+                                              RunAuxAttrs::GetString(e->auxAttrs, AttrIds::END_TAG_TRAILER, u"") +
+                                              (Has(e, kUnclosedEndTag) ? u"" : u">");
+                        InsertInvalidMarkupRun(text, 6, nullptr, e->tagId, nullptr);
+                        Mark(e, AttrIds::OMIT_END_TAG);
+                        Unmark(e, kUnclosedEndTag);
+                        while (Run* next = e->GetNextSibling()) {
+                            next->Unlink();
+                            Run::AppendChild(static_cast<RunList*>(body_), next);
+                        }
+                    }
+                    RebuildStackFrom(body_);
+                    if (remembered && remembered != body_ && remembered->GetAncestorLevel(body_) > 0)
+                        RebuildStackFrom(remembered);
+                }
                 Append(run);
                 return true;
             }

@@ -228,9 +228,11 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<a href=1>x<a href=2>y</a>", u"<a>x[3:<a href=2>]y</a>"},
         // A start tag broken off by the next one.
         {u"<p <b>x</b>", u"[9:<p ]<b>x</b>"},
+        // Text after the body's end tag goes back into the body, after that end tag.
+        {u"<html><body>x</body>\ny</html>", u"<html><body>x[6:</body>]\ny</body~></html>"},
     };
     for (const auto& c : cases) {
-        RunList* root = Parse(c.input, {0, 0, 0});
+        RunList* root = Parse(c.input, {0, 0, 0}, std::u16string(c.input).find(u"<html>") == std::u16string::npos);
         EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << Narrow(c.input);
         EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input));
     }
