@@ -25,6 +25,7 @@ struct ListModel {
     UINT itemHeight = 0;
     HFONT font = nullptr;
     bool focus = false;
+    HWND dropList = nullptr; // combo boxes: the list window, made on first opening
 };
 
 bool HasStrings(DWORD style, bool combo)
@@ -489,22 +490,58 @@ void SyncEdit(HWND h, ListModel* m)
     }
 }
 
+HWND g_dropList = nullptr; // the open list's popup window
+int g_dropHot = -1;
+bool g_closing = false;
+
+void ComboSelect(HWND h, ListModel* m, int i, bool notify);
+
 void ShowDropDown(HWND h, ListModel* m, bool show, bool accept)
 {
     bool dropped = g_comboDropped && g_droppedCombo == h;
-    if (show == dropped) return;
+    if (show == dropped || g_closing) return;
     if (show) {
+        if (g_droppedCombo) ShowDropDown(g_droppedCombo, g_combos.Get(g_droppedCombo), false, false);
         NotifyParent(h, CBN_DROPDOWN);
         g_comboDropped = true;
         g_droppedCombo = h;
+        // The list opens under the field as a popup that holds the mouse until it closes.
+        RECT rc;
+        GetWindowRect(h, &rc);
+        UINT row = m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
+        int rows = std::clamp(static_cast<int>(m->items.size()), 1, 8);
+        g_dropHot = m->cur;
+        // Each combo keeps its list window once made: closing hides it. The list is a child of
+        // the combo's top-level window laid over its siblings, so opening it never takes the
+        // activation (and the focus) away from the window the combo is in.
+        HWND top = GetAncestor(h, GA_ROOT);
+        if (!m->dropList || !IsWindow(m->dropList))
+            m->dropList = CreateWindowEx(0, u"ComboLBox", u"", WS_CHILD | WS_BORDER | WS_CLIPSIBLINGS, 0, 0, 1, 1, top,
+                                         nullptr, nullptr, nullptr);
+        g_dropList = m->dropList;
+        if (g_dropList) {
+            POINT at{rc.left, rc.bottom};
+            ScreenToClient(top, &at);
+            SetWindowLongPtr(g_dropList, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
+            SetWindowPos(g_dropList, HWND_TOP, at.x, at.y, rc.right - rc.left, rows * static_cast<int>(row) + 2,
+                         SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            InvalidateRect(g_dropList, nullptr, TRUE);
+            SetCapture(g_dropList);
+        }
     } else {
+        g_closing = true;
         g_comboDropped = false;
         g_droppedCombo = nullptr;
+        if (HWND list = g_dropList) {
+            g_dropList = nullptr;
+            if (GetCapture() == list) ReleaseCapture();
+            ShowWindow(list, SW_HIDE);
+        }
+        g_closing = false;
         NotifyParent(h, CBN_CLOSEUP);
         NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     }
     InvalidateRect(h, nullptr, TRUE);
-    (void)m;
 }
 
 UINT ComboToList(UINT msg)
@@ -533,7 +570,96 @@ void ComboSelect(HWND h, ListModel* m, int i, bool notify)
     InvalidateRect(h, nullptr, TRUE);
     if (notify) NotifyParent(h, CBN_SELCHANGE);
 }
+int DropRow(HWND list, ListModel* m, int y)
+{
+    UINT row = m->itemHeight ? m->itemHeight : FontHeight(list, m->font);
+    int i = y / static_cast<int>(std::max<UINT>(row, 1));
+    return (y >= 0 && i < static_cast<int>(m->items.size())) ? i : -1;
+}
+
 } // namespace
+
+// The open list of a combo box: paints the combo's items and picks one with the mouse.
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    HWND combo = reinterpret_cast<HWND>(GetWindowLongPtr(h, GWLP_USERDATA));
+    if (!combo || !IsWindow(combo)) return DefWindowProc(h, msg, wp, lp);
+    ListModel* m = g_combos.Get(combo);
+    switch (msg) {
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_MOUSEMOVE: {
+        int i = DropRow(h, m, GET_Y_LPARAM(lp));
+        if (i >= 0 && i != g_dropHot) {
+            g_dropHot = i;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        RECT rc;
+        GetClientRect(h, &rc);
+        if (!PtInRect(&rc, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) ShowDropDown(combo, m, false, false);
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        RECT rc;
+        GetClientRect(h, &rc);
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        if (!PtInRect(&rc, pt)) return 0;
+        int i = DropRow(h, m, pt.y);
+        if (i < 0) return 0;
+        ComboSelect(combo, m, i, true);
+        ShowDropDown(combo, m, false, true);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (g_dropList == h && !g_closing) ShowDropDown(combo, m, false, false);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+        if (m->font) SelectObject(dc, m->font);
+        SetBkMode(dc, TRANSPARENT);
+        UINT row = m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
+        for (size_t i = 0; i < m->items.size(); ++i) {
+            RECT r{0, static_cast<int>(i * row), rc.right, static_cast<int>((i + 1) * row)};
+            if (r.top >= rc.bottom) break;
+            bool hot = static_cast<int>(i) == g_dropHot;
+            if (OwnerDraw(Style(combo), true)) {
+                DRAWITEMSTRUCT dis{};
+                dis.CtlType = ODT_COMBOBOX;
+                dis.CtlID = static_cast<UINT>(CtrlId(combo));
+                dis.itemID = static_cast<UINT>(i);
+                dis.itemAction = ODA_DRAWENTIRE;
+                dis.itemState = hot ? ODS_SELECTED : 0;
+                dis.hwndItem = combo;
+                dis.hDC = dc;
+                dis.rcItem = r;
+                dis.itemData = m->items[i].data;
+                if (HWND parent = GetParent(combo)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                continue;
+            }
+            if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+            SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            RECT t = r;
+            t.left += 2;
+            DrawText(dc, m->items[i].text.c_str(), static_cast<int>(m->items[i].text.size()), &t,
+                     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
 
 LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -561,7 +687,12 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_NCDESTROY:
         for (int i = count - 1; i >= 0; --i) DeleteNotify(h, m, i, ODT_COMBOBOX, OwnerDraw(Style(h), true));
-        if (g_droppedCombo == h) g_comboDropped = false, g_droppedCombo = nullptr;
+        if (g_droppedCombo == h) {
+            g_comboDropped = false;
+            g_droppedCombo = nullptr;
+            g_dropList = nullptr;
+        }
+        if (m->dropList && IsWindow(m->dropList)) DestroyWindow(m->dropList);
         g_combos.Drop(h);
         break;
     case WM_GETDLGCODE: {
@@ -674,6 +805,10 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         default: return 0;
         }
         if (count && target != m->cur) ComboSelect(h, m, target, true);
+        if (g_droppedCombo == h && g_dropList) {
+            g_dropHot = m->cur;
+            InvalidateRect(g_dropList, nullptr, TRUE);
+        }
         return 0;
     }
     case WM_CHAR: {

@@ -364,6 +364,41 @@ TEST(ComboBox, ListAndDropDownNotifications)
     EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(p.Codes(70), (std::vector<UINT>{CBN_SELCHANGE, CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}));
 
+    // The mouse opens the list under the field and picks from it; a click elsewhere closes it.
+    p.notices.clear();
+    env.RunFor(1000);
+    wt::Click(cb, {20, 10});
+    env.PumpUntilIdle();
+    HWND list = FindWindowEx(p.hwnd, nullptr, u"ComboLBox", nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(IsWindowVisible(list));
+    RECT lr, cr;
+    GetWindowRect(list, &lr);
+    GetWindowRect(cb, &cr);
+    EXPECT_EQ(lr.top, cr.bottom);
+    int rowHeight = (lr.bottom - lr.top - 2) / 3;
+    wt::MouseMove(list, {10, rowHeight * 2 + 2});
+    wt::Click(list, {10, rowHeight * 2 + 2});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(cb, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_FALSE(IsWindowVisible(list));
+    auto listCodes = [&] {
+        std::vector<UINT> out;
+        for (UINT c : p.Codes(70))
+            if (c != CBN_SETFOCUS && c != CBN_KILLFOCUS) out.push_back(c);
+        return out;
+    };
+    EXPECT_EQ(listCodes(), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP, CBN_SELENDOK}));
+    p.notices.clear();
+    env.RunFor(1000);
+    wt::Click(cb, {20, 10});
+    env.PumpUntilIdle();
+    wt::Click(p.hwnd, {300, 250});
+    env.PumpUntilIdle();
+    EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(listCodes(), (std::vector<UINT>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}));
+    EXPECT_EQ(SendMessage(cb, CB_GETCURSEL, 0, 0), 2);
+
     // A drop-down combo types into its edit child and reports the edits as its own.
     HWND dd = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWN | CBS_HASSTRINGS, 71, {10, 40, 200, 62});
     SendMessage(dd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one"));
