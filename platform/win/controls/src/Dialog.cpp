@@ -164,9 +164,6 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         INT_PTR r = proc(h, msg, wp, lp);
         if (!IsWindow(h)) return r;
         if (r) return ReturnsDirectly(msg) ? r : GetWindowLongPtr(h, DWLP_MSGRESULT);
-        if (ReturnsDirectly(msg) && msg != WM_INITDIALOG && msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
-            // fall through to the defaults below
-        }
     }
     switch (msg) {
     case WM_NCDESTROY: {

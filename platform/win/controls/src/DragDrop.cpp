@@ -2,6 +2,7 @@
 // drag reaches the loop wherever the pointer is; keys are read whichever window has the focus.
 #include "win/DragDrop.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -196,5 +197,66 @@ HRESULT DefaultDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
 }
 
 HCURSOR DragCursorFor(DROPEFFECT effect) { return LoadCursor(nullptr, effect == DROPEFFECT_NONE ? IDC_NO : IDC_ARROW); }
+
+} // namespace win
+
+// Dropped files --------------------------------------------------------------------------------
+
+struct HDROP__ {
+    std::vector<std::u16string> files;
+    POINT client{};
+    bool inClient = true;
+};
+
+void DragAcceptFiles(HWND hwnd, BOOL accept)
+{
+    if (!IsWindow(hwnd)) return;
+    LONG_PTR ex = GetWindowLongPtr(hwnd, GWL_EXSTYLE);
+    SetWindowLongPtr(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES)));
+}
+
+UINT DragQueryFile(HDROP drop, UINT index, LPWSTR buffer, UINT size)
+{
+    if (!drop) return 0;
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->files.size());
+    if (index >= drop->files.size()) return 0;
+    const std::u16string& name = drop->files[index];
+    if (!buffer) return static_cast<UINT>(name.size());
+    if (size == 0) return 0;
+    size_t n = std::min<size_t>(name.size(), size - 1);
+    std::copy(name.begin(), name.begin() + static_cast<long>(n), buffer);
+    buffer[n] = 0;
+    return static_cast<UINT>(n);
+}
+
+BOOL DragQueryPoint(HDROP drop, POINT* pt)
+{
+    if (!drop || !pt) return FALSE;
+    *pt = drop->client;
+    return drop->inClient;
+}
+
+void DragFinish(HDROP drop) { delete drop; }
+
+namespace win {
+
+bool DropFiles(POINT screen, const std::vector<std::u16string>& files)
+{
+    if (files.empty()) return false;
+    for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
+        if (!(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) continue;
+        auto* drop = new HDROP__{files, screen, true};
+        ScreenToClient(h, &drop->client);
+        RECT rc;
+        GetClientRect(h, &rc);
+        drop->inClient = PtInRect(&rc, drop->client);
+        if (!PostMessage(h, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) {
+            delete drop;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
 
 } // namespace win

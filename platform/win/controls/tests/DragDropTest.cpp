@@ -170,3 +170,36 @@ TEST(DragDrop, Registration)
     DWORD effect;
     EXPECT_EQ(DoDragDrop(nullptr, nullptr, DROPEFFECT_COPY, &effect), E_INVALIDARG);
 }
+
+TEST(DragDrop, FilesFromOutsideReachTheWindowThatAcceptsThem)
+{
+    wt::Environment env;
+    Parent p;
+    HWND child = p.Add(WC_STATIC, u"", SS_NOTIFY, 5, {10, 10, 110, 60});
+    std::vector<std::u16string> got;
+    POINT where{};
+    p.hook = [&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg != WM_DROPFILES) return kNotHandled;
+        auto drop = reinterpret_cast<HDROP>(wp);
+        UINT n = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < n; ++i) {
+            std::u16string name(DragQueryFile(drop, i, nullptr, 0), u'\0');
+            DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+            got.push_back(name);
+        }
+        DragQueryPoint(drop, &where);
+        DragFinish(drop);
+        return 0;
+    };
+    POINT onChild{20, 20};
+    ClientToScreen(child, &onChild);
+    EXPECT_FALSE(win::DropFiles(onChild, {u"C:\\site\\a.htm"})) << "nobody accepts files yet";
+    DragAcceptFiles(p.hwnd, TRUE);
+    std::u16string longName = u"C:\\" + std::u16string(250, u'x') + u".htm"; // 258 characters
+    ASSERT_TRUE(win::DropFiles(onChild, {u"C:\\site\\a.htm", longName}));
+    env.PumpUntilIdle();
+    EXPECT_EQ(got, (std::vector<std::u16string>{u"C:\\site\\a.htm", longName}));
+    EXPECT_EQ(where.x, 30) << "in the accepting window's client coordinates";
+    char16_t small[5];
+    EXPECT_EQ(DragQueryFile(nullptr, 0, small, 5), 0u);
+}

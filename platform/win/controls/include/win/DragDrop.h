@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 using DROPEFFECT = DWORD;
@@ -72,7 +73,23 @@ HRESULT RevokeDragDrop(HWND hwnd);
 // cancelled (Esc by default); E_INVALIDARG for missing objects.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
 
+// Files dropped on windows that accept them (DragAcceptFiles): WM_DROPFILES carries an HDROP that
+// the receiver reads with DragQueryFile and releases with DragFinish.
+struct HDROP__;
+using HDROP = HDROP__*;
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// index 0xFFFFFFFF: the number of files; a null buffer: the length of name 'index'; otherwise
+// the characters copied (at most size-1, terminated).
+UINT DragQueryFile(HDROP drop, UINT index, LPWSTR buffer, UINT size);
+inline UINT DragQueryFileW(HDROP d, UINT i, LPWSTR b, UINT s) { return DragQueryFile(d, i, b, s); }
+BOOL DragQueryPoint(HDROP drop, POINT* pt); // client coordinates of the drop; TRUE in the client area
+void DragFinish(HDROP drop);
+
 namespace win {
+
+// Files dropped from outside the program at a screen point: WM_DROPFILES is posted to the
+// window there that accepts files (or its nearest ancestor that does). False when none does.
+bool DropFiles(POINT screen, const std::vector<std::u16string>& files);
 
 // A data object holding bytes per format, for sources that have their data at hand.
 class MemoryDataObject : public IDataObject {
