@@ -203,7 +203,9 @@ int32_t HTMLParserContext::ParseString(const char16_t* text, int64_t length, Run
     if (!text || !parent) return ParseNoSource;
     text_ = text;
     textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
-    return RunParse(parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options);
+    int32_t result = RunParse(parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options);
+    text_ = nullptr;
+    return result;
 }
 
 int32_t HTMLParserContext::ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
@@ -211,7 +213,9 @@ int32_t HTMLParserContext::ParseStringInBody(const char16_t* text, int64_t lengt
     if (!text || !parent) return ParseNoSource;
     text_ = text;
     textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
-    return RunParse(parent, TagIds::BODY, flags, options);
+    int32_t result = RunParse(parent, TagIds::BODY, flags, options);
+    text_ = nullptr;
+    return result;
 }
 
 char16_t HTMLParserContext::ReadSource(void* self) {
@@ -266,6 +270,29 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
 
 int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t flags, int32_t options) {
     if (!parent) return ParseNoSource;
+    // A first pass leaves BODY unimplied, so that a BODY written later in the
+    // page is the one used; when the page has none, the parse runs again with
+    // the body implied where content first needs it.
+    Run* lastBefore = parent->GetLastChild();
+    deferredTags_ = {TagIds::BODY};
+    deferredHits_.clear();
+    int32_t result = RunParsePass(parent, contentModel, flags, options);
+    bool explicitBody = body_ && !Has(body_, AttrIds::OMIT_START_TAG);
+    bool bodyWanted = std::find(deferredHits_.begin(), deferredHits_.end(), TagIds::BODY) != deferredHits_.end();
+    deferredTags_.clear();
+    if (!explicitBody && bodyWanted) {
+        while (Run* last = parent->GetLastChild()) {
+            if (last == lastBefore) break;
+            last->Unlink();
+            factory_->DestroyRun(last);
+        }
+        result = RunParsePass(parent, contentModel, flags, options);
+    }
+    deferredHits_.clear();
+    return result;
+}
+
+int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options) {
     flags_ = flags;
     options_ = options;
     if (!(options_ & ParseOptionNoCaseQuery) && profile_) {
@@ -319,7 +346,6 @@ int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t
     warnWhenRewriting = savedPrefs[2];
     logInvalidMarkup = savedPrefs[3];
     SetCharSource(nullptr, nullptr);
-    text_ = nullptr;
     return result;
 }
 
@@ -852,6 +878,12 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
 
     if (!refused && allowImplied && rules_) {
         TagId impliedId = rules_->FindImpliedParent(docType_, CurrentModel(), ruleId);
+        if (impliedId && std::find(deferredTags_.begin(), deferredTags_.end(), impliedId) != deferredTags_.end()) {
+            // Not implied in this pass: the run stays where it was written.
+            deferredHits_.push_back(impliedId);
+            Append(run);
+            return true;
+        }
         if (impliedId) {
             if (impliedId == TagIds::BODY && body_ && !FindOpen(TagIds::BODY)) {
                 // Content after the body was closed goes back into it.

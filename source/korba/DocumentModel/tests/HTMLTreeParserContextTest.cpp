@@ -229,7 +229,7 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         // A start tag broken off by the next one.
         {u"<p <b>x</b>", u"[9:<p ]<b>x</b>"},
         // Text after the body's end tag goes back into the body, after that end tag.
-        {u"<html><body>x</body>\ny</html>", u"<html><body>x[6:</body>]\ny</body~></html>"},
+        {u"<html>x</body>\ny</html>", u"<html><body*>x[6:</body>]\ny</body~></html>"},
     };
     for (const auto& c : cases) {
         RunList* root = Parse(c.input, {0, 0, 0}, std::u16string(c.input).find(u"<html>") == std::u16string::npos);
@@ -239,13 +239,17 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
 }
 
 TEST_F(ParserTest, DocumentStructureIsImpliedAndMerged) {
-    RunList* root = Parse(u"<title>t</title><p>x<body class=c>y", {1, 1, 0}, false);
+    RunList* root = Parse(u"<title>t</title><body>x<p>y<body class=c>z", {1, 1, 0}, false);
     EXPECT_EQ(Narrow(Show(root)),
-              "<html*><head*><title>t</title></head~><body><p>xy</p~></body~></html~>");
+              "<html*><head*><title>t</title></head~><body>x<p>yz</p~></body~></html~>");
     Run* body = root->GetFirstChild()->GetFirstChild()->GetNextSibling();
     ASSERT_EQ(body->tagId, TagIds::BODY);
     // The second start tag's attributes went to the body that was there.
     EXPECT_TRUE(body->GetAttrByName(u"CLASS", nullptr));
+    // A body written after stray content is the page's body; the stray content
+    // stays where it was written.
+    RunList* late = Parse(u"<html><head></head><p>stray</p><body>main</body></html>", {1, 1, 0}, false);
+    EXPECT_EQ(Narrow(Show(late)), "<html><head></head><p>stray</p><body>main</body></html>");
 }
 
 TEST_F(ParserTest, AttributesAndWrittenForms) {

@@ -138,6 +138,7 @@ public:
 
 private:
     static char16_t ReadSource(void* self);
+    int32_t RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
     void ResetState(RunList* parent, TagId contentModel);
     uint32_t FlagsOf(TagId tagId) const;
     uint32_t CurrentFlags() const;
@@ -188,6 +189,7 @@ private:
     std::vector<Run*> open_;       // innermost last
     std::vector<Run*> implied_;    // implied elements still open, innermost last
     std::vector<Run*> invalidFromElements_;
+    std::vector<TagId> deferredTags_, deferredHits_;
     RunList* holding_ = nullptr;
     Run* pending_ = nullptr;       // start tag being read
     bool rawStartTag_ = false;
