@@ -13,6 +13,26 @@ std::u16string Text(const CURI& uri, bool unescaped = false)
     return uri.ToString(unescaped).GetStdString();
 }
 
+bool Plain(const CURI& uri)
+{
+    if (!uri.IsValidURI() || !uri.IsAbsolute() || !uri.IsHierarchical())
+        return false;
+    const std::u16string text = Text(uri);
+    if (std::count(text.begin(), text.end(), u'#') + std::count(text.begin(), text.end(), u'?') > 0)
+        return false;
+    const std::u16string path = uri.GetPath().GetStdString();
+    if (path.empty() || path[0] != u'/' || path.find(u"//") != std::u16string::npos)
+        return false;
+    for (size_t at = 0; at != std::u16string::npos;) {
+        const size_t next = path.find(u'/', at + 1);
+        const std::u16string segment = path.substr(at + 1, next == std::u16string::npos ? next : next - at - 1);
+        if (segment == u"." || segment == u"..")
+            return false;
+        at = next;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,6 +91,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CURI relative = uri;
     if (relative.MakeRelativeURI(base, (size & 1) != 0))
         Text(relative);
+
+    // A target made relative to a base and resolved against it again is the target, where
+    // both are plain: same authority, paths of ordinary segments only.
+    CURI target(first.c_str()), from(second.c_str());
+    if (Plain(target) && Plain(from) && target.GetScheme() == from.GetScheme() &&
+        target.GetHost() == from.GetHost() && target.GetServerPort() == from.GetServerPort()) {
+        CURI made = target;
+        if (made.MakeRelativeURI(from, true)) {
+            CURI back = made;
+            back.MakeAbsoluteURI(from);
+            // Compared unescaped: the parser keeps a text as given, the setters in canonical escaped
+            // form. A target above the base comes back through ".." as a folder, with its '/'.
+            std::u16string want = Text(target, true), got = Text(back, true);
+            if (!got.empty() && got.back() == u'/' && want + u"/" == got)
+                got.pop_back();
+            if (got != want)
+                fuzztext::Fail("relative to a base and back does not give the target", Text(target),
+                               Text(made) + u" -> " + Text(back));
+        }
+    }
 
     CURI other;
     other.UnknownToURI(texts[2].c_str(), u"http");

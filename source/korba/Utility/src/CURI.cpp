@@ -537,6 +537,9 @@ bool CURI::MakeRelativeURI(const CURI& base, bool caseSensitive)
         result = u"./";
     const CString query = GetQuery(), fragment = GetFragment();
     SetParts(base.GetScheme(), u"", u"", result, query, fragment);
+    // The parser reads a scheme up to the first ':' of a text ("a:b.htm", "../x/a:b.htm"): in a
+    // relative path the colons stay escaped, which means the same path.
+    m_path.Replace(u":", u"%3a");
     return true;
 }
 

@@ -101,6 +101,23 @@ TEST(CURI, MakeRelative)
     EXPECT_EQ(S(dir.ToString()), u"./");
 }
 
+TEST(CURI, RelativeAndBackGivesTheTarget)
+{
+    struct Row { const char16_t* target; const char16_t* base; const char16_t* relative; };
+    for (const Row& r : std::vector<Row>{
+             {u"web://h/x/a:b.htm", u"web://h/x/y.htm", u"a%3ab.htm"},   // not the scheme "a"
+             {u"web://h/x/a:b/c:d.htm", u"web://h/x/", u"a%3ab/c%3ad.htm"},
+             {u"web://h/a:b.htm", u"web://h/x/y/", u"../../a%3ab.htm"},
+             {u"web://h/x/b.htm?q=1#f", u"web://h/x/y.htm", u"b.htm?q=1#f"}}) {
+        CURI uri(r.target);
+        ASSERT_TRUE(uri.MakeRelativeURI(CURI(r.base), true));
+        EXPECT_EQ(S(uri.ToString()), r.relative);
+        EXPECT_EQ(S(uri.GetPath()), S(CURI(r.relative).GetPath()));   // the path itself is unchanged
+        EXPECT_TRUE(uri.MakeAbsoluteURI(CURI(r.base)));
+        EXPECT_EQ(S(uri.ToString()), r.target);
+    }
+}
+
 TEST(CURI, UnknownToURI)
 {
     FakeIntlEnvironment env;
