@@ -276,6 +276,24 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 {
+    // Keyboard access to the menu bar: F10 opens the first menu, Alt with a letter the menu
+    // whose mnemonic it is.
+    if (!(GetStyle() & WS_CHILD) && ::GetMenu(m_hWnd)) {
+        bool f10 = (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) &&
+                   msg->wParam == static_cast<WPARAM>(VK_F10) && ::GetKeyState(VK_SHIFT) >= 0 &&
+                   ::GetKeyState(VK_CONTROL) >= 0;
+        if (f10) {
+            TrackMenuBarItem(0, TRUE);
+            return TRUE;
+        }
+        if (msg->message == WM_SYSCHAR) {
+            int index = wz::MenuBarItemFromMnemonic(::GetMenu(m_hWnd), static_cast<char16_t>(msg->wParam));
+            if (index >= 0) {
+                TrackMenuBarItem(index, TRUE);
+                return TRUE;
+            }
+        }
+    }
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
         HACCEL accel = GetDefaultAccelerator();
         if (accel && ::TranslateAccelerator(m_hWnd, accel, msg)) return TRUE;
@@ -340,10 +358,11 @@ BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
     return CWnd::OnWndMsg(message, wParam, lParam, result);
 }
 
-void CFrameWnd::TrackMenuBarItem(int index)
+void CFrameWnd::TrackMenuBarItem(int index, BOOL fromKeyboard)
 {
     HMENU bar = ::GetMenu(m_hWnd);
-    if (!bar || index < 0) return;
+    int count = bar ? ::GetMenuItemCount(bar) : 0;
+    if (!bar || index < 0 || index >= count) return;
     HMENU popup = ::GetSubMenu(bar, index);
     if (!popup) {
         // A command item directly on the bar.
@@ -353,9 +372,39 @@ void CFrameWnd::TrackMenuBarItem(int index)
         return;
     }
     SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-    RECT rc{};
-    ::GetMenuItemRect(m_hWnd, bar, static_cast<UINT>(index), &rc);
-    ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, rc.left, rc.bottom, 0, m_hWnd, nullptr);
+    if (!fromKeyboard) {
+        RECT rc{};
+        ::GetMenuItemRect(m_hWnd, bar, static_cast<UINT>(index), &rc);
+        ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, rc.left, rc.bottom, 0, m_hWnd, nullptr);
+        return;
+    }
+    // From the keyboard: Left and Right walk along the bar, one popup after the other.
+    SendMessage(WM_ENTERMENULOOP, FALSE, 0);
+    UINT chosen = 0;
+    for (;;) {
+        popup = ::GetSubMenu(bar, index);
+        if (!popup) break;
+        SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(index, 0));
+        RECT rc{};
+        ::GetMenuItemRect(m_hWnd, bar, static_cast<UINT>(index), &rc);
+        int navigate = 0;
+        chosen = wz::RunPopupMenu(popup, m_hWnd, POINT{rc.left, rc.bottom}, &navigate, true);
+        if (navigate == 0) break;
+        // The next item along that opens a popup.
+        int next = index;
+        for (int k = 0; k < count; ++k) {
+            next = (next + navigate + count) % count;
+            if (::GetSubMenu(bar, next)) break;
+        }
+        index = next;
+    }
+    if (chosen) {
+        UINT state = ::GetMenuState(bar, chosen, MF_BYCOMMAND);
+        if (state == 0xFFFFFFFFu || (state & (MF_GRAYED | MF_DISABLED))) chosen = 0;
+    }
+    SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    SendMessage(WM_EXITMENULOOP, FALSE, 0);
+    if (chosen) PostMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
 
 void CFrameWnd::OnIdleUpdateCmdUI()

@@ -326,8 +326,8 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg)
             HACCEL accel = child->GetDefaultAccelerator();
             if (accel && ::TranslateAccelerator(m_hWnd, accel, msg)) return TRUE;
         }
-        if (m_hAccelTable && ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg)) return TRUE;
-        return FALSE;
+        // The frame's own table and keyboard access to the menu bar.
+        return CFrameWnd::PreTranslateMessage(msg);
     }
     return CWnd::PreTranslateMessage(msg);
 }

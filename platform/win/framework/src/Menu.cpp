@@ -466,6 +466,27 @@ void DrawMenuBarBand(HWND hwnd, HMENU menu)
     ::ReleaseDC(hwnd, dc);
 }
 
+int MenuBarItemFromMnemonic(HMENU menu, char16_t ch)
+{
+    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
+    std::lock_guard lock(S().m);
+    Menu* m = Find(menu);
+    if (!m) return -1;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const std::u16string& t = m->items[i].text;
+        for (size_t k = 0; k + 1 < t.size(); ++k) {
+            if (t[k] != u'&') continue;
+            if (t[k + 1] == u'&') {
+                ++k;
+                continue;
+            }
+            if (lower(t[k + 1]) == lower(ch)) return static_cast<int>(i);
+            break;
+        }
+    }
+    return -1;
+}
+
 int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen)
 {
     RECT wr{};
@@ -557,7 +578,7 @@ bool Choosable(const Item& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED |
 
 } // namespace
 
-UINT RunPopupMenu(HMENU menu, HWND owner, POINT at)
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFirst)
 {
     static const bool registered = [] {
         WNDCLASSW wc{};
@@ -618,6 +639,14 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at)
             ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(it.id, it.flags & 0xFFFF), reinterpret_cast<LPARAM>(menu));
         }
     };
+    if (selectFirst) {
+        for (size_t i = 0; i < st.items.size(); ++i) {
+            if (!(st.items[i].flags & MF_SEPARATOR)) {
+                setHot(static_cast<int>(i));
+                break;
+            }
+        }
+    }
     while (!done && ::GetMessage(&msg, nullptr, 0, 0)) {
         POINT screen{};
         switch (msg.message) {
@@ -640,9 +669,14 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at)
             }
             continue;
         }
-        case WM_KEYDOWN: {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
             int n = static_cast<int>(st.items.size());
             if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
+                done = true;
+            } else if (navigate && (msg.wParam == static_cast<WPARAM>(VK_LEFT) || msg.wParam == static_cast<WPARAM>(VK_RIGHT))) {
+                // From a menu bar: the neighbouring bar item's popup takes over.
+                *navigate = msg.wParam == static_cast<WPARAM>(VK_LEFT) ? -1 : 1;
                 done = true;
             } else if ((msg.wParam == static_cast<WPARAM>(VK_DOWN) || msg.wParam == static_cast<WPARAM>(VK_UP)) && n > 0) {
                 int step = msg.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1;
@@ -660,7 +694,9 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at)
             continue;
         }
         case WM_CHAR:
+        case WM_SYSCHAR:
         case WM_KEYUP:
+        case WM_SYSKEYUP:
             continue; // the menu has the keyboard while it is up
         default:
             break;
@@ -694,7 +730,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     if (driver) {
         chosen = driver(menu, owner);
     } else {
-        chosen = wz::RunPopupMenu(menu, owner, POINT{x, y});
+        chosen = wz::RunPopupMenu(menu, owner, POINT{x, y}, nullptr, false);
     }
     // Only an enabled command item of this menu (or its submenus) can be chosen.
     if (chosen) {

@@ -318,3 +318,34 @@ TEST_F(MdiApplication, RecentFilesFillTheMenuAndReopen)
     EXPECT_NE((*app->m_pRecentFileList)[0], CString(u"C:\\docs\\missing.txt"));
     ::DestroyMenu(file);
 }
+
+TEST_F(MdiApplication, MenuBarFromTheKeyboard)
+{
+    Open(app->textTemplate);
+    SetMenuDriver(nullptr);
+    // Every key is queued before the loop runs: the menu's own loop reads them.
+    auto keys = [&](std::initializer_list<int> vks, bool alt = false) {
+        if (alt) win::testing::KeyDown(VK_MENU);
+        for (int vk : vks) {
+            win::testing::KeyDown(vk);
+            win::testing::KeyUp(vk);
+            if (alt) {
+                win::testing::KeyUp(VK_MENU);
+                alt = false;
+            }
+        }
+        MSG m;
+        while (::PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE))
+            if (!app->PumpMessage()) break;
+        Pump();
+    };
+    // F10 opens File; Right moves to Edit; the first item is highlighted, Down goes on to
+    // the document's command, Enter runs it.
+    ResetProbes();
+    keys({VK_F10, VK_RIGHT, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"update-remove", "update-after", "doc-cmd"}));
+    // Alt+E opens Edit directly; Esc closes it with nothing run.
+    ResetProbes();
+    keys({'E', VK_ESCAPE}, true);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"update-after"})) << "updated on opening, nothing chosen";
+}

@@ -83,7 +83,7 @@ public:
     BOOL OnEraseBkgnd(CDC* dc) override;
     virtual void OnIdleUpdateCmdUI();
     // Opens the bar item at 'index' (its popup on our menu loop, or its command).
-    void TrackMenuBarItem(int index);
+    void TrackMenuBarItem(int index, BOOL fromKeyboard = FALSE);
     LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     LRESULT OnIdleUpdateMessage(WPARAM, LPARAM);
     void OnUpdateControlBarMenu(CCmdUI* ui);

@@ -90,8 +90,12 @@ void DrawMenuBarBand(HWND hwnd, HMENU menu);
 // The bar item under a screen point, or -1.
 int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen);
 // Shows 'menu' as a popup at a screen point and tracks it with mouse and keys until an item
-// is chosen (its command id) or the menu is cancelled (0). Submenus are not opened.
-UINT RunPopupMenu(HMENU menu, HWND owner, POINT at);
+// is chosen (its command id) or the menu is cancelled (0). Submenus are not opened. With
+// 'navigate', Left and Right close the popup and report -1 or +1 there (moving along a menu
+// bar); 'selectFirst' highlights the first item, as a menu opened from the keyboard does.
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate = nullptr, bool selectFirst = false);
+// The bar item whose mnemonic ("&F") is 'ch', or -1.
+int MenuBarItemFromMnemonic(HMENU menu, char16_t ch);
 } // namespace wz
 
 // Pops a menu up on our own modal loop. Sends WM_ENTERMENULOOP, WM_INITMENUPOPUP (so update
