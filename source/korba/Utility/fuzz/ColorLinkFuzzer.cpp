@@ -7,6 +7,7 @@
 #include "Utility/URLHelpers.h"
 #include "UtilityFakes/FakeUtilityServices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -60,6 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char16_t* base = (pick & 8) ? fuzzedBase.c_str() : kBases[pick % 5];
     const char16_t* root = kRoots[(pick >> 4) % 4];
     const char16_t* address = (pick & 0x40) ? u"http://www.example.com/sub/" : texts[2].c_str();
+
+    // A document-relative link built to a plain file of the site leads back to that file.
+    const bool plainName = !link.empty() && std::all_of(link.begin(), link.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'/';
+    }) && link.find(u"//") == std::u16string::npos && link.front() != u'/' && link.back() != u'/';
+    if (plainName) {
+        const CString target = CString(u"file:///C|/site/") + CString(link.c_str());
+        CString relative, resolved;
+        if (MakeDocRelativeLink(kBases[0], kRoots[0], target, relative) == kLinkBuilt) {
+            ResolveLinkURL(kBases[0], kRoots[0], relative, resolved);
+            if (resolved != target)
+                fuzztext::Fail("a built link does not resolve to its target", target.GetStdString(),
+                               relative.GetStdString() + u" -> " + resolved.GetStdString());
+        }
+    }
 
     ClassifyLinkPath(link.c_str());
     CString out;

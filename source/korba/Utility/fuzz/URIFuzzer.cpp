@@ -21,6 +21,9 @@ bool Plain(const CURI& uri)
     if (std::count(text.begin(), text.end(), u'#') + std::count(text.begin(), text.end(), u'?') > 0)
         return false;
     const std::u16string path = uri.GetPath().GetStdString();
+    // "%00" unescapes to a unit that every zero-terminated setter ends at.
+    if (path.find(u'\0') != std::u16string::npos)
+        return false;
     if (path.empty() || path[0] != u'/' || path.find(u"//") != std::u16string::npos)
         return false;
     for (size_t at = 0; at != std::u16string::npos;) {
