@@ -35,7 +35,7 @@ const char16_t* const kAllFiles = u"*.*|****";
 
 struct FilterEntry {
     UINT descriptionId;
-    const char16_t* specification;
+    const char16_t* patterns;
 };
 
 struct KindRow {
@@ -136,9 +136,9 @@ CopyPrompts& Prompts()
 
 } // namespace
 
-void AddFileFilter(FileTypeFilter& filter, const char16_t* description, const char16_t* specification)
+void AddFileFilter(FileTypeFilter& filter, const char16_t* description, const char16_t* filterPatterns)
 {
-    const std::u16string spec = specification ? specification : u"";
+    const std::u16string spec = filterPatterns ? filterPatterns : u"";
     const size_t bar = spec.rfind(u'|');
     const std::u16string patterns = bar == std::u16string::npos ? spec : spec.substr(0, bar);
     filter.text += description ? description : u"";
@@ -150,9 +150,9 @@ void AddFileFilter(FileTypeFilter& filter, const char16_t* description, const ch
     ++filter.count;
 }
 
-void AddFileFilterById(FileTypeFilter& filter, UINT descriptionId, const char16_t* specification)
+void AddFileFilterById(FileTypeFilter& filter, UINT descriptionId, const char16_t* patterns)
 {
-    AddFileFilter(filter, LoadText(descriptionId), specification);
+    AddFileFilter(filter, LoadText(descriptionId), patterns);
 }
 
 void AddAllFilesFilter(FileTypeFilter& filter, UINT descriptionId)
@@ -171,16 +171,16 @@ BrowseKindSetup GetBrowseKindSetup(int kind, const CString& currentLink, const C
                 continue;
             if (item.back() == u'|')
                 item.pop_back();
-            std::u16string description, specification = item;
+            std::u16string description, patterns = item;
             const size_t open = item.find(u" (");
             if (open != std::u16string::npos) {
                 description = item.substr(0, open);
-                specification = item.substr(open + 2);
+                patterns = item.substr(open + 2);
             }
-            const size_t close = specification.find(u")|");
+            const size_t close = patterns.find(u")|");
             if (close != std::u16string::npos)
-                specification = specification.substr(close + 2);
-            AddFileFilter(setup.filter, description.c_str(), specification.c_str());
+                patterns = patterns.substr(close + 2);
+            AddFileFilter(setup.filter, description.c_str(), patterns.c_str());
         }
         return setup;
     }
@@ -206,8 +206,8 @@ BrowseKindSetup GetBrowseKindSetup(int kind, const CString& currentLink, const C
         return setup;
     }
     for (const FilterEntry& entry : row.entries)
-        if (entry.specification)
-            AddFileFilterById(setup.filter, entry.descriptionId, entry.specification);
+        if (entry.patterns)
+            AddFileFilterById(setup.filter, entry.descriptionId, entry.patterns);
     AddAllFilesFilter(setup.filter, 14002);
     setup.extraOption = kind == 7 || kind == 8 || kind == 22 || kind == 23 || kind == 25;
     return setup;

@@ -14,8 +14,8 @@ struct FileTypeFilter {
     int count = 0;
 };
 
-void AddFileFilter(FileTypeFilter& filter, const char16_t* description, const char16_t* specification);
-void AddFileFilterById(FileTypeFilter& filter, UINT descriptionId, const char16_t* specification);
+void AddFileFilter(FileTypeFilter& filter, const char16_t* description, const char16_t* patterns);
+void AddFileFilterById(FileTypeFilter& filter, UINT descriptionId, const char16_t* patterns);
 void AddAllFilesFilter(FileTypeFilter& filter, UINT descriptionId);
 
 constexpr int kBrowseKindCount = 27;
