@@ -1675,9 +1675,13 @@ int32_t Lexer::RunStates() {
             char16_t c = SkipToTagEnd(Next(), t);
             bool answer;
             if (!t.empty() && t.back() == u'?') {
+                // Only "?>" closes the instruction. A "?" cut off by the end of input or by
+                // the next "<" leaves it open: reporting it closed would make writing the
+                // page back add a ">" that was never there.
+                bool closed = c == u'>';
+                int64_t length = static_cast<int64_t>(closed ? t.size() - 1 : t.size());
                 if (!context_->FlushText() ||
-                    !context_->AddDirective(DirectiveKindProcessingInstruction, t.c_str(),
-                                            static_cast<int64_t>(t.size() - 1), false)) {
+                    !context_->AddDirective(DirectiveKindProcessingInstruction, t.c_str(), length, !closed)) {
                     go(12);
                     break;
                 }

@@ -19,6 +19,7 @@ TEST(LexerRoundTrip, WrittenBackTokensGiveTheInput) {
         u"&#65;", u"<!-- c -->", u"<!DOCTYPE html>", u"<!>", u"<?xml v?>", u"a < b", u"<3", u"</ x>", u"<p<b>",
         u"</p<b>", u"<!-x>", u"<!1>", u"<", u">", u"&", u"]]>", u"<script>if(a<b)</div></script>", u"<x y= >",
         u"<$v$>", u"</", u"<!--", u"<a title=\"x y\">", u"<a t='&amp;' u=\"<\">", u"<a b=c/>", u"\n\t", u"<input checked >", u"<p\u00e9>", u"<\u4e2d>", u"<!-- a -- b>",
+        u"<?x?", u"<?", u"<?a \"b?",
     };
     std::mt19937 random(12345);
     std::uniform_int_distribution<size_t> pick(0, std::size(fragments) - 1);

@@ -98,6 +98,13 @@ TEST(Lexer, CommentsAndDeclarations) {
         {u"a<!-- b", "T[a] | D0[-- b] unterminated | end", -1},
         {u"<?xml version='1.0'?>", "D2[xml version='1.0'] | end"},
         {u"<?x>y", "skipPI[x] | invalid[?x>] | T[y] | end"},
+        // Only "?>" closes an instruction; one cut off stays open, its text as written.
+        {u"<?abc", "skipPI[abc] | invalid[?abc] | end"},
+        {u"x<?php echo 1;", "T[x] | skipPI[php echo 1;] | invalid[?php echo 1;] | end"},
+        {u"<?abc?", "D2[abc?] unterminated | end", -1},
+        {u"<??", "D2[?] unterminated | end", -1},
+        {u"<?a \"b?", "D2[a \"b?] unterminated | end", -1},
+        {u"a<?x?<b>", "T[a] | D2[x?] unterminated | <b | >[] | end"},
     });
     RunTable({{u"<?x>y", "skipPI[x] | T[y] | end"}}, 0,
              [](RecordingContext& c) { c.skipOpenProcessingInstructions = 1; });

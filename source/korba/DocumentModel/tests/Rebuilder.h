@@ -85,7 +85,7 @@ public:
         if (kind == 0)
             out += u"<!" + t + (unterminated ? u"" : u">");
         else if (kind == 2)
-            out += u"<?" + t + u"?>";
+            out += u"<?" + t + (unterminated ? u"" : u"?>");
         else
             out += t;
         return true;
