@@ -66,16 +66,8 @@ void PaintButton(HWND h, HDC dc, ButtonState* s)
     DWORD type = style & BS_TYPEMASK;
     bool enabled = IsWindowEnabled(h);
     if (type == BS_OWNERDRAW) {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_BUTTON;
-        dis.CtlID = static_cast<UINT>(CtrlId(h));
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (s->pushed ? ODS_SELECTED : 0) | (s->focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
-        dis.hwndItem = h;
-        dis.hDC = dc;
-        dis.rcItem = rc;
-        if (HWND parent = GetParent(h))
-            SendMessage(parent, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+        SendDrawItem(h, ODT_BUTTON, 0, (s->pushed ? ODS_SELECTED : 0) | (s->focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED), dc,
+                     rc);
         return;
     }
     if (s->font) SelectObject(dc, s->font);
@@ -366,16 +358,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         GetClientRect(h, &rc);
         DWORD type = style & SS_TYPEMASK;
         if (type == SS_OWNERDRAW) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_STATIC;
-            dis.CtlID = static_cast<UINT>(CtrlId(h));
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = IsWindowEnabled(h) ? 0 : ODS_DISABLED;
-            dis.hwndItem = h;
-            dis.hDC = dc;
-            dis.rcItem = rc;
-            if (HWND parent = GetParent(h))
-                SendMessage(parent, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+            SendDrawItem(h, ODT_STATIC, 0, IsWindowEnabled(h) ? 0 : ODS_DISABLED, dc, rc);
         } else if (type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT) {
             int c = type == SS_BLACKRECT ? COLOR_WINDOWFRAME : type == SS_GRAYRECT ? COLOR_BTNSHADOW : COLOR_WINDOW;
             FillRect(dc, &rc, GetSysColorBrush(c));

@@ -19,6 +19,33 @@ inline void NotifyParent(HWND h, UINT code)
     if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(CtrlId(h), code), reinterpret_cast<LPARAM>(h));
 }
 
+// Fills in the header of a WM_NOTIFY block for control 'h' and sends it to the parent; 0 when
+// there is none.
+inline LRESULT SendNotify(HWND h, NMHDR* hdr, UINT code)
+{
+    hdr->hwndFrom = h;
+    hdr->idFrom = static_cast<UINT_PTR>(CtrlId(h));
+    hdr->code = code;
+    HWND parent = GetParent(h);
+    return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
+}
+
+// Asks the parent of owner-drawn control 'h' to draw one item (or the whole control) in full.
+inline void SendDrawItem(HWND h, UINT ctlType, UINT itemId, UINT itemState, HDC dc, const RECT& rc, ULONG_PTR itemData = 0)
+{
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ctlType;
+    dis.CtlID = static_cast<UINT>(CtrlId(h));
+    dis.itemID = itemId;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = itemState;
+    dis.hwndItem = h;
+    dis.hDC = dc;
+    dis.rcItem = rc;
+    dis.itemData = itemData;
+    if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
 inline DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
 
 std::u16string WindowText(HWND h);

@@ -60,14 +60,10 @@ HDHITTESTINFO Hit(HWND h, HeaderState* s, POINT pt)
 LRESULT Notify(HWND h, UINT code, int item, HDITEMW* hi = nullptr, int button = 0)
 {
     NMHEADERW nm{};
-    nm.hdr.hwndFrom = h;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    nm.hdr.code = code;
     nm.iItem = item;
     nm.iButton = button;
     nm.pitem = hi;
-    HWND parent = GetParent(h);
-    return parent ? SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
+    return SendNotify(h, &nm.hdr, code);
 }
 
 void Fill(const HeaderItem& it, HDITEMW* out)
@@ -248,17 +244,8 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             RECT r = ItemRect(h, s, i);
             const HeaderItem& it = s->items[static_cast<size_t>(i)];
             if (it.fmt & HDF_OWNERDRAW) {
-                DRAWITEMSTRUCT dis{};
-                dis.CtlType = 100; // ODT_HEADER
-                dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-                dis.itemID = static_cast<UINT>(i);
-                dis.itemAction = ODA_DRAWENTIRE;
-                dis.itemState = s->pressed == i ? ODS_SELECTED : 0;
-                dis.hwndItem = h;
-                dis.hDC = dc;
-                dis.rcItem = r;
-                dis.itemData = static_cast<ULONG_PTR>(it.lParam);
-                if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                SendDrawItem(h, 100 /* ODT_HEADER */, static_cast<UINT>(i), s->pressed == i ? ODS_SELECTED : 0, dc, r,
+                             static_cast<ULONG_PTR>(it.lParam));
                 continue;
             }
             DrawEdge(dc, &r, s->pressed == i ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);

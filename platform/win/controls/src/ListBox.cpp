@@ -258,18 +258,9 @@ void PaintList(HWND h, ListModel* m)
         const Item& it = m->items[static_cast<size_t>(i)];
         bool selected = MultiSel(h) ? it.selected : i == m->cur;
         if (OwnerDraw(style, false)) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_LISTBOX;
-            dis.CtlID = static_cast<UINT>(CtrlId(h));
-            dis.itemID = static_cast<UINT>(i);
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (selected ? ODS_SELECTED : 0) | (m->focus && i == m->cur ? ODS_FOCUS : 0) |
-                            (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
-            dis.hwndItem = h;
-            dis.hDC = dc;
-            dis.rcItem = r;
-            dis.itemData = it.data;
-            if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            UINT state = (selected ? ODS_SELECTED : 0) | (m->focus && i == m->cur ? ODS_FOCUS : 0) |
+                         (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+            SendDrawItem(h, ODT_LISTBOX, static_cast<UINT>(i), state, dc, r, it.data);
             continue;
         }
         if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -632,17 +623,7 @@ LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (r.top >= rc.bottom) break;
             bool hot = static_cast<int>(i) == g_dropHot;
             if (OwnerDraw(Style(combo), true)) {
-                DRAWITEMSTRUCT dis{};
-                dis.CtlType = ODT_COMBOBOX;
-                dis.CtlID = static_cast<UINT>(CtrlId(combo));
-                dis.itemID = static_cast<UINT>(i);
-                dis.itemAction = ODA_DRAWENTIRE;
-                dis.itemState = hot ? ODS_SELECTED : 0;
-                dis.hwndItem = combo;
-                dis.hDC = dc;
-                dis.rcItem = r;
-                dis.itemData = m->items[i].data;
-                if (HWND parent = GetParent(combo)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                SendDrawItem(combo, ODT_COMBOBOX, static_cast<UINT>(i), hot ? ODS_SELECTED : 0, dc, r, m->items[i].data);
                 continue;
             }
             if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -832,17 +813,8 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             RECT field{rc.left, rc.top, rc.right - 16, rc.bottom};
             bool selected = m->focus;
             if (OwnerDraw(Style(h), true)) {
-                DRAWITEMSTRUCT dis{};
-                dis.CtlType = ODT_COMBOBOX;
-                dis.CtlID = static_cast<UINT>(CtrlId(h));
-                dis.itemID = static_cast<UINT>(m->cur);
-                dis.itemAction = ODA_DRAWENTIRE;
-                dis.itemState = ODS_COMBOBOXEDIT | (selected ? ODS_SELECTED | ODS_FOCUS : 0);
-                dis.hwndItem = h;
-                dis.hDC = dc;
-                dis.rcItem = field;
-                dis.itemData = m->cur >= 0 ? m->items[static_cast<size_t>(m->cur)].data : 0;
-                if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                SendDrawItem(h, ODT_COMBOBOX, static_cast<UINT>(m->cur), ODS_COMBOBOXEDIT | (selected ? ODS_SELECTED | ODS_FOCUS : 0), dc,
+                             field, m->cur >= 0 ? m->items[static_cast<size_t>(m->cur)].data : 0);
             } else {
                 if (selected) FillRect(dc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
                 if (m->font) SelectObject(dc, m->font);

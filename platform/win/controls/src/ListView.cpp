@@ -66,12 +66,7 @@ RECT RowRect(HWND h, LvState* s, int index)
 
 LRESULT Send(HWND h, void* nm, UINT code)
 {
-    auto* hdr = static_cast<NMHDR*>(nm);
-    hdr->hwndFrom = h;
-    hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    hdr->code = code;
-    HWND parent = GetParent(h);
-    return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(nm)) : 0;
+    return SendNotify(h, static_cast<NMHDR*>(nm), code);
 }
 
 // Changes an item's state with LVN_ITEMCHANGING (refusable) and LVN_ITEMCHANGED.
@@ -275,17 +270,8 @@ void Paint(HWND h, LvState* s)
         const LvItem& it = s->items[static_cast<size_t>(i)];
         bool selected = (it.state & LVIS_SELECTED) && (focused || (Style(h) & LVS_SHOWSELALWAYS));
         if (Style(h) & LVS_OWNERDRAWFIXED) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_LISTVIEW;
-            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-            dis.itemID = static_cast<UINT>(i);
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
-            dis.hwndItem = h;
-            dis.hDC = dc;
-            dis.rcItem = row;
-            dis.itemData = static_cast<ULONG_PTR>(it.lParam);
-            if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            UINT state = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
+            SendDrawItem(h, ODT_LISTVIEW, static_cast<UINT>(i), state, dc, row, static_cast<ULONG_PTR>(it.lParam));
             continue;
         }
         for (int c = 0; c < std::max(columns, 1); ++c) {

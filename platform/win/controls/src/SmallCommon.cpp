@@ -22,15 +22,6 @@ int FontHeight(HWND, HFONT font)
     return tm.tmHeight;
 }
 
-LRESULT NotifyParent(HWND h, NMHDR* hdr, UINT code)
-{
-    hdr->hwndFrom = h;
-    hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    hdr->code = code;
-    HWND parent = GetParent(h);
-    return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
-}
-
 // Status bar ----------------------------------------------------------------------------------
 
 struct Part {
@@ -244,7 +235,7 @@ void Step(HWND h, UpDownState* s, int delta)
     NMUPDOWN nm{};
     nm.iPos = s->pos;
     nm.iDelta = delta;
-    if (NotifyParent(h, &nm.hdr, UDN_DELTAPOS)) return;
+    if (SendNotify(h, &nm.hdr, UDN_DELTAPOS)) return;
     int lo = std::min(s->low, s->high), hi = std::max(s->low, s->high);
     long long next = static_cast<long long>(s->pos) + nm.iDelta;
     if (next > hi) next = (Style(h) & UDS_WRAP) ? lo : hi;
@@ -388,10 +379,10 @@ bool SelectTab(HWND h, TabState* s, int index, bool notify)
 {
     if (index == s->cur) return true;
     NMHDR hdr{};
-    if (notify && NotifyParent(h, &hdr, TCN_SELCHANGING)) return false;
+    if (notify && SendNotify(h, &hdr, TCN_SELCHANGING)) return false;
     s->cur = index;
     InvalidateRect(h, nullptr, TRUE);
-    if (notify) NotifyParent(h, &hdr, TCN_SELCHANGE);
+    if (notify) SendNotify(h, &hdr, TCN_SELCHANGE);
     return true;
 }
 } // namespace
@@ -508,7 +499,7 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         } kd{};
         (void)hdr;
         kd.wVKey = static_cast<WORD>(wp);
-        NotifyParent(h, &kd.hdr, TCN_KEYDOWN);
+        SendNotify(h, &kd.hdr, TCN_KEYDOWN);
         if (count == 0) return 0;
         if (wp == VK_LEFT && s->cur > 0) SelectTab(h, s, s->cur - 1, true);
         if (wp == VK_RIGHT && s->cur + 1 < count) SelectTab(h, s, s->cur + 1, true);

@@ -85,14 +85,10 @@ void FillItem(HTREEITEM item, TVITEMW& tv)
 LRESULT Notify(HWND h, UINT code, UINT action, HTREEITEM oldItem, HTREEITEM newItem)
 {
     NMTREEVIEWW nm{};
-    nm.hdr.hwndFrom = h;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    nm.hdr.code = code;
     nm.action = action;
     FillItem(oldItem, nm.itemOld);
     FillItem(newItem, nm.itemNew);
-    HWND parent = GetParent(h);
-    return parent ? SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
+    return SendNotify(h, &nm.hdr, code);
 }
 
 bool Select(HWND h, TreeState* s, HTREEITEM item, UINT how)
@@ -169,8 +165,8 @@ TVHITTESTINFO HitTest(HWND h, TreeState* s, POINT pt)
 
 void SendClick(HWND h, UINT code)
 {
-    NMHDR nm{h, static_cast<UINT_PTR>(GetDlgCtrlID(h)), code};
-    if (HWND parent = GetParent(h)) SendMessage(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+    NMHDR nm{};
+    SendNotify(h, &nm, code);
 }
 
 } // namespace
@@ -353,11 +349,9 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_KEYDOWN: {
         NMTVKEYDOWN kd{};
-        kd.hdr = NMHDR{h, static_cast<UINT_PTR>(GetDlgCtrlID(h)), TVN_KEYDOWN};
         kd.wVKey = static_cast<WORD>(wp);
-        HWND parent = GetParent(h);
         // A non-zero answer means the parent took the key.
-        if (parent && SendMessage(parent, WM_NOTIFY, kd.hdr.idFrom, reinterpret_cast<LPARAM>(&kd))) return 0;
+        if (SendNotify(h, &kd.hdr, TVN_KEYDOWN)) return 0;
         auto rows = VisibleItems(s);
         if (rows.empty()) return 0;
         auto pos = std::find(rows.begin(), rows.end(), s->caret);
