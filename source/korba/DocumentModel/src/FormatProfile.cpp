@@ -16,43 +16,6 @@ void ApplyCase(std::u16string& s, bool upper) {
     for (auto& c : s) c = upper ? dmtext::Upper(c) : dmtext::Lower(c);
 }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-// The ORIG text of a lock marker with its %XX escapes and &#NN; references decoded.
-std::u16string UnescapeOrig(const char16_t* text) {
-    std::u16string out;
-    if (!text) return out;
-    std::u16string_view s(text);
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == u'%') {
-            int hi = i + 1 < s.size() ? HexValue(s[i + 1]) : -1;
-            int lo = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char16_t>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        if (s[i] == u'&' && i + 2 < s.size() && s[i + 1] == u'#') {
-            size_t j = i + 2;
-            uint32_t v = 0;
-            while (j < s.size() && s[j] >= u'0' && s[j] <= u'9' && v < 0x110000) v = v * 10 + (s[j++] - u'0');
-            if (j > i + 2 && j < s.size() && s[j] == u';' && v > 0 && v <= 0xFFFF) {
-                out.push_back(static_cast<char16_t>(v));
-                i = j;
-                continue;
-            }
-        }
-        out.push_back(s[i]);
-    }
-    return out;
-}
-
 // Walks back from an end-lock marker to the begin-lock marker of its own pair.
 struct FindBeginLockScanner : SmallTOCRunScanner {
     int depth = 1;
@@ -220,7 +183,7 @@ int32_t KorbaSourceFormat::GetRunTagFormat(const DocTypeSpec* docType, Run* run,
     const char16_t* scratchName = nullptr;
     uint32_t scratchFlags = 0;
     if (run->tagId == TagIds::VX_BEGINLOCK) {
-        std::u16string orig = UnescapeOrig(run->GetAttr(kOrig, nullptr, false));
+        std::u16string orig = dmtext::DecodeLockOrig(run->GetAttr(kOrig, nullptr, false));
         if (orig.size() > 1 && orig[0] == u'<') {
             const char16_t* p = orig.c_str() + 1;
             if (*p == u'/') ++p;

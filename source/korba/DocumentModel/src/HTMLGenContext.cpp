@@ -16,28 +16,6 @@ const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r-
 
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-std::u16string Unescape(const char16_t* text) {
-    std::u16string out;
-    if (!text) return out;
-    std::u16string_view s(text);
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == u'%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char16_t>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
-            i += 2;
-            continue;
-        }
-        out.push_back(s[i]);
-    }
-    return out;
-}
-
 struct HGScanner : SmallTOCRunScanner {
     HTMLGenContext* g;
     explicit HGScanner(HTMLGenContext* c) : g(c) {}
@@ -307,7 +285,7 @@ bool HTMLGenContext::WriteLockMarkerOrTag(Run* run, int leaving) {
         }
         if (orig) {
             ++lockDepth_;
-            return EmitString(Unescape(orig).c_str());
+            return EmitString(dmtext::DecodeEscapes(orig, false).c_str());
         }
     }
     if (lockDepth_ > 0) return true;

@@ -24,39 +24,6 @@ const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r-
 
 bool IsJapaneseCodePage(int32_t cp) { return cp == 932 || cp == 50220 || cp == 51932; }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-// The ORIG text of a lock marker, its %XX escapes and &#NN; references decoded.
-std::u16string Unescape(const char16_t* text) {
-    std::u16string out;
-    if (!text) return out;
-    std::u16string_view s(text);
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == u'%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char16_t>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
-            i += 2;
-            continue;
-        }
-        if (s[i] == u'&' && i + 2 < s.size() && s[i + 1] == u'#') {
-            size_t j = i + 2;
-            uint32_t v = 0;
-            while (j < s.size() && s[j] >= u'0' && s[j] <= u'9' && v < 0x110000) v = v * 10 + (s[j++] - u'0');
-            if (j > i + 2 && j < s.size() && s[j] == u';' && v > 0 && v <= 0xFFFF) {
-                out.push_back(static_cast<char16_t>(v));
-                i = j;
-                continue;
-            }
-        }
-        out.push_back(s[i]);
-    }
-    return out;
-}
-
 struct OutputRunScanner : SmallTOCRunScanner {
     HTMLOutput* out;
     explicit OutputRunScanner(HTMLOutput* o) : out(o) {}
@@ -581,7 +548,7 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
             bool ok = true;
             if (lockDepth_ == 0) {
                 const char16_t* orig = GetPooledString(FindAttrHandle(kOrig, kNoAttrValue, run->attrs.entries), nullptr);
-                if (orig) ok = options_.writeDirectives ? WriteString(Unescape(orig), 0) : WriteString(u"<qz-delim>", 0);
+                if (orig) ok = options_.writeDirectives ? WriteString(dmtext::DecodeLockOrig(orig), 0) : WriteString(u"<qz-delim>", 0);
             }
             ++lockDepth_;
             return ok;

@@ -7,6 +7,7 @@
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/Lexer.h"
 #include "DocumentModel/NeighbourServices.h"
+#include "TextUtil.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -136,13 +137,6 @@ std::u16string DecodeBasicReferences(const std::u16string& s) {
     return out;
 }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -233,16 +227,7 @@ void HTMLParserContext::CheckMetaCharset(Run* meta) {
 // Translated attributes.
 
 void HTMLParserContext::ApplyTranslatedAttributes(const std::u16string& value, Run* element) {
-    std::u16string v = Trim(value), decoded;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == u'%' && i + 2 < v.size() + 0 && HexValue(v[i + 1]) >= 0 && HexValue(v[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char16_t>(HexValue(v[i + 1]) * 16 + HexValue(v[i + 2])));
-            i += 2;
-        } else {
-            decoded.push_back(v[i]);
-        }
-    }
-    decoded = DecodeBasicReferences(decoded);
+    std::u16string decoded = DecodeBasicReferences(dmtext::DecodeEscapes(Trim(value), false));
     size_t i = 0;
     while (i < decoded.size()) {
         while (i < decoded.size() && IsSpace(decoded[i])) ++i;

@@ -55,5 +55,41 @@ inline bool IsCSpace(char16_t c) {
     return c == u' ' || (c >= 9 && c <= 13);
 }
 
+inline int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// Decodes %XX escapes and, with 'charRefs', &#NN; decimal references within the BMP; anything
+// malformed stays as written.
+inline std::u16string DecodeEscapes(std::u16string_view s, bool charRefs) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char16_t>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
+            i += 2;
+            continue;
+        }
+        if (charRefs && s[i] == u'&' && i + 2 < s.size() && s[i + 1] == u'#') {
+            size_t j = i + 2;
+            uint32_t v = 0;
+            while (j < s.size() && s[j] >= u'0' && s[j] <= u'9' && v < 0x110000) v = v * 10 + (s[j++] - u'0');
+            if (j > i + 2 && j < s.size() && s[j] == u';' && v > 0 && v <= 0xFFFF) {
+                out.push_back(static_cast<char16_t>(v));
+                i = j;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The ORIG text of a lock marker as it was written: %XX escapes and &#NN; references decoded.
+inline std::u16string DecodeLockOrig(const char16_t* text) {
+    return text ? DecodeEscapes(text, true) : std::u16string();
+}
 
 } // namespace dmtext
