@@ -4,6 +4,7 @@
 #include "TreeBuilder.h"
 
 #include "DocumentModel/NeighbourServices.h"
+#include "base/WideCrt.h"
 
 #include <gtest/gtest.h>
 
@@ -333,42 +334,6 @@ TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
     }
 }
 
-namespace {
-
-std::u16string DecodeUtf8(const std::string& bytes) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        uint32_t cp = 0xFFFD;
-        size_t len = 1;
-        auto cont = [&](size_t k) { return i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80; };
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 && cont(1)) {
-            cp = ((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
-            len = 2;
-        } else if ((c >> 4) == 14 && cont(1) && cont(2)) {
-            cp = ((c & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
-            len = 3;
-        } else if ((c >> 3) == 30 && cont(1) && cont(2) && cont(3)) {
-            cp = ((c & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) | ((bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
-            len = 4;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else if (cp != 0xFFFF) {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 // Real-world pages that no one here wrote: the HTML documentation that Debian
 // packages install, read in place. Parsed under the HTML rules without repair,
 // and with no rules, each page is written back as it was read (line ends as
@@ -388,7 +353,8 @@ void CheckInstalledPages(ParserTest& t, const IParseTagRules* r) {
         std::ifstream in(page, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
-        std::u16string input = DecodeUtf8(bytes.str());
+        std::u16string input = wcrt::Utf8ToUtf16(bytes.str());
+        std::erase(input, u'\xFFFF'); // a noncharacter, not text a page carries
         std::u16string expected;
         for (size_t i = 0; i < input.size(); ++i) {
             char16_t c = input[i];
