@@ -25,25 +25,10 @@ struct Rules : ITagRules {
     bool IsLinkAttribute(TagId, AttrId id) const override { return id == 157; }
 };
 
-struct GenTest : ::testing::Test {
+struct GenTest : ::testing::Test, Forest {
     using Run = ::Run;
     Encoder encoder;
     Rules rules;
-    RunFactory factory{"_RunFactory_Test", 65536};
-    std::vector<Run*> trees;
-    ~GenTest() override {
-        for (Run* t : trees) factory.DestroyRun(t);
-    }
-    RunList* Tree(std::initializer_list<Spec> children) {
-        RunList* r = Root(factory, children);
-        trees.push_back(r);
-        return r;
-    }
-    static RunRange Inside(Run* r) {
-        RunRange range;
-        range.Init(r, 1, r, kInnerEnd, 2);
-        return range;
-    }
 };
 
 } // namespace

@@ -38,23 +38,13 @@ struct Doc : DocTypeSpec {
     int32_t DeclarationKind() const override { return 0; }
 };
 
-struct OutputTest : ::testing::Test {
+struct OutputTest : ::testing::Test, Forest {
     using Run = ::Run;
     KPESourceFormat prefs;
     KorbaSourceFormat profile{&prefs};
     Encoder encoder;
     Rules rules;
     Doc doc;
-    RunFactory factory{"_RunFactory_Test", 65536};
-    std::vector<Run*> trees;
-    ~OutputTest() override {
-        for (Run* t : trees) factory.DestroyRun(t);
-    }
-    RunList* Tree(std::initializer_list<Spec> children) {
-        RunList* r = Root(factory, children);
-        trees.push_back(r);
-        return r;
-    }
     std::u16string Generate(Run* root, HTMLOutput::Options options = {}, uint32_t flags = 0, RunRange* range = nullptr) {
         HTMLOutput out(&profile, &rules, &encoder, &doc, options);
         KorbaStringStream stream;

@@ -6,23 +6,8 @@
 using namespace testtree;
 
 namespace {
-struct FinderTest : ::testing::Test {
+struct FinderTest : ::testing::Test, Forest {
     using Run = ::Run;
-    RunFactory factory{"_RunFactory_Test", 65536};
-    std::vector<Run*> trees;
-    ~FinderTest() override {
-        for (Run* t : trees) factory.DestroyRun(t);
-    }
-    RunList* Tree(std::initializer_list<Spec> children) {
-        RunList* r = Root(factory, children);
-        trees.push_back(r);
-        return r;
-    }
-    static RunRange Inside(Run* r) {
-        RunRange range;
-        range.Init(r, 1, r, kInnerEnd, 2);
-        return range;
-    }
 };
 
 struct Definition : ITagDefinition {

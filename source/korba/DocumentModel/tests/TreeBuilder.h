@@ -2,9 +2,11 @@
 // Builds small run trees for tests through a factory, and prints them back.
 
 #include "DocumentModel/RunFactory.h"
+#include "DocumentModel/RunPosition.h"
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace testtree {
 
@@ -39,6 +41,29 @@ inline RunList* Root(RunFactory& f, std::initializer_list<Spec> children) {
     for (const Spec& c : children) Run::AppendChild(root, Make(f, c));
     return root;
 }
+
+// Trees built during one test through its own factory, destroyed with it.
+struct Forest {
+    RunFactory factory{"_RunFactory_Test", 65536};
+    std::vector<Run*> trees;
+    Forest() = default;
+    Forest(const Forest&) = delete;
+    Forest& operator=(const Forest&) = delete;
+    ~Forest() {
+        for (Run* t : trees) factory.DestroyRun(t);
+    }
+    RunList* Tree(std::initializer_list<Spec> children) {
+        RunList* r = Root(factory, children);
+        trees.push_back(r);
+        return r;
+    }
+    // Everything inside container 'r'.
+    static RunRange Inside(Run* r) {
+        RunRange range;
+        range.Init(r, 1, r, kInnerEnd, 2);
+        return range;
+    }
+};
 
 // "text" for text runs, <NAME>...</NAME> for tags, <NAME/> for empty tags.
 inline std::u16string Dump(const Run* r) {
