@@ -46,6 +46,17 @@ inline void SendDrawItem(HWND h, UINT ctlType, UINT itemId, UINT itemState, HDC 
     if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
+// The metrics of 'font' (the DC's own font when null) on a DC of window 'h'.
+inline TEXTMETRICW FontMetrics(HWND h, HFONT font)
+{
+    HDC dc = GetDC(h);
+    if (font) SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(h, dc);
+    return tm;
+}
+
 inline DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
 
 std::u16string WindowText(HWND h);

@@ -30,12 +30,7 @@ void SetText(HWND h, const std::u16string& text) { DefWindowProc(h, WM_SETTEXT, 
 
 int CharWidth(HWND h, EditState* s)
 {
-    HDC dc = GetDC(h);
-    if (s->font) SelectObject(dc, s->font);
-    TEXTMETRICW tm{};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(h, dc);
-    return std::max<int>(1, tm.tmAveCharWidth);
+    return std::max<int>(1, FontMetrics(h, s->font).tmAveCharWidth);
 }
 
 void PlaceCaret(HWND h, EditState* s)
@@ -216,12 +211,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_SETFOCUS: {
         s->focus = true;
-        TEXTMETRICW tm{};
-        HDC dc = GetDC(h);
-        if (s->font) SelectObject(dc, s->font);
-        GetTextMetrics(dc, &tm);
-        ReleaseDC(h, dc);
-        CreateCaret(h, nullptr, 1, tm.tmHeight);
+        CreateCaret(h, nullptr, 1, FontMetrics(h, s->font).tmHeight);
         PlaceCaret(h, s);
         ShowCaret(h);
         InvalidateRect(h, nullptr, TRUE);

@@ -54,12 +54,7 @@ int CompareNoCase(const std::u16string& a, const std::u16string& b)
 
 UINT FontHeight(HWND h, HFONT font)
 {
-    HDC dc = GetDC(h);
-    if (font) SelectObject(dc, font);
-    TEXTMETRICW tm{};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(h, dc);
-    return static_cast<UINT>(tm.tmHeight);
+    return static_cast<UINT>(FontMetrics(h, font).tmHeight);
 }
 
 UINT Measure(HWND h, ListModel* m, int index, UINT ctlType)

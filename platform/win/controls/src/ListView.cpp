@@ -34,12 +34,7 @@ std::unordered_map<HWND, WNDPROC> g_editOld; // label edits and the procedure th
 
 int RowHeight(HWND h, LvState* s)
 {
-    HDC dc = GetDC(h);
-    if (s->font) SelectObject(dc, s->font);
-    TEXTMETRICW tm{};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(h, dc);
-    return tm.tmHeight + 2;
+    return FontMetrics(h, s->font).tmHeight + 2;
 }
 
 int Top(HWND h, LvState* s) { return (s->header && !(Style(h) & LVS_NOCOLUMNHEADER)) ? kHeaderHeight : 0; }

@@ -40,12 +40,7 @@ bool Owns(TreeState* s, HTREEITEM item)
 
 int RowHeight(HWND h, TreeState* s)
 {
-    HDC dc = GetDC(h);
-    if (s->font) SelectObject(dc, s->font);
-    TEXTMETRICW tm{};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(h, dc);
-    return std::max<int>(tm.tmHeight + 3, 16);
+    return std::max<int>(FontMetrics(h, s->font).tmHeight + 3, 16);
 }
 
 void Visible(HTREEITEM node, std::vector<HTREEITEM>& out)
