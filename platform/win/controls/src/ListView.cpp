@@ -82,42 +82,7 @@ bool SetState(HWND h, LvState* s, int index, UINT state, UINT mask)
     return true;
 }
 
-// Selection by the user: the clicked item becomes the focused one and, without Ctrl, the only
-// selected one.
-void Choose(HWND h, LvState* s, int index, bool add)
-{
-    for (size_t i = 0; i < s->items.size(); ++i) {
-        if (static_cast<int>(i) == index) continue;
-        UINT drop = LVIS_FOCUSED | ((add && !(Style(h) & LVS_SINGLESEL)) ? 0 : LVIS_SELECTED);
-        if (s->items[i].state & drop) {
-            UINT old = s->items[i].state;
-            if (!SetState(h, s, static_cast<int>(i), 0, drop)) continue;
-            NMLISTVIEW nm{};
-            nm.iItem = static_cast<int>(i);
-            nm.uNewState = s->items[i].state;
-            nm.uOldState = old;
-            nm.uChanged = LVIF_STATE;
-            nm.lParam = s->items[i].lParam;
-            Send(h, &nm, LVN_ITEMCHANGED);
-        }
-    }
-    if (index >= 0) {
-        UINT old = s->items[static_cast<size_t>(index)].state;
-        UINT want = LVIS_FOCUSED | LVIS_SELECTED;
-        if (add && (old & LVIS_SELECTED) && !(Style(h) & LVS_SINGLESEL)) want = LVIS_FOCUSED;
-        UINT mask = LVIS_FOCUSED | LVIS_SELECTED;
-        if (SetState(h, s, index, want, mask) && s->items[static_cast<size_t>(index)].state != old) {
-            NMLISTVIEW nm{};
-            nm.iItem = index;
-            nm.uNewState = s->items[static_cast<size_t>(index)].state;
-            nm.uOldState = old;
-            nm.uChanged = LVIF_STATE;
-            nm.lParam = s->items[static_cast<size_t>(index)].lParam;
-            Send(h, &nm, LVN_ITEMCHANGED);
-        }
-    }
-}
-
+// A state change the parent may refuse; LVN_ITEMCHANGED follows only a real change.
 void SetStateNotified(HWND h, LvState* s, int index, UINT state, UINT mask)
 {
     UINT old = s->items[static_cast<size_t>(index)].state;
@@ -129,6 +94,23 @@ void SetStateNotified(HWND h, LvState* s, int index, UINT state, UINT mask)
     nm.uChanged = LVIF_STATE;
     nm.lParam = s->items[static_cast<size_t>(index)].lParam;
     Send(h, &nm, LVN_ITEMCHANGED);
+}
+
+// Selection by the user: the clicked item becomes the focused one and, without Ctrl, the only
+// selected one.
+void Choose(HWND h, LvState* s, int index, bool add)
+{
+    for (size_t i = 0; i < s->items.size(); ++i) {
+        if (static_cast<int>(i) == index) continue;
+        UINT drop = LVIS_FOCUSED | ((add && !(Style(h) & LVS_SINGLESEL)) ? 0 : LVIS_SELECTED);
+        if (s->items[i].state & drop) SetStateNotified(h, s, static_cast<int>(i), 0, drop);
+    }
+    if (index >= 0) {
+        UINT old = s->items[static_cast<size_t>(index)].state;
+        UINT want = LVIS_FOCUSED | LVIS_SELECTED;
+        if (add && (old & LVIS_SELECTED) && !(Style(h) & LVS_SINGLESEL)) want = LVIS_FOCUSED;
+        SetStateNotified(h, s, index, want, LVIS_FOCUSED | LVIS_SELECTED);
+    }
 }
 
 LVHITTESTINFO HitTest(HWND h, LvState* s, POINT pt)
