@@ -1,8 +1,10 @@
 #include "winfw/Menu.h"
 
 #include "resources/ResourceLoader.h"
+#include "win/Controls.h"
 #include "winfw/Wnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -509,11 +511,13 @@ void SetMenuDriver(MenuDriver driver)
 namespace wz {
 namespace {
 
-// The on-screen popup: a top-most window listing the items, tracked on our own loop with the
-// mouse captured. Items are laid out one per row; separators are thin rows.
+// The on-screen popups: a top-most window per open level listing its items, tracked on our own
+// loop with the mouse captured by the first. A submenu opens beside the row that holds it;
+// separators are thin rows; owner-draw rows take the size the owner measures.
 struct PopupState {
     HMENU menu = nullptr;
     HWND owner = nullptr;
+    HWND wnd = nullptr;
     int hot = -1;
     std::vector<RECT> rows;
     std::vector<Item> items;
@@ -521,6 +525,80 @@ struct PopupState {
 
 constexpr int kRowHeight = 20;
 constexpr int kSeparatorHeight = 7;
+constexpr int kArrowWidth = 16;
+
+UINT OwnerDrawState(const Item& it, bool hot)
+{
+    UINT state = 0;
+    if (hot) state |= ODS_SELECTED;
+    if (it.flags & MF_GRAYED) state |= ODS_GRAYED;
+    if (it.flags & MF_DISABLED) state |= ODS_DISABLED;
+    if (it.flags & MF_CHECKED) state |= ODS_CHECKED;
+    if (it.flags & MF_DEFAULT) state |= ODS_DEFAULT;
+    return state;
+}
+
+void PaintPopup(PopupState& st, HDC dc, HWND hwnd)
+{
+    RECT rc;
+    ::GetClientRect(hwnd, &rc);
+    ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_MENU));
+    ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < st.items.size(); ++i) {
+        const Item& it = st.items[i];
+        RECT r = st.rows[i];
+        if (it.flags & MF_SEPARATOR) {
+            RECT line{r.left + 2, (r.top + r.bottom) / 2, r.right - 2, (r.top + r.bottom) / 2 + 1};
+            ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
+            continue;
+        }
+        bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        bool hot = static_cast<int>(i) == st.hot;
+        if (it.flags & MF_OWNERDRAW) {
+            // The owner paints the whole row; the DC is left as it found it for the next row.
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_MENU;
+            dis.itemID = it.popup ? 0xFFFFFFFFu : it.id;
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = OwnerDrawState(it, hot);
+            dis.hwndItem = reinterpret_cast<HWND>(st.menu);
+            dis.hDC = dc;
+            dis.rcItem = r;
+            dis.itemData = it.data;
+            int saved = ::SaveDC(dc);
+            ::SendMessage(st.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+            ::RestoreDC(dc, saved);
+            continue;
+        }
+        hot = hot && !grey;
+        if (hot) ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+        COLORREF ink = ::GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
+        ::SetTextColor(dc, ink);
+        if (it.flags & MF_CHECKED) {
+            RECT mark{r.left + 6, r.top + 7, r.left + 12, r.top + 13};
+            ::FillRect(dc, &mark, ::GetSysColorBrush(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        }
+        std::u16string text = Visible(it.text);
+        RECT tr{r.left + 20, r.top, r.right - 8, r.bottom};
+        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        size_t tab = it.text.find(u'\t');
+        if (tab != std::u16string::npos) {
+            std::u16string keys = it.text.substr(tab + 1);
+            ::DrawText(dc, keys.c_str(), static_cast<int>(keys.size()), &tr, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+        if (it.popup) {
+            // The submenu arrow: a small right-pointing wedge at the row's end.
+            HBRUSH brush = ::CreateSolidBrush(ink);
+            int cy = (r.top + r.bottom) / 2;
+            for (int k = 0; k < 4; ++k) {
+                RECT slice{r.right - 12 + k, cy - 3 + k, r.right - 11 + k, cy + 4 - k};
+                ::FillRect(dc, &slice, brush);
+            }
+            ::DeleteObject(brush);
+        }
+    }
+}
 
 LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -528,36 +606,7 @@ LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_PAINT && st) {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(hwnd, &ps);
-        RECT rc;
-        ::GetClientRect(hwnd, &rc);
-        ::FillRect(dc, &rc, ::GetSysColorBrush(COLOR_MENU));
-        ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-        ::SetBkMode(dc, TRANSPARENT);
-        for (size_t i = 0; i < st->items.size(); ++i) {
-            const Item& it = st->items[i];
-            RECT r = st->rows[i];
-            if (it.flags & MF_SEPARATOR) {
-                RECT line{r.left + 2, (r.top + r.bottom) / 2, r.right - 2, (r.top + r.bottom) / 2 + 1};
-                ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
-                continue;
-            }
-            bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-            bool hot = static_cast<int>(i) == st->hot && !grey;
-            if (hot) ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
-            ::SetTextColor(dc, ::GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
-            if (it.flags & MF_CHECKED) {
-                RECT mark{r.left + 6, r.top + 7, r.left + 12, r.top + 13};
-                ::FillRect(dc, &mark, ::GetSysColorBrush(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-            }
-            std::u16string text = Visible(it.text);
-            RECT tr{r.left + 20, r.top, r.right - 8, r.bottom};
-            ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            size_t tab = it.text.find(u'\t');
-            if (tab != std::u16string::npos) {
-                std::u16string keys = it.text.substr(tab + 1);
-                ::DrawText(dc, keys.c_str(), static_cast<int>(keys.size()), &tr, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-            }
-        }
+        PaintPopup(*st, dc, hwnd);
         ::EndPaint(hwnd, &ps);
         return 0;
     }
@@ -565,20 +614,20 @@ LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-int RowAt(const PopupState& st, HWND popup, POINT screen)
+int RowAt(const PopupState& st, POINT screen)
 {
     POINT p = screen;
-    ::ScreenToClient(popup, &p);
+    ::ScreenToClient(st.wnd, &p);
     for (size_t i = 0; i < st.rows.size(); ++i)
         if (::PtInRect(&st.rows[i], p)) return static_cast<int>(i);
     return -1;
 }
 
-bool Choosable(const Item& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && !it.popup; }
+bool Greyed(const Item& it) { return (it.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+bool Choosable(const Item& it) { return !(it.flags & MF_SEPARATOR) && !Greyed(it) && !it.popup; }
+bool Openable(const Item& it) { return it.popup && !Greyed(it); }
 
-} // namespace
-
-UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFirst)
+void RegisterPopupClass()
 {
     static const bool registered = [] {
         WNDCLASSW wc{};
@@ -588,20 +637,43 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFi
         return ::RegisterClass(&wc) != 0;
     }();
     (void)registered;
-    PopupState st;
-    st.menu = menu;
-    st.owner = owner;
+}
+
+// Reads the menu's items (after the owner had its WM_INITMENUPOPUP), measures and lays them
+// out, and shows the popup at 'at' without activating it.
+std::unique_ptr<PopupState> OpenPopup(HMENU menu, HWND owner, POINT at)
+{
+    auto st = std::make_unique<PopupState>();
+    st->menu = menu;
+    st->owner = owner;
     {
         std::lock_guard lock(S().m);
         Menu* m = Find(menu);
-        if (!m) return 0;
-        st.items = m->items;
+        if (!m) return nullptr;
+        st->items = m->items;
     }
-    // Width from the longest text (with its key part), rows stacked.
     HDC dc = ::GetDC(nullptr);
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     int width = 80;
-    for (const Item& it : st.items) {
+    std::vector<int> heights;
+    for (const Item& it : st->items) {
+        if (it.flags & MF_SEPARATOR) {
+            heights.push_back(kSeparatorHeight);
+            continue;
+        }
+        if (it.flags & MF_OWNERDRAW) {
+            MEASUREITEMSTRUCT mis{};
+            mis.CtlType = ODT_MENU;
+            mis.itemID = it.popup ? 0xFFFFFFFFu : it.id;
+            mis.itemHeight = kRowHeight;
+            mis.itemData = it.data;
+            ::SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+            // A row of no height could never be pointed at; keep one pixel at least.
+            heights.push_back(std::max(1, static_cast<int>(std::min(mis.itemHeight, 4096u))));
+            width = std::max(width, static_cast<int>(std::min(mis.itemWidth, 4096u)) + (it.popup ? kArrowWidth : 0));
+            continue;
+        }
+        heights.push_back(kRowHeight);
         SIZE size{};
         std::u16string t = Visible(it.text);
         ::GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
@@ -612,84 +684,196 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFi
             ::GetTextExtentPoint32(dc, keys.c_str(), static_cast<int>(keys.size()), &size);
             w += size.cx + 24;
         }
-        width = std::max(width, w + 28);
+        width = std::max(width, w + 28 + (it.popup ? kArrowWidth : 0));
     }
     ::ReleaseDC(nullptr, dc);
     int y = 2;
-    for (const Item& it : st.items) {
-        int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kRowHeight;
-        st.rows.push_back(RECT{2, y, 2 + width, y + h});
+    for (int h : heights) {
+        st->rows.push_back(RECT{2, y, 2 + width, y + h});
         y += h;
     }
-    HWND popup = ::CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, u"WzMenuPopup", u"",
-                                  WS_POPUP | WS_BORDER, at.x, at.y, width + 6, y + 4, owner, nullptr, nullptr, nullptr);
-    if (!popup) return 0;
-    ::SetWindowLongPtr(popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&st));
-    ::ShowWindow(popup, SW_SHOWNOACTIVATE);
-    ::SetCapture(popup);
+    RegisterPopupClass();
+    st->wnd = ::CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, u"WzMenuPopup", u"",
+                               WS_POPUP | WS_BORDER, at.x, at.y, width + 6, y + 4, owner, nullptr, nullptr, nullptr);
+    if (!st->wnd) return nullptr;
+    ::SetWindowLongPtr(st->wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(st.get()));
+    ::ShowWindow(st->wnd, SW_SHOWNOACTIVATE);
+    return st;
+}
+
+// The path from 'menu' down to the submenu that holds command 'id': each step is the submenu
+// and its position in its parent. Empty when the command is in 'menu' itself or nowhere.
+bool PathTo(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>& path)
+{
+    Menu* m = Find(menu);
+    if (!m) return false;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const Item& it = m->items[i];
+        if (!it.popup && !(it.flags & MF_SEPARATOR) && it.id == id) return true;
+    }
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const Item& it = m->items[i];
+        if (!it.popup) continue;
+        path.emplace_back(it.popup, static_cast<int>(i));
+        if (PathTo(it.popup, id, path)) return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+} // namespace
+
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFirst)
+{
+    // levels[0] is 'menu'; each further level is the submenu open beside its parent's hot row.
+    std::vector<std::unique_ptr<PopupState>> levels;
+    if (auto first = OpenPopup(menu, owner, at)) levels.push_back(std::move(first));
+    else return 0;
+    HWND capture = levels[0]->wnd;
+    ::SetCapture(capture);
     UINT chosen = 0;
     bool done = false;
     MSG msg{};
-    auto setHot = [&](int row) {
-        if (row == st.hot) return;
-        st.hot = row;
-        ::InvalidateRect(popup, nullptr, FALSE);
-        if (row >= 0 && !(st.items[static_cast<size_t>(row)].flags & MF_SEPARATOR)) {
-            const Item& it = st.items[static_cast<size_t>(row)];
-            ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(it.id, it.flags & 0xFFFF), reinterpret_cast<LPARAM>(menu));
+    auto closeAbove = [&](size_t depth) {
+        while (levels.size() > depth + 1) {
+            ::DestroyWindow(levels.back()->wnd);
+            levels.pop_back();
         }
     };
-    if (selectFirst) {
-        for (size_t i = 0; i < st.items.size(); ++i) {
-            if (!(st.items[i].flags & MF_SEPARATOR)) {
-                setHot(static_cast<int>(i));
-                break;
+    auto setHot = [&](size_t depth, int row) {
+        PopupState& st = *levels[depth];
+        if (row == st.hot) return;
+        st.hot = row;
+        ::InvalidateRect(st.wnd, nullptr, FALSE);
+        if (row < 0) return;
+        const Item& it = st.items[static_cast<size_t>(row)];
+        if (it.flags & MF_SEPARATOR) return;
+        // A submenu is reported by its position, a command by its id.
+        UINT item = it.popup ? static_cast<UINT>(row) : it.id;
+        ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(item, (it.flags | MF_HILITE) & 0xFFFF),
+                      reinterpret_cast<LPARAM>(st.menu));
+    };
+    auto firstRow = [](const PopupState& st) {
+        for (size_t i = 0; i < st.items.size(); ++i)
+            if (!(st.items[i].flags & MF_SEPARATOR)) return static_cast<int>(i);
+        return -1;
+    };
+    // Opens the hot row's submenu of level 'depth' beside that row.
+    auto openSub = [&](size_t depth, bool keyboard) {
+        closeAbove(depth);
+        PopupState& st = *levels[depth];
+        if (st.hot < 0) return;
+        const Item& it = st.items[static_cast<size_t>(st.hot)];
+        if (!Openable(it)) return;
+        ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.popup), MAKELPARAM(st.hot, 0));
+        if (!::IsWindow(st.wnd)) return;
+        RECT wr{};
+        ::GetWindowRect(st.wnd, &wr);
+        POINT rowTop{0, st.rows[static_cast<size_t>(st.hot)].top};
+        ::ClientToScreen(st.wnd, &rowTop);
+        auto sub = OpenPopup(it.popup, owner, POINT{wr.right - 3, rowTop.y - 3});
+        if (!sub) return;
+        levels.push_back(std::move(sub));
+        if (keyboard) setHot(levels.size() - 1, firstRow(*levels.back()));
+    };
+    // The deepest level with a row under the pointer, and the row.
+    auto hit = [&](POINT screen, size_t& depth) {
+        for (size_t d = levels.size(); d-- > 0;) {
+            int row = RowAt(*levels[d], screen);
+            if (row >= 0) {
+                depth = d;
+                return row;
             }
         }
-    }
+        return -1;
+    };
+    // Where a mouse message happened (the pointer may have moved on since it was queued).
+    auto where = [](const MSG& m) {
+        POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+        ::ClientToScreen(m.hwnd, &p);
+        return p;
+    };
+    if (selectFirst) setHot(0, firstRow(*levels[0]));
     while (!done && ::GetMessage(&msg, nullptr, 0, 0)) {
         POINT screen{};
+        size_t depth = 0;
         switch (msg.message) {
-        case WM_MOUSEMOVE:
-            ::GetCursorPos(&screen);
-            setHot(RowAt(st, popup, screen));
+        case WM_MOUSEMOVE: {
+            screen = where(msg);
+            int row = hit(screen, depth);
+            if (row < 0) continue; // off the menus: what is open stays open
+            PopupState& st = *levels[depth];
+            bool alreadyOpen = row == st.hot && levels.size() > depth + 1;
+            setHot(depth, row);
+            if (alreadyOpen) {
+                closeAbove(depth + 1);
+                setHot(depth + 1, -1);
+            } else if (Openable(st.items[static_cast<size_t>(row)])) {
+                openSub(depth, false);
+            } else {
+                closeAbove(depth);
+            }
             continue;
+        }
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-            ::GetCursorPos(&screen);
-            if (RowAt(st, popup, screen) < 0) done = true; // outside: cancelled
+            screen = where(msg);
+            if (hit(screen, depth) < 0) done = true; // outside every level: cancelled
             continue;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP: {
-            ::GetCursorPos(&screen);
-            int row = RowAt(st, popup, screen);
-            if (row >= 0 && Choosable(st.items[static_cast<size_t>(row)])) {
-                chosen = st.items[static_cast<size_t>(row)].id;
+            screen = where(msg);
+            int row = hit(screen, depth);
+            if (row < 0) continue;
+            const Item& it = levels[depth]->items[static_cast<size_t>(row)];
+            if (Choosable(it)) {
+                chosen = it.id;
                 done = true;
+            } else if (Openable(it) && levels.size() == depth + 1) {
+                setHot(depth, row);
+                openSub(depth, false);
             }
             continue;
         }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
+            PopupState& st = *levels.back();
+            size_t d = levels.size() - 1;
             int n = static_cast<int>(st.items.size());
-            if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
-                done = true;
-            } else if (navigate && (msg.wParam == static_cast<WPARAM>(VK_LEFT) || msg.wParam == static_cast<WPARAM>(VK_RIGHT))) {
-                // From a menu bar: the neighbouring bar item's popup takes over.
-                *navigate = msg.wParam == static_cast<WPARAM>(VK_LEFT) ? -1 : 1;
-                done = true;
-            } else if ((msg.wParam == static_cast<WPARAM>(VK_DOWN) || msg.wParam == static_cast<WPARAM>(VK_UP)) && n > 0) {
-                int step = msg.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1;
+            const Item* hot = st.hot >= 0 ? &st.items[static_cast<size_t>(st.hot)] : nullptr;
+            WPARAM vk = msg.wParam;
+            if (vk == static_cast<WPARAM>(VK_ESCAPE) || vk == static_cast<WPARAM>(VK_LEFT)) {
+                if (d > 0) {
+                    // Back to the parent, its row still highlighted.
+                    closeAbove(d - 1);
+                } else if (vk == static_cast<WPARAM>(VK_ESCAPE)) {
+                    done = true;
+                } else if (navigate) {
+                    *navigate = -1; // from a menu bar: the neighbouring bar item takes over
+                    done = true;
+                }
+            } else if (vk == static_cast<WPARAM>(VK_RIGHT)) {
+                if (hot && Openable(*hot)) {
+                    openSub(d, true);
+                } else if (navigate) {
+                    *navigate = 1;
+                    done = true;
+                }
+            } else if ((vk == static_cast<WPARAM>(VK_DOWN) || vk == static_cast<WPARAM>(VK_UP)) && n > 0) {
+                int step = vk == static_cast<WPARAM>(VK_DOWN) ? 1 : -1;
                 int row = st.hot;
                 for (int k = 0; k < n; ++k) {
                     row = (row + step + n) % n;
                     if (!(st.items[static_cast<size_t>(row)].flags & MF_SEPARATOR)) break;
                 }
-                setHot(row);
-            } else if (msg.wParam == static_cast<WPARAM>(VK_RETURN) && st.hot >= 0 &&
-                       Choosable(st.items[static_cast<size_t>(st.hot)])) {
-                chosen = st.items[static_cast<size_t>(st.hot)].id;
-                done = true;
+                setHot(d, row);
+            } else if (vk == static_cast<WPARAM>(VK_RETURN) && hot) {
+                if (Choosable(*hot)) {
+                    chosen = hot->id;
+                    done = true;
+                } else if (Openable(*hot)) {
+                    openSub(d, true);
+                }
             }
             continue;
         }
@@ -703,12 +887,28 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFi
         }
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
-        if (!::IsWindow(popup) || ::GetCapture() != popup) done = true; // taken away: cancelled
+        if (!::IsWindow(capture) || ::GetCapture() != capture) done = true; // taken away: cancelled
     }
     if (msg.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(msg.wParam));
-    if (::GetCapture() == popup) ::ReleaseCapture();
-    if (::IsWindow(popup)) ::DestroyWindow(popup);
+    if (::GetCapture() == capture) ::ReleaseCapture();
+    while (!levels.empty()) {
+        if (::IsWindow(levels.back()->wnd)) ::DestroyWindow(levels.back()->wnd);
+        levels.pop_back();
+    }
     return chosen;
+}
+
+// A scripted choice from a submenu: the owner hears about each level along the way, as it
+// would when a user opened them, so update handlers of those submenus apply.
+void AnnounceSubmenusOf(HMENU menu, HWND owner, UINT chosen)
+{
+    std::vector<std::pair<HMENU, int>> path;
+    {
+        std::lock_guard lock(S().m);
+        if (!PathTo(menu, chosen, path)) path.clear();
+    }
+    for (const auto& [sub, pos] : path)
+        ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(pos, 0));
 }
 
 } // namespace wz
@@ -729,6 +929,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     UINT chosen = 0;
     if (driver) {
         chosen = driver(menu, owner);
+        if (chosen && notify) wz::AnnounceSubmenusOf(menu, owner, chosen);
     } else {
         chosen = wz::RunPopupMenu(menu, owner, POINT{x, y}, nullptr, false);
     }

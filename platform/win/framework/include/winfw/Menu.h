@@ -90,9 +90,12 @@ void DrawMenuBarBand(HWND hwnd, HMENU menu);
 // The bar item under a screen point, or -1.
 int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen);
 // Shows 'menu' as a popup at a screen point and tracks it with mouse and keys until an item
-// is chosen (its command id) or the menu is cancelled (0). Submenus are not opened. With
-// 'navigate', Left and Right close the popup and report -1 or +1 there (moving along a menu
-// bar); 'selectFirst' highlights the first item, as a menu opened from the keyboard does.
+// is chosen (its command id, from any level) or the menu is cancelled (0). Submenus open
+// beside their row on hover, click, Right or Enter (each after WM_INITMENUPOPUP to the owner)
+// and close with Left or Esc. Owner-draw items are measured (WM_MEASUREITEM) when the popup
+// opens and painted by the owner (WM_DRAWITEM). With 'navigate', Left in the first level and
+// Right on an item without a submenu close the popup and report -1 or +1 there (moving along
+// a menu bar); 'selectFirst' highlights the first item, as a menu opened from the keyboard does.
 UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate = nullptr, bool selectFirst = false);
 // The bar item whose mnemonic ("&F") is 'ch', or -1.
 int MenuBarItemFromMnemonic(HMENU menu, char16_t ch);
@@ -107,7 +110,8 @@ int MenuBarItemFromMnemonic(HMENU menu, char16_t ch);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rc);
 
 // Answers TrackPopupMenu/menu-bar loops without a screen: returns the command chosen (0 to
-// cancel). Null restores the interactive loop.
+// cancel). A command inside a submenu is taken as a user reaching it would: each submenu on
+// the way gets its WM_INITMENUPOPUP first. Null restores the interactive loop.
 using MenuDriver = std::function<UINT(HMENU menu, HWND owner)>;
 void SetMenuDriver(MenuDriver driver);
 
