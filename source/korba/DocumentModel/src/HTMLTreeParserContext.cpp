@@ -125,6 +125,7 @@ HTMLParserContext::HTMLParserContext(IHTMLFormatProfile* profile, const IParseTa
 HTMLParserContext::~HTMLParserContext() {
     if (pending_) factory_->DestroyRun(pending_);
     if (pendingText_) factory_->DestroyRun(pendingText_);
+    ClearPending();
     if (holding_) factory_->DestroyRun(holding_);
 }
 
@@ -248,6 +249,7 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     open_.clear();
     implied_.clear();
     invalidFromElements_.clear();
+    ClearPending();
     if (pending_) factory_->DestroyRun(pending_);
     pending_ = nullptr;
     if (pendingText_) factory_->DestroyRun(pendingText_);
@@ -560,8 +562,40 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
     // source cannot close it.
     if (element && (flags_ & ParseFlagXml) && Has(element, kXmlDummyTag)) element = nullptr;
     if (element) {
-        if (UnwindTag(element, &code, true)) {
-            if (element->GetParent()) RecordEndTag(element, spelling, trailer);
+        Run* blocker = nullptr;
+        endTagHolder_ = nullptr;
+        bool closed = UnwindTag(element, &code, true, true, &blocker);
+        Run* holder = endTagHolder_ ? endTagHolder_ : element;
+        bool lost = endTagLost_;
+        endTagHolder_ = nullptr;
+        endTagLost_ = false;
+        if (closed && lost) {
+            // The element's content moved into a block where no copy of it
+            // may stand: the end tag stays where it was read, as markup.
+            code = 1;
+        } else if (closed) {
+            if (holder->GetParent() && holder->GetParent() != holding_) RecordEndTag(holder, spelling, trailer);
+            return true;
+        }
+        if (blocker) {
+            // Held back until the blocker closes; read again then.
+            PendingRecord* record = nullptr;
+            if (!freeRecords_.empty()) {
+                record = freeRecords_.back();
+                freeRecords_.pop_back();
+                *record = PendingRecord{};
+            } else {
+                recordStore_.push_back(std::make_unique<PendingRecord>());
+                record = recordStore_.back().get();
+            }
+            record->kind = 0;
+            record->tagId = tagId;
+            record->waitsFor = blocker;
+            record->spelling = spelling;
+            record->trailer = trailer;
+            record->unterminated = EndTagUnterminated();
+            pendingRecords_.push_back(record);
+            blocked_.push_back(element);
             return true;
         }
     } else if (fixInvalidNesting) {
@@ -588,6 +622,7 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
             }
         }
     }
+    if (!fixInvalidNesting && !deferralStack_.empty()) ReplayPending(nullptr);
     if (code == 0) {
         for (auto it = invalidFromElements_.rbegin(); it != invalidFromElements_.rend(); ++it) {
             if ((*it)->tagId == tagId) {
@@ -604,9 +639,14 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
     }
     std::u16string name = spelling.empty() ? DisplayName(tagId) : spelling;
     bool letter = !name.empty() && (HTMLParser::IsNameStart(name[0]) || name[0] == u'@');
-    std::u16string text = (letter ? u"</" : u"<") + name + trailer + (lexer_ && lexer_->endTagUnterminated ? u"" : u">");
+    std::u16string text = (letter ? u"</" : u"<") + name + trailer + (EndTagUnterminated() ? u"" : u">");
     InsertInvalidMarkupRun(text, code, nullptr, tagId, nullptr);
     return true;
+}
+
+bool HTMLParserContext::EndTagUnterminated() const {
+    if (replayed_) return replayed_->unterminated;
+    return lexer_ && lexer_->endTagUnterminated;
 }
 
 void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spelling, const std::u16string& trailer) {
@@ -617,7 +657,7 @@ void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spellin
     if ((profileFlags & 0x20) ||
         (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical)))
         Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
-    if (lexer_ && lexer_->endTagUnterminated) Mark(element, kUnclosedEndTag, u"true");
+    if (EndTagUnterminated()) Mark(element, kUnclosedEndTag, u"true");
     if (!trailer.empty()) Mark(element, AttrIds::END_TAG_TRAILER, trailer.c_str());
 }
 
@@ -756,6 +796,10 @@ void HTMLParserContext::MoveChildrenAfter(Run* element) {
 }
 
 void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code) {
+    // What waits for this element to close is read before it stops being one.
+    if (std::find(deferralStack_.begin(), deferralStack_.end(), element) != deferralStack_.end())
+        ReplayPending(element);
+    if (element->GetParent() == holding_) return;
     // The element stops being open; what was open inside it stays open.
     auto it = std::find(open_.begin(), open_.end(), element);
     if (it != open_.end()) open_.erase(it);
@@ -835,6 +879,9 @@ bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
 }
 
 bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
+    // Behind a held-back end tag, white space and directives wait with it, so
+    // that they stay on the side of that end tag where they were written.
+    if (QueueIfDeferred(run)) return true;
     bool xml = flags_ & ParseFlagXml;
     bool structural = IsElement(run) &&
                       (run->tagId == TagIds::BODY || run->tagId == TagIds::HEAD || run->tagId == TagIds::HTML);
@@ -853,7 +900,7 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
     bool refused = xml && body_ && structural;
     if (xml && !refused) {
         // XML content goes where it is written.
-        Append(run);
+        AppendPlaced(run);
         return true;
     }
 
@@ -872,7 +919,7 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
     }
 
     if (!refused && IsAllowed(ruleId)) {
-        Append(run);
+        AppendPlaced(run);
         return true;
     }
 
@@ -881,7 +928,7 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
         if (impliedId && std::find(deferredTags_.begin(), deferredTags_.end(), impliedId) != deferredTags_.end()) {
             // Not implied in this pass: the run stays where it was written.
             deferredHits_.push_back(impliedId);
-            Append(run);
+            AppendPlaced(run);
             return true;
         }
         if (impliedId) {
@@ -915,12 +962,12 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
                     if (remembered && remembered != body_ && remembered->GetAncestorLevel(body_) > 0)
                         RebuildStackFrom(remembered);
                 }
-                Append(run);
+                AppendPlaced(run);
                 return true;
             }
             // The implied parent takes the run whatever its own parents turned out to be.
             if (CreateImpliedElement(impliedId)) {
-                Append(run);
+                AppendPlaced(run);
                 return true;
             }
         }
@@ -982,7 +1029,7 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
     // Nowhere to go: kept as the markup it was.
     if (run->kind == RunKindText) {
         // Text keeps its place; only markup is refused.
-        Run::AppendChild(CurrentParent(), run);
+        AppendPlaced(run);
         return true;
     }
     if (run->kind == RunKindEmptyTag || run->kind == RunKindTag || run->kind == RunKindObject) {
@@ -1016,8 +1063,20 @@ int HTMLParserContext::ComparePriorities(Run* a, Run* b) const {
     return pa > pb ? 1 : pa < pb ? -1 : 0;
 }
 
-bool HTMLParserContext::ReopenClones(std::vector<Run*>& clones) {
+bool HTMLParserContext::IsLowerPriority(Run* e, Run* x) const {
+    int32_t px = GetUnwindPriority(x);
+    return px < 10000 && px <= GetUnwindPriority(e);
+}
+
+// Copies of the clones are opened in the current parent, outermost first.
+// With copies given, the clones are kept for another use and the copies that
+// were opened are handed back; otherwise the clones are destroyed.
+bool HTMLParserContext::ReopenClones(std::vector<Run*>& clones, std::vector<Run*>* copies) {
     bool ok = true;
+    // Copies are placed in the middle of an unwinding: nothing held back is
+    // replayed before them.
+    bool savedReplaying = replaying_;
+    replaying_ = true;
     for (Run* clone : clones) {
         Run* copy = nullptr;
         if (FAILED(factory_->CloneRun(clone, &copy, 0, 0)) || !copy) {
@@ -1029,15 +1088,170 @@ bool HTMLParserContext::ReopenClones(std::vector<Run*>& clones) {
         Mark(copy, AttrIds::OMIT_START_TAG);
         Mark(copy, AttrIds::OMIT_END_TAG);
         InsertRun(copy, false);
-        if (FindOpen(copy->tagId) == copy) implied_.push_back(copy);
+        bool opened = !open_.empty() && open_.back() == copy;
+        if (opened) implied_.push_back(copy);
+        if (copies) copies->push_back(opened ? copy : nullptr);
     }
-    for (Run* clone : clones) factory_->DestroyRun(clone);
-    clones.clear();
+    replaying_ = savedReplaying;
+    if (!copies) {
+        for (Run* clone : clones) factory_->DestroyRun(clone);
+        clones.clear();
+    }
     return ok;
 }
 
-bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitEnd) {
+// Closes the innermost open element where it stands, writing no end tag for
+// it: used while elements are closed and re-opened around a misnested end tag,
+// whose own end tag comes later in the source.
+void HTMLParserContext::CloseQuietly() {
+    Run* top = Pop();
+    if (!top) return;
+    ForgetImplied(top);
+    Mark(top, AttrIds::OMIT_END_TAG);
+    rewritten = 1;
+    MarkCollapsibleParagraph(top);
+}
+
+bool HTMLParserContext::MoveIntoClones(Run* x, RunList* target, std::vector<Run*>& clones) {
+    while (!open_.empty() && open_.back() != target) CloseQuietly();
+    RunList* oldParent = x->GetParent();
+    x->Unlink();
+    // A copy left with nothing wrote nothing and holds nothing: it goes. A
+    // parent written in the source keeps its place, so that its start tag is
+    // written where it was read.
+    if (oldParent && oldParent != target && !oldParent->GetFirstChild() &&
+        Has(oldParent, AttrIds::OMIT_START_TAG) && Has(oldParent, AttrIds::OMIT_END_TAG))
+        Park(oldParent);
+    std::vector<Run*> children;
+    if (RunList* list = AsList(x))
+        while (Run* child = list->RawFirstChild()) {
+            child->Unlink();
+            children.push_back(child);
+        }
+    Run::AppendChild(target, x);
+    Push(x);
+    if (Has(x, AttrIds::OMIT_START_TAG) && Has(x, AttrIds::OMIT_END_TAG)) implied_.push_back(x);
+    std::vector<Run*> copies;
+    bool ok = ReopenClones(clones, &copies);
+    Run* innermost = x;
+    for (Run* copy : copies)
+        if (copy) innermost = copy;
+    for (Run* child : children) Run::AppendChild(static_cast<RunList*>(innermost), child);
+    // The copy of the element being closed takes its end tag.
+    endTagHolder_ = !copies.empty() ? copies.front() : nullptr;
+    return ok;
+}
+
+bool HTMLParserContext::IsBlocked(Run* element) const {
+    for (Run* b : blocked_)
+        for (Run* r = element; r; r = r->GetParent())
+            if (r == b) return true;
+    return false;
+}
+
+bool HTMLParserContext::QueueIfDeferred(Run* run) {
+    if (replaying_ || deferralStack_.empty()) return false;
+    if (run->kind != RunKindDirective && !(run->kind == RunKindText && IsWhitespaceText(run))) return false;
+    PendingRecord* record = nullptr;
+    if (!freeRecords_.empty()) {
+        record = freeRecords_.back();
+        freeRecords_.pop_back();
+        *record = PendingRecord{};
+    } else {
+        recordStore_.push_back(std::make_unique<PendingRecord>());
+        record = recordStore_.back().get();
+    }
+    record->kind = 1;
+    record->waitsFor = deferralStack_.back();
+    record->run = run;
+    pendingRecords_.push_back(record);
+    return true;
+}
+
+void HTMLParserContext::AppendPlaced(Run* run) {
+    if (!replaying_ && !deferralStack_.empty() && run->kind != RunKindDirective && !IsWhitespaceText(run))
+        ReplayPending(nullptr);
+    Append(run);
+}
+
+bool HTMLParserContext::ReplayPending(Run* element) {
+    bool all = element == nullptr;
+    if (element && !fixInvalidNesting && !pendingRecords_.empty()) {
+        // Without repair the held-back tags are read in source order: one
+        // waiting for another element ahead of these brings all of them back.
+        if (pendingRecords_.front()->waitsFor != element) {
+            all = std::any_of(pendingRecords_.begin(), pendingRecords_.end(),
+                              [&](const PendingRecord* r) { return r->waitsFor == element; });
+        } else {
+            bool other = false;
+            for (const PendingRecord* r : pendingRecords_) {
+                if (r->waitsFor != element) other = true;
+                else if (other) all = true;
+            }
+        }
+    }
+    if (all)
+        deferralStack_.clear();
+    else
+        deferralStack_.erase(std::remove(deferralStack_.begin(), deferralStack_.end(), element), deferralStack_.end());
+
+    std::vector<PendingRecord*> chosen, kept;
+    for (PendingRecord* r : pendingRecords_) (all || r->waitsFor == element ? chosen : kept).push_back(r);
+    pendingRecords_ = kept;
+
+    bool ok = true;
+    bool savedReplaying = replaying_;
+    replaying_ = true;
+    for (PendingRecord* r : chosen) {
+        if (r->kind == 0) {
+            for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+                auto b = std::find(blocked_.begin(), blocked_.end(), *it);
+                if ((*it)->tagId == r->tagId && b != blocked_.end()) {
+                    blocked_.erase(b);
+                    break;
+                }
+            }
+            const PendingRecord* savedRecord = replayed_;
+            replayed_ = r;
+            if (!CloseEndTag(r->tagId, r->spelling, r->trailer)) ok = false;
+            replayed_ = savedRecord;
+        } else if (r->run) {
+            Run* run = r->run;
+            r->run = nullptr;
+            if (!InsertRun(run, true)) ok = false;
+        }
+        *r = PendingRecord{};
+        freeRecords_.push_back(r);
+    }
+    replaying_ = savedReplaying;
+    if (deferralStack_.empty()) {
+        // Nothing is left to wait for: what is still held back is read now
+        // rather than lost.
+        if (!pendingRecords_.empty() && !ReplayPending(nullptr)) ok = false;
+        blocked_.clear();
+    }
+    return ok;
+}
+
+void HTMLParserContext::ClearPending() {
+    for (PendingRecord* r : pendingRecords_) {
+        if (r->run) factory_->DestroyRun(r->run);
+        *r = PendingRecord{};
+        freeRecords_.push_back(r);
+    }
+    pendingRecords_.clear();
+    deferralStack_.clear();
+    blocked_.clear();
+    replaying_ = false;
+    replayed_ = nullptr;
+    endTagHolder_ = nullptr;
+    endTagLost_ = false;
+}
+
+bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitEnd, bool allowDeferral,
+                                  Run** blocker) {
     if (outCode) *outCode = 0;
+    if (blocker) *blocker = nullptr;
     bool inlineE = rules_ && (rules_->IsInlineFormattingTag(element->tagId) || element->tagId == TagIds::CENTER);
     // Elements whose end tag may be left out close quietly.
     while (!open_.empty() && open_.back() != element) {
@@ -1050,6 +1264,17 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     if (open_.empty()) return false;
     if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
 
+    if (!fixInvalidNesting && !deferralStack_.empty() && explicitEnd && !replaying_ && IsBlocked(element)) {
+        // An end tag held back outside this element comes first. (A replayed
+        // end tag is already read in source order.)
+        TagId id = element->tagId;
+        ReplayPending(nullptr);
+        if (std::find(open_.begin(), open_.end(), element) == open_.end()) {
+            Run* again = FindOpen(id);
+            return again ? UnwindTag(again, outCode, explicitEnd, allowDeferral, blocker) : false;
+        }
+    }
+
     if (open_.back() == element) {
         if (explicitEnd && (element->tagId == TagIds::HEAD || element->tagId == TagIds::BODY ||
                             element->tagId == TagIds::HTML))
@@ -1060,12 +1285,52 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     if (explicitEnd && std::find(implied_.begin(), implied_.end(), element) != implied_.end()) return false;
 
     if (rules_ && rules_->IsCustomTag(element->tagId) && !rules_->IsTagLibraryCustomTag(element->tagId)) {
+        if (!deferralStack_.empty()) ReplayPending(nullptr);
+        if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
         ElementToInvalidMarkupInPlace(element, 1);
         if (outCode) *outCode = 1;
         return false;
     }
 
     if (!fixInvalidNesting) {
+        if (allowDeferral && blocker && !replaying_) {
+            // The elements in the way may all still be closed by what follows
+            // (their end tag is optional, or they wait for a held-back end
+            // tag themselves): the end tag waits for the outermost of them.
+            Run* candidate = nullptr;
+            for (auto it = open_.rbegin(); *it != element; ++it) {
+                Run* r = *it;
+                bool waits = (FlagsOf(r->tagId) & TagRuleEndTagOptional) ||
+                             std::find(blocked_.begin(), blocked_.end(), r) != blocked_.end();
+                if (!waits) {
+                    candidate = nullptr;
+                    break;
+                }
+                candidate = r;
+            }
+            if (candidate) {
+                bool accepted = false;
+                if (std::find(deferralStack_.begin(), deferralStack_.end(), candidate) == deferralStack_.end()) {
+                    deferralStack_.push_back(candidate);
+                    accepted = true;
+                } else {
+                    Run* top = deferralStack_.back();
+                    for (Run* r = top; r && !accepted; r = r->GetParent()) accepted = r == candidate;
+                }
+                if (accepted) {
+                    *blocker = candidate;
+                    return false;
+                }
+            }
+        }
+        if (!deferralStack_.empty()) {
+            ReplayPending(nullptr);
+            if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+            if (open_.back() == element) {
+                CloseCurrent(explicitEnd ? 2 : 1, true);
+                return true;
+            }
+        }
         // Without repair the elements in the way are kept as markup, unless one
         // of them outranks the element being closed.
         while (open_.back() != element) {
@@ -1094,17 +1359,17 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     }
 
     int32_t priority = GetUnwindPriority(element);
-    if (priority >= 10000) {
-        // A block element: an outranking element in the way keeps it open.
-        for (auto it = open_.rbegin(); *it != element; ++it) {
-            Run* p = *it;
-            if (GetUnwindPriority(p) < 10000 || IsNamedAnchor(p) || p->tagId == EmbedId()) continue;
-            if (FlagsOf(p->tagId) & TagRuleEndTagOptional) continue;
-            if (ComparePriorities(p, element) > 0) {
-                ElementToInvalidMarkupInPlace(element, 1);
-                if (outCode) *outCode = 1;
-                return false;
-            }
+    if (priority < 10000) return UnwindInline(element, explicitEnd, allowDeferral, blocker);
+
+    // A block element: an outranking element in the way keeps it open.
+    for (auto it = open_.rbegin(); *it != element; ++it) {
+        Run* p = *it;
+        if (GetUnwindPriority(p) < 10000 || IsNamedAnchor(p) || p->tagId == EmbedId()) continue;
+        if (FlagsOf(p->tagId) & TagRuleEndTagOptional) continue;
+        if (ComparePriorities(p, element) > 0) {
+            ElementToInvalidMarkupInPlace(element, 1);
+            if (outCode) *outCode = 1;
+            return false;
         }
     }
     // Close what is open inside the element; inline elements among them are
@@ -1145,6 +1410,78 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     return ok;
 }
 
+// An inline element closed by its end tag while other elements are open
+// inside it: inline elements inside it are closed and opened again after
+// it; blocks inside it are moved out of it, each holding a copy of it (and of
+// the inline elements around them), so that no block stays inside an inline
+// element. The source is kept as written: the copies write no start tag, and
+// the end tag goes to the last copy of the element.
+bool HTMLParserContext::UnwindInline(Run* element, bool explicitEnd, bool allowDeferral, Run** blocker) {
+    Run* own = nullptr;
+    if (FAILED(factory_->CloneRun(element, &own, 0, 0)) || !own) {
+        Message(9314, DisplayName(element->tagId));
+        return false;
+    }
+    RunList* target = element->GetParent();
+    size_t at = std::find(open_.begin(), open_.end(), element) - open_.begin();
+    std::vector<Run*> above(open_.begin() + static_cast<std::ptrdiff_t>(at) + 1, open_.end());
+    Run* candidate = nullptr;
+    for (Run* r : above)
+        if (FlagsOf(r->tagId) & TagRuleEndTagOptional) {
+            candidate = r;
+            break;
+        }
+    if (candidate && allowDeferral && blocker && !replaying_) {
+        // A paragraph or the like inside it may still be closed by what
+        // follows; the end tag waits for that.
+        if (std::find(deferralStack_.begin(), deferralStack_.end(), candidate) == deferralStack_.end())
+            deferralStack_.push_back(candidate);
+        factory_->DestroyRun(own);
+        *blocker = candidate;
+        return false;
+    }
+    open_.resize(at + 1);
+    std::vector<Run*> clones{own};
+    endTagHolder_ = nullptr;
+    bool ok = true, moved = false;
+    for (Run* x : above) {
+        if (!ok) break;
+        if (IsLowerPriority(element, x)) {
+            Push(x);
+            Run* clone = nullptr;
+            if (FAILED(factory_->CloneRun(x, &clone, 0, 0)) || !clone) {
+                Message(9314, DisplayName(x->tagId));
+                ok = false;
+                break;
+            }
+            clones.push_back(clone);
+        } else {
+            if (!MoveIntoClones(x, target, clones)) ok = false;
+            moved = true;
+            target = static_cast<RunList*>(x);
+        }
+    }
+    if (!ok) {
+        for (Run* c : clones) factory_->DestroyRun(c);
+        endTagHolder_ = nullptr;
+        return false;
+    }
+    while (!open_.empty() && open_.back() != target) CloseQuietly();
+    factory_->DestroyRun(clones.front());
+    clones.erase(clones.begin());
+    bool reopened = !clones.empty();
+    Run* holder = endTagHolder_;
+    ok = ReopenClones(clones);
+    endTagHolder_ = holder;
+    endTagLost_ = moved && !holder;
+    if (reopened || moved) {
+        if (warnWhenRewriting) Message(9318, DisplayName(element->tagId));
+        rewritten = 1;
+    }
+    (void)explicitEnd;
+    return ok;
+}
+
 Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
     if (open_.empty()) return nullptr;
     Run* element = open_.back();
@@ -1178,6 +1515,9 @@ Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
     }
     Pop();
     MarkCollapsibleParagraph(element);
+    // End tags held back for this element are read now that it has closed.
+    if (std::find(deferralStack_.begin(), deferralStack_.end(), element) != deferralStack_.end())
+        ReplayPending(element);
     return element;
 }
 
@@ -1224,6 +1564,10 @@ bool HTMLParserContext::EndParse() {
         CloseCurrent(1, true);
         if (open_.size() >= before) Pop();
     }
+    // Whatever is still held back is read at the end of the page.
+    if (!pendingRecords_.empty()) ReplayPending(nullptr);
+    while (!open_.empty()) Pop();
+    ClearPending();
     factory_->DestroyDescendants(holding_);
     implied_.clear();
     invalidFromElements_.clear();

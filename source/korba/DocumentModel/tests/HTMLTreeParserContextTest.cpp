@@ -202,9 +202,9 @@ TEST_F(ParserTest, NestingRepairAndImpliedElements) {
         {u"<div><span>x", u"<div><span>x</span></div>"},
         // A link inside a link closes the outer one.
         {u"<a href=1>x<a href=2>y</a>", u"<a>x</a><a>y</a>"},
-        // A block inside an inline element closed by the inline's end tag keeps
-        // its required end tag where it now ends.
-        {u"<font>1<div>2</font>3</div>", u"<font>1<div>2</div></font>3"},
+        // A block inside an inline element closed by the inline's end tag moves
+        // out of it, holding a copy of it that takes the end tag.
+        {u"<font>1<div>2</font>3</div>", u"<font>1</font~><div><font*>2</font>3</div>"},
         // An end tag with no element: dropped.
         {u"a</div>b", u"ab"},
         // An end tag of P with no P open: an empty paragraph.
@@ -236,6 +236,41 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         RunList* root = Parse(c.input, {0, 0, 0}, std::u16string(c.input).find(u"<html>") == std::u16string::npos);
         EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << Narrow(c.input);
         EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input));
+    }
+}
+
+// An end tag that would close a paragraph still open inside it waits for that
+// paragraph: when the paragraph closes on its own the end tag closes its
+// element in turn; when content comes first, the elements are kept as markup
+// (repair off) or the paragraph moves out (repair on). Either way the page is
+// written back as it was read.
+TEST_F(ParserTest, HeldBackEndTagsAndMovedBlocks) {
+    struct Case {
+        int fix;
+        const char16_t* input;
+        const char16_t* tree;
+    } cases[] = {
+        {0, u"<font><p>x</font><p>y", u"<font><p>x</p~></font><p>y</p~>"},
+        // White space and comments behind the held-back end tag stay behind it.
+        {0, u"<font><p>x</font>\n<!--c--><p>y", u"<font><p>x</p~></font>\n{--c--}<p>y</p~>"},
+        {0, u"<font><p>x</font>y</p>", u"[1:<font>]<p>x[1:</font>]y</p>"},
+        {0, u"<font><p>x</font> </p>z", u"[1:<font>]<p>x[1:</font>] </p>z"},
+        {0, u"<font><p>x</font>", u"<font><p>x</p~></font>"},
+        {0, u"<font><p>x</font> ", u"<font><p>x</p~></font> "},
+        // An enclosing block's end tag closes the paragraph, then the held-back tag.
+        {0, u"<div><font><p>x</font></div><p>y", u"<div><font><p>x</p~></font></div><p>y</p~>"},
+        {1, u"<font><p>x</font>\n<p>y", u"<font><p>x</p~></font>\n<p>y</p~>"},
+        {1, u"<font>1<div>2<i>3</font>4</i></div>",
+         u"<font>1</font~><div><font*>2<i>3</i~></font><i*>4</i></div>"},
+        {1, u"<font>1<div>2<div>3</font>4</div></div>",
+         u"<font>1</font~><div><font*>2</font~><div><font*>3</font>4</div></div>"},
+        // A paragraph may hold no copy of the element: its end tag stays as markup.
+        {1, u"<font><p>x</font>y", u"<font></font~><p>x[1:</font>]y</p~>"},
+    };
+    for (const auto& c : cases) {
+        RunList* root = Parse(c.input, {c.fix, 0, 0});
+        EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << c.fix << " " << Narrow(c.input);
+        EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input)) << c.fix;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "DocumentModel/ParseTagRules.h"
 #include "DocumentModel/RunFactory.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,19 @@ public:
     bool CreateImpliedElement(TagId tagId);
     bool CloseEndTag(TagId tagId, const std::u16string& spelling, const std::u16string& trailer);
     void RecordEndTag(Run* element, const std::u16string& spelling, const std::u16string& trailer);
-    bool UnwindTag(Run* element, int32_t* outCode, bool explicitEnd);
+    // Closes the open elements down to element. With allowDeferral, an end
+    // tag that would have to close elements whose own end tag may still come
+    // is held back: the answer is false and blocker names the element it waits for.
+    bool UnwindTag(Run* element, int32_t* outCode, bool explicitEnd, bool allowDeferral = false,
+                   Run** blocker = nullptr);
     Run* CloseCurrent(int how, bool warn);
+    // Replays the held-back end tags and queued runs waiting for element (all
+    // of them when element is null).
+    bool ReplayPending(Run* element);
+    // Moves block X out of the inline elements being closed into target,
+    // with copies of those inline elements re-opened inside it.
+    bool MoveIntoClones(Run* x, RunList* target, std::vector<Run*>& clones);
+    bool IsLowerPriority(Run* e, Run* x) const;
     int ComparePriorities(Run* a, Run* b) const;
     int32_t GetUnwindPriority(Run* element) const;
     void MarkCollapsibleParagraph(Run* element);
@@ -159,7 +171,14 @@ private:
     std::u16string DisplayName(TagId tagId) const;
     std::u16string GenerateStartTag(Run* element);
     void MoveChildrenAfter(Run* element);
-    bool ReopenClones(std::vector<Run*>& clones);
+    bool ReopenClones(std::vector<Run*>& clones, std::vector<Run*>* copies = nullptr);
+    void CloseQuietly();
+    bool UnwindInline(Run* element, bool explicitEnd, bool allowDeferral, Run** blocker);
+    bool EndTagUnterminated() const;
+    bool QueueIfDeferred(Run* run);
+    void AppendPlaced(Run* run);
+    void ClearPending();
+    bool IsBlocked(Run* element) const;
     bool IsXhtml() const { return docType_ && docType_->IsXhtmlDocument(); }
     void CheckMetaCharset(Run* meta);
     void SwitchEncoding(int32_t codePage);
@@ -191,6 +210,25 @@ private:
     std::vector<Run*> invalidFromElements_;
     std::vector<TagId> deferredTags_, deferredHits_;
     RunList* holding_ = nullptr;
+    // End tags held back until an element closes, and runs queued behind them.
+    struct PendingRecord {
+        int32_t kind = 0;  // 0 end tag, 1 queued run
+        TagId tagId = 0;
+        Run* waitsFor = nullptr;
+        std::u16string spelling, trailer;
+        Run* run = nullptr;
+        bool unterminated = false;
+    };
+    std::vector<PendingRecord*> pendingRecords_;  // arrival order
+    std::vector<std::unique_ptr<PendingRecord>> recordStore_;
+    std::vector<PendingRecord*> freeRecords_;
+    std::vector<Run*> deferralStack_;  // innermost last
+    std::vector<Run*> blocked_;
+    bool replaying_ = false;
+    const PendingRecord* replayed_ = nullptr;
+    // Where the end tag that closed a moved inline element is written.
+    Run* endTagHolder_ = nullptr;
+    bool endTagLost_ = false;
     Run* pending_ = nullptr;       // start tag being read
     bool rawStartTag_ = false;
     std::u16string rawStartText_;
