@@ -804,7 +804,17 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     auto it = std::find(open_.begin(), open_.end(), element);
     if (it != open_.end()) open_.erase(it);
     ForgetImplied(element);
+    std::vector<Run*> moved;
+    if (RunList* list = AsList(element))
+        for (Run* c = list->RawFirstChild(); c; c = c->GetNextSibling()) moved.push_back(c);
     MoveChildrenAfter(element);
+    // A closed FONT that now stands directly in a cell is a paragraph there:
+    // it is checked as one, as it would have been had it closed in the cell.
+    if (element->GetParent() && element->GetParent()->tagId == TagIds::TD)
+        for (Run* c : moved)
+            if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, kParaCollapsible) &&
+                !Has(c, kDblByteNbsp) && std::find(open_.begin(), open_.end(), c) == open_.end())
+                MarkCollapsibleParagraph(c);
     ElementToInvalidMarkup(element, code, element);
     Park(element);
     // Elements that were open inside it now hang under its old parent.

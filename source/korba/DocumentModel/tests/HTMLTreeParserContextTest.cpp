@@ -229,6 +229,8 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<a href=1>x<a href=2>y</a>", u"<a>x[3:<a href=2>]y</a>"},
         // A start tag broken off by the next one.
         {u"<p <b>x</b>", u"[9:<p ]<b>x</b>"},
+        // A FONT left directly in a cell when the one around it is kept as markup.
+        {u"<td><font><font></font>", u"<table*><tbody*><tr*><td>[5:<font>]<font></font></td~></tr~></tbody~></table~>"},
         // Text after the body's end tag goes back into the body, after that end tag.
         {u"<html>x</body>\ny</html>", u"<html><body*>x[6:</body>]\ny</body~></html>"},
     };
@@ -271,6 +273,33 @@ TEST_F(ParserTest, HeldBackEndTagsAndMovedBlocks) {
         RunList* root = Parse(c.input, {c.fix, 0, 0});
         EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << c.fix << " " << Narrow(c.input);
         EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input)) << c.fix;
+    }
+}
+
+// Tag soup from a fixed seed: without repair every page comes back as read;
+// with repair every page parses into a tree that can be written.
+TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
+    const char16_t* parts[] = {u"<p>", u"</p>", u"<font>", u"</font>", u"<div>", u"</div>", u"<b>", u"</b>", u"<i>",
+                               u"</i>", u" ", u"x", u"<!--c-->", u"<td>", u"</td>", u"<table>", u"</table>", u"<li>",
+                               u"</span>", u"<span>", u"<br>", u"&nbsp;", u"</a>", u"<a href=1>", u"<a name=n>"};
+    uint32_t seed = 12345;
+    int failures = 0;
+    for (int n = 0; n < 20000 && failures < 5; ++n) {
+        std::u16string in;
+        for (int k = 0, len = 1 + n % 30; k < len; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            in += parts[(seed >> 16) % std::size(parts)];
+        }
+        for (int fix = 0; fix < 2; ++fix) {
+            RunList* root = Parse(in, {fix, 0, 0});
+            std::u16string out = Generate(root);
+            if (fix == 0 && out != in) {
+                ++failures;
+                ADD_FAILURE() << Narrow(in) << "\n  written: " << Narrow(out) << "\n  tree: " << Narrow(Show(root));
+            }
+            trees.erase(std::find(trees.begin(), trees.end(), root));
+            factory.DestroyRun(root);
+        }
     }
 }
 
