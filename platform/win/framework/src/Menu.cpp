@@ -639,9 +639,28 @@ void RegisterPopupClass()
     (void)registered;
 }
 
+// Where a popup of 'size' goes: at 'at' aligned as TPM_* asks, kept on the monitor. A submenu
+// ('parent' is its parent popup's rectangle) that would run off the right edge opens to the
+// left of its parent instead; one that would run off the bottom moves up.
+POINT PlacePopup(POINT at, SIZE size, UINT align, const RECT* parent)
+{
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (::GetMonitorInfo(::MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &mi)) screen = mi.rcMonitor;
+    POINT p = at;
+    if (align & TPM_RIGHTALIGN) p.x -= size.cx;
+    else if (align & TPM_CENTERALIGN) p.x -= size.cx / 2;
+    if (p.x + size.cx > screen.right) p.x = parent ? parent->left - size.cx + 3 : screen.right - size.cx;
+    if (p.y + size.cy > screen.bottom) p.y = screen.bottom - size.cy;
+    p.x = std::max(p.x, screen.left);
+    p.y = std::max(p.y, screen.top);
+    return p;
+}
+
 // Reads the menu's items (after the owner had its WM_INITMENUPOPUP), measures and lays them
 // out, and shows the popup at 'at' without activating it.
-std::unique_ptr<PopupState> OpenPopup(HMENU menu, HWND owner, POINT at)
+std::unique_ptr<PopupState> OpenPopup(HMENU menu, HWND owner, POINT at, UINT align = 0, const RECT* parent = nullptr)
 {
     auto st = std::make_unique<PopupState>();
     st->menu = menu;
@@ -693,8 +712,9 @@ std::unique_ptr<PopupState> OpenPopup(HMENU menu, HWND owner, POINT at)
         y += h;
     }
     RegisterPopupClass();
+    POINT pos = PlacePopup(at, SIZE{width + 6, y + 4}, align, parent);
     st->wnd = ::CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, u"WzMenuPopup", u"",
-                               WS_POPUP | WS_BORDER, at.x, at.y, width + 6, y + 4, owner, nullptr, nullptr, nullptr);
+                               WS_POPUP | WS_BORDER, pos.x, pos.y, width + 6, y + 4, owner, nullptr, nullptr, nullptr);
     if (!st->wnd) return nullptr;
     ::SetWindowLongPtr(st->wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(st.get()));
     ::ShowWindow(st->wnd, SW_SHOWNOACTIVATE);
@@ -721,13 +741,28 @@ bool PathTo(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>& path)
     return false;
 }
 
+// The mnemonic ("&O") of an item's text, lower-cased, or 0.
+char16_t Mnemonic(const std::u16string& text)
+{
+    for (size_t k = 0; k + 1 < text.size(); ++k) {
+        if (text[k] != u'&') continue;
+        if (text[k + 1] == u'&') {
+            ++k;
+            continue;
+        }
+        char16_t c = text[k + 1];
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    }
+    return 0;
+}
+
 } // namespace
 
-UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFirst)
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFirst, UINT align)
 {
     // levels[0] is 'menu'; each further level is the submenu open beside its parent's hot row.
     std::vector<std::unique_ptr<PopupState>> levels;
-    if (auto first = OpenPopup(menu, owner, at)) levels.push_back(std::move(first));
+    if (auto first = OpenPopup(menu, owner, at, align)) levels.push_back(std::move(first));
     else return 0;
     HWND capture = levels[0]->wnd;
     ::SetCapture(capture);
@@ -771,7 +806,7 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFi
         ::GetWindowRect(st.wnd, &wr);
         POINT rowTop{0, st.rows[static_cast<size_t>(st.hot)].top};
         ::ClientToScreen(st.wnd, &rowTop);
-        auto sub = OpenPopup(it.popup, owner, POINT{wr.right - 3, rowTop.y - 3});
+        auto sub = OpenPopup(it.popup, owner, POINT{wr.right - 3, rowTop.y - 3}, 0, &wr);
         if (!sub) return;
         levels.push_back(std::move(sub));
         if (keyboard) setHot(levels.size() - 1, firstRow(*levels.back()));
@@ -874,6 +909,32 @@ UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate, bool selectFi
                 } else if (Openable(*hot)) {
                     openSub(d, true);
                 }
+            } else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+                // A mnemonic: the one item that has it is taken (or its submenu opened); with
+                // several, each press moves to the next of them.
+                char16_t key = static_cast<char16_t>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk);
+                std::vector<int> matches;
+                for (int i = 0; i < n; ++i)
+                    if (!(st.items[static_cast<size_t>(i)].flags & MF_SEPARATOR) &&
+                        Mnemonic(st.items[static_cast<size_t>(i)].text) == key)
+                        matches.push_back(i);
+                if (matches.empty()) continue;
+                int next = matches[0];
+                for (int i : matches)
+                    if (i > st.hot) {
+                        next = i;
+                        break;
+                    }
+                setHot(d, next);
+                if (matches.size() == 1) {
+                    const Item& it = st.items[static_cast<size_t>(next)];
+                    if (Choosable(it)) {
+                        chosen = it.id;
+                        done = true;
+                    } else if (Openable(it)) {
+                        openSub(d, true);
+                    }
+                }
             }
             continue;
         }
@@ -931,7 +992,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         chosen = driver(menu, owner);
         if (chosen && notify) wz::AnnounceSubmenusOf(menu, owner, chosen);
     } else {
-        chosen = wz::RunPopupMenu(menu, owner, POINT{x, y}, nullptr, false);
+        chosen = wz::RunPopupMenu(menu, owner, POINT{x, y}, nullptr, false, flags & (TPM_CENTERALIGN | TPM_RIGHTALIGN));
     }
     // Only an enabled command item of this menu (or its submenus) can be chosen.
     if (chosen) {

@@ -285,3 +285,66 @@ TEST(MenuCascade, ScriptedChoiceInsideASubmenuRunsThatSubmenusUpdates)
     SetMenuDriver(nullptr);
     owner.DestroyWindow();
 }
+
+TEST(MenuCascade, MnemonicsTakeOrOpenTheirItem)
+{
+    win::testing::Environment env;
+    Owner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr));
+    Cascade m;
+    // R opens Recent, M opens More, D takes Deep; O in the first level takes Open at once.
+    Keys({'R', 'M', 'D'});
+    EXPECT_EQ(TrackPopupMenu(m.top, TPM_RETURNCMD, 100, 100, 0, owner.m_hWnd, nullptr), static_cast<BOOL>(kDeep));
+    Keys({'O'});
+    EXPECT_EQ(TrackPopupMenu(m.top, TPM_RETURNCMD, 100, 100, 0, owner.m_hWnd, nullptr), static_cast<BOOL>(kOpen));
+    // A mnemonic shared by several items only moves along them; a greyed item is not taken.
+    HMENU shared = CreatePopupMenu();
+    AppendMenu(shared, MF_STRING, 1, u"&Save");
+    AppendMenu(shared, MF_STRING, 2, u"&Send");
+    AppendMenu(shared, MF_STRING | MF_GRAYED, 3, u"&Quit");
+    Keys({'S', 'S', 'Q', VK_UP, VK_RETURN});
+    EXPECT_EQ(TrackPopupMenu(shared, TPM_RETURNCMD, 100, 100, 0, owner.m_hWnd, nullptr), 2);
+    DestroyMenu(shared);
+    owner.DestroyWindow();
+}
+
+TEST(MenuCascade, PopupsAlignAndStayOnTheMonitor)
+{
+    win::testing::Environment env; // one 1920x1080 monitor
+    Owner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr));
+    Cascade m;
+    auto popupRect = [] {
+        RECT r{};
+        ::GetWindowRect(::FindWindow(u"WzMenuPopup", nullptr), &r);
+        return r;
+    };
+    RECT seen{};
+    owner.react = [&](UINT message, WPARAM, LPARAM) {
+        if (message == WM_MENUSELECT && seen.right == 0) seen = popupRect();
+    };
+    Keys({VK_DOWN, VK_ESCAPE});
+    TrackPopupMenu(m.top, TPM_RETURNCMD | TPM_RIGHTALIGN, 300, 1070, 0, owner.m_hWnd, nullptr);
+    EXPECT_EQ(seen.right, 300) << "the right edge at x";
+    EXPECT_EQ(seen.bottom, 1080) << "moved up to fit";
+    seen = RECT{};
+    Keys({VK_DOWN, VK_ESCAPE});
+    TrackPopupMenu(m.top, TPM_RETURNCMD | TPM_CENTERALIGN, 300, 100, 0, owner.m_hWnd, nullptr);
+    EXPECT_EQ((seen.left + seen.right) / 2, 300);
+
+    // Near the right edge the popup moves left, and its submenu opens on the left side.
+    RECT topRect{}, subRect{};
+    owner.react = [&](UINT message, WPARAM wParam, LPARAM) {
+        if (message != WM_MENUSELECT || LOWORD(wParam) != kOne) return;
+        topRect = RECT{};
+        ::GetWindowRect(::WindowFromPoint(POINT{1915, 100 + 13}), &topRect);
+        HWND sub = ::WindowFromPoint(POINT{topRect.left - 5, topRect.top + 20 + 13});
+        ::GetWindowRect(sub, &subRect);
+    };
+    Keys({VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_ESCAPE});
+    TrackPopupMenu(m.top, TPM_RETURNCMD, 1900, 100, 0, owner.m_hWnd, nullptr);
+    EXPECT_EQ(topRect.right, 1920);
+    EXPECT_EQ(subRect.right, topRect.left + 3);
+    EXPECT_EQ(subRect.top, topRect.top + 20);
+    owner.DestroyWindow();
+}

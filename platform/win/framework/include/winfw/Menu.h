@@ -96,7 +96,10 @@ int MenuBarItemFromPoint(HWND hwnd, HMENU menu, POINT screen);
 // opens and painted by the owner (WM_DRAWITEM). With 'navigate', Left in the first level and
 // Right on an item without a submenu close the popup and report -1 or +1 there (moving along
 // a menu bar); 'selectFirst' highlights the first item, as a menu opened from the keyboard does.
-UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate = nullptr, bool selectFirst = false);
+// A letter or digit takes the item with that mnemonic. 'align' (TPM_CENTERALIGN,
+// TPM_RIGHTALIGN) says which part of the popup 'at' is; popups stay on the monitor.
+UINT RunPopupMenu(HMENU menu, HWND owner, POINT at, int* navigate = nullptr, bool selectFirst = false,
+                  UINT align = 0);
 // The bar item whose mnemonic ("&F") is 'ch', or -1.
 int MenuBarItemFromMnemonic(HMENU menu, char16_t ch);
 } // namespace wz
