@@ -407,12 +407,12 @@ static std::u16string Visible(const std::u16string& text)
 std::vector<RECT> MenuBarItemRects(HWND hwnd, HMENU menu)
 {
     std::vector<RECT> rects;
-    std::vector<std::u16string> texts;
+    std::vector<Item> items;
     {
         std::lock_guard lock(S().m);
         Menu* m = Find(menu);
         if (!m) return rects;
-        for (const Item& it : m->items) texts.push_back(Visible(it.text));
+        items = m->items;
     }
     RECT wr{}, cr{};
     ::GetWindowRect(hwnd, &wr);
@@ -425,11 +425,25 @@ std::vector<RECT> MenuBarItemRects(HWND hwnd, HMENU menu)
     HDC dc = ::GetDC(hwnd);
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     int x = left;
-    for (const std::u16string& t : texts) {
-        SIZE size{};
-        ::GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
-        rects.push_back(RECT{x, top, x + size.cx + 16, bottom});
-        x += size.cx + 16;
+    for (const Item& it : items) {
+        int w = 0;
+        if (it.flags & MF_OWNERDRAW) {
+            // The owner says how wide its item is; the band's height is the bar's own.
+            MEASUREITEMSTRUCT mis{};
+            mis.CtlType = ODT_MENU;
+            mis.itemID = it.popup ? 0xFFFFFFFFu : it.id;
+            mis.itemHeight = static_cast<UINT>(MenuBarHeight());
+            mis.itemData = it.data;
+            ::SendMessage(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+            w = static_cast<int>(std::min(mis.itemWidth, 4096u));
+        } else {
+            std::u16string t = Visible(it.text);
+            SIZE size{};
+            ::GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+            w = size.cx + 16;
+        }
+        rects.push_back(RECT{x, top, x + w, bottom});
+        x += w;
     }
     ::ReleaseDC(hwnd, dc);
     return rects;
@@ -438,12 +452,12 @@ std::vector<RECT> MenuBarItemRects(HWND hwnd, HMENU menu)
 void DrawMenuBarBand(HWND hwnd, HMENU menu)
 {
     std::vector<RECT> rects = MenuBarItemRects(hwnd, menu);
-    std::vector<std::pair<std::u16string, UINT>> items;
+    std::vector<Item> items;
     {
         std::lock_guard lock(S().m);
         Menu* m = Find(menu);
         if (!m) return;
-        for (const Item& it : m->items) items.emplace_back(Visible(it.text), it.flags);
+        items = m->items;
     }
     RECT wr{};
     ::GetWindowRect(hwnd, &wr);
@@ -459,11 +473,27 @@ void DrawMenuBarBand(HWND hwnd, HMENU menu)
     ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < items.size() && i < rects.size(); ++i) {
-        bool grey = (items[i].second & (MF_GRAYED | MF_DISABLED)) != 0;
-        ::SetTextColor(dc, ::GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        const Item& it = items[i];
         RECT r = rects[i];
-        ::DrawText(dc, items[i].first.c_str(), static_cast<int>(items[i].first.size()), &r,
-                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (it.flags & MF_OWNERDRAW) {
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_MENU;
+            dis.itemID = it.popup ? 0xFFFFFFFFu : it.id;
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = (it.flags & MF_GRAYED ? ODS_GRAYED : 0) | (it.flags & MF_DISABLED ? ODS_DISABLED : 0);
+            dis.hwndItem = reinterpret_cast<HWND>(menu);
+            dis.hDC = dc;
+            dis.rcItem = r;
+            dis.itemData = it.data;
+            int saved = ::SaveDC(dc);
+            ::SendMessage(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+            ::RestoreDC(dc, saved);
+            continue;
+        }
+        bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        ::SetTextColor(dc, ::GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        std::u16string text = Visible(it.text);
+        ::DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     ::ReleaseDC(hwnd, dc);
 }

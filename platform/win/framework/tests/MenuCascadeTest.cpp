@@ -3,6 +3,7 @@
 #include "TestApp.h"
 #include "win/Controls.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -347,4 +348,56 @@ TEST(MenuCascade, PopupsAlignAndStayOnTheMonitor)
     EXPECT_EQ(subRect.right, topRect.left + 3);
     EXPECT_EQ(subRect.top, topRect.top + 20);
     owner.DestroyWindow();
+}
+
+namespace {
+class BarFrame : public CFrameWnd {
+public:
+    std::vector<ULONG_PTR> drawnData;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MEASUREITEM) {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            mis->itemWidth = mis->itemData == 0x77 ? 50 : 0;
+            return TRUE;
+        }
+        if (message == WM_DRAWITEM) {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            drawnData.push_back(dis->itemData);
+            HBRUSH b = ::CreateSolidBrush(RGB(255, 0, 0));
+            ::FillRect(dis->hDC, &dis->rcItem, b);
+            ::DeleteObject(b);
+            return TRUE;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+};
+} // namespace
+
+TEST(MenuCascade, OwnerDrawItemsOnTheMenuBar)
+{
+    win::testing::Environment env;
+    auto* frame = new BarFrame; // deletes itself when destroyed
+    ASSERT_TRUE(frame->Create(nullptr, u"Bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 400, 300}));
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 1, u"&New");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+    AppendMenu(bar, MF_OWNERDRAW, 2, reinterpret_cast<LPCWSTR>(uintptr_t{0x77}));
+    ASSERT_TRUE(SetMenu(frame->m_hWnd, bar));
+    env.PumpUntilIdle();
+    RECT fileRect{}, drawn{};
+    ASSERT_TRUE(GetMenuItemRect(frame->m_hWnd, bar, 0, &fileRect));
+    ASSERT_TRUE(GetMenuItemRect(frame->m_hWnd, bar, 1, &drawn));
+    EXPECT_EQ(drawn.left, fileRect.right);
+    EXPECT_EQ(drawn.right - drawn.left, 50) << "as wide as the owner measured";
+    ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_NE(std::find(frame->drawnData.begin(), frame->drawnData.end(), ULONG_PTR{0x77}), frame->drawnData.end());
+    RECT wr{};
+    ::GetWindowRect(frame->m_hWnd, &wr);
+    auto shot = win::testing::Screenshot(frame->m_hWnd);
+    EXPECT_EQ(shot.Pixel(drawn.left - wr.left + 25, (drawn.top + drawn.bottom) / 2 - wr.top), RGB(255, 0, 0));
+    EXPECT_NE(shot.Pixel(fileRect.left - wr.left + 2, (fileRect.top + fileRect.bottom) / 2 - wr.top), RGB(255, 0, 0));
+    frame->DestroyWindow();
+    DestroyMenu(bar);
 }

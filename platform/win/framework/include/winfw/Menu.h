@@ -78,7 +78,8 @@ HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 BOOL DrawMenuBar(HWND hwnd);
 // Bar item rectangles in screen coordinates: items laid out left to right in the band above
-// the client area, each as wide as its text at the fixed test metrics.
+// the client area, each as wide as its text at the fixed test metrics (an owner-draw item as
+// wide as the window's WM_MEASUREITEM says; the window paints it on WM_DRAWITEM).
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rc);
 
 namespace wz {
