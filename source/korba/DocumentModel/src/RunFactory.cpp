@@ -2,6 +2,7 @@
 
 #include "DocumentModel/NeighbourServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -9,25 +10,76 @@
 
 // ---------------------------------------------------------------- memory
 
+RunBlockPool::SizeClass& RunBlockPool::ClassOf(size_t size) {
+    for (SizeClass& c : classes_)
+        if (c.size == size) return c;
+    classes_.push_back(SizeClass{size, nullptr, nullptr});
+    return classes_.back();
+}
+
 void* RunBlockPool::Allocate(size_t size) {
     size = (size + 15) & ~size_t(15);
-    void* block = std::malloc(size);
-    if (block) blocks_.insert(block);
+    if (size == 0) size = 16;
+    SizeClass& c = ClassOf(size);
+    if (void* block = c.freeList) {
+        c.freeList = *static_cast<void**>(block);
+        RunMemoryChunk* chunk = const_cast<RunMemoryChunk*>(FindRunMemory(block));
+        chunk->inUse[static_cast<size_t>(static_cast<char*>(block) - chunk->begin) / size] = 1;
+        ++blockCount_;
+        return block;
+    }
+    RunMemoryChunk* chunk = c.current;
+    if (!chunk || chunk->carved == chunk->slots) {
+        auto fresh = std::make_unique<RunMemoryChunk>();
+        fresh->slotSize = size;
+        fresh->slots = std::max<size_t>(1, chunkBytes_ / size);
+        fresh->begin = static_cast<char*>(std::aligned_alloc(16, fresh->slots * size));
+        if (!fresh->begin) return nullptr;
+        fresh->inUse.reserve(fresh->slots);
+        chunk = fresh.get();
+        chunks_.push_back(std::move(fresh));
+        AddRunMemory(chunk);
+        c.current = chunk;
+    }
+    void* block = chunk->begin + chunk->carved * size;
+    ++chunk->carved;
+    chunk->inUse.push_back(1);
+    ++blockCount_;
     return block;
 }
 
 void RunBlockPool::Free(void* block) {
-    if (blocks_.erase(block)) std::free(block);
+    // Only a block handed out by this pool and not freed since goes back.
+    const RunMemoryChunk* found = block ? FindRunMemory(block) : nullptr;
+    if (!found) return;
+    RunMemoryChunk* chunk = nullptr;
+    for (auto& owned : chunks_)
+        if (owned.get() == found) chunk = owned.get();
+    if (!chunk) return;
+    size_t offset = static_cast<size_t>(static_cast<char*>(block) - chunk->begin);
+    size_t slot = offset / chunk->slotSize;
+    if (offset % chunk->slotSize != 0 || slot >= chunk->carved || !chunk->inUse[slot]) return;
+    chunk->inUse[slot] = 0;
+    SizeClass& c = ClassOf(chunk->slotSize);
+    *static_cast<void**>(block) = c.freeList;
+    c.freeList = block;
+    --blockCount_;
 }
 
 void RunBlockPool::Release() {
-    for (void* b : blocks_) std::free(b);
-    blocks_.clear();
+    for (auto& chunk : chunks_) {
+        RemoveRunMemory(chunk.get());
+        std::free(chunk->begin);
+    }
+    chunks_.clear();
+    classes_.clear();
+    blockCount_ = 0;
 }
 
 // ---------------------------------------------------------------- pools
 
-RunFactory::RunFactory(const char* name, size_t /*blockSize*/) : blocks_(name ? name : "<<unnamed>>") {}
+RunFactory::RunFactory(const char* name, size_t blockSize)
+    : blocks_(name ? name : "<<unnamed>>", blockSize ? blockSize : 65536) {}
 
 RunFactory::~RunFactory() {
     // Dead runs need no destruction beyond their memory, which goes at once.
@@ -76,6 +128,7 @@ T* RunFactory::Take(RunWarehouse<T>& pool, Args&&... args) {
     void* memory = TakeDead(pool, generation, pinCount);
     if (!memory) memory = blocks_.Allocate(RunWarehouse<T>::objectSize);
     if (!memory) return nullptr;
+    ExpectPooledRun(memory);
     T* run = new (memory) T(std::forward<Args>(args)...);
     run->serial.generation = generation;
     run->pinCount = pinCount;
@@ -89,6 +142,7 @@ T* RunFactory::TakeCopy(RunWarehouse<T>& pool, const T& source, int deep) {
     void* memory = TakeDead(pool, generation, pinCount);
     if (!memory) memory = blocks_.Allocate(RunWarehouse<T>::objectSize);
     if (!memory) return nullptr;
+    ExpectPooledRun(memory);
     return new (memory) T(source, deep, generation, pinCount);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace testtree;
 
 namespace {
@@ -45,6 +47,44 @@ TEST_F(FactoryTest, TrimKeepsPinnedDeadRuns) {
     EXPECT_EQ(factory.PooledCount(RunKindTag), 1u);
     EXPECT_EQ(factory.Blocks().BlockCount(), blocks - 1);
     EXPECT_EQ(pinned->pinCount, 2);
+}
+
+TEST(RunFactoryMemory, LiveAddressesAreExactlyTheFactorysLiveRuns) {
+    RunTag* kept = nullptr;
+    const void* gone = nullptr;
+    {
+        RunFactory factory{"_RunFactory_Memory", 4096};
+        RunText* t = factory.CreateText(u"x");
+        RunTag* tag = factory.CreateTag(TagIds::P, nullptr, nullptr);
+        EXPECT_TRUE(IsLiveRun(t));
+        EXPECT_TRUE(IsLiveRun(tag));
+        EXPECT_FALSE(IsLiveRun(reinterpret_cast<const char*>(tag) + 8));  // inside a run, not at its start
+        EXPECT_FALSE(IsLiveRun(reinterpret_cast<const char*>(tag) + sizeof(RunTag)));  // not handed out yet
+
+        // Many runs span several chunks; each stays live until destroyed.
+        std::vector<RunText*> many;
+        for (int i = 0; i < 500; ++i) many.push_back(factory.CreateText(u"y"));
+        for (RunText* r : many) ASSERT_TRUE(IsLiveRun(r));
+        for (RunText* r : many) factory.DestroyRun(r);
+        for (RunText* r : many) ASSERT_FALSE(IsLiveRun(r));
+
+        // A trimmed slot is given out again, to a run of the same size.
+        factory.DestroyRun(tag);
+        size_t blocks = factory.Blocks().BlockCount();
+        factory.TrimPools();
+        EXPECT_EQ(factory.Blocks().BlockCount(), blocks - 501);
+        EXPECT_FALSE(IsLiveRun(tag));
+        kept = factory.CreateTag(TagIds::DIV, nullptr, nullptr);
+        EXPECT_EQ(kept, tag);
+        EXPECT_TRUE(IsLiveRun(kept));
+        gone = t;
+        factory.Blocks().Free(t);  // a live block is given back only once
+        factory.Blocks().Free(t);
+        EXPECT_EQ(factory.Blocks().BlockCount(), blocks - 501);
+    }
+    // The factory's end takes its memory out of the registry.
+    EXPECT_FALSE(IsLiveRun(kept));
+    EXPECT_FALSE(IsLiveRun(gone));
 }
 
 TEST_F(FactoryTest, CreationDetails) {

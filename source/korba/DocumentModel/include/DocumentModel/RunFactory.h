@@ -7,12 +7,14 @@
 
 #include "DocumentModel/Run.h"
 #include "DocumentModel/RunPosition.h"
+#include "DocumentModel/RunRegistry.h"
 
 #include <base/WinTypes.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 class IKorbaRunFactory {
 public:
@@ -36,11 +38,13 @@ public:
     virtual HRESULT InsertRunAtPosition(RunPosition& position, Run* run) = 0;
 };
 
-// Memory of one factory's runs. Blocks stay valid until they are freed one by
-// one (trimming) or all at once (the factory's end).
+// Memory of one factory's runs, carved from chunks in slots of one size per
+// chunk. Blocks stay valid until they are freed one by one (trimming: the slot
+// goes back to the pool) or all at once (the factory's end: the chunks go).
 class RunBlockPool {
 public:
-    explicit RunBlockPool(std::string name) : name_(std::move(name)) {}
+    explicit RunBlockPool(std::string name, size_t chunkBytes = 65536)
+        : name_(std::move(name)), chunkBytes_(chunkBytes) {}
     ~RunBlockPool() { Release(); }
     RunBlockPool(const RunBlockPool&) = delete;
     RunBlockPool& operator=(const RunBlockPool&) = delete;
@@ -48,12 +52,22 @@ public:
     void* Allocate(size_t size);
     void Free(void* block);
     void Release();
-    size_t BlockCount() const { return blocks_.size(); }
+    size_t BlockCount() const { return blockCount_; }
     const std::string& Name() const { return name_; }
 
 private:
+    struct SizeClass {
+        size_t size = 0;
+        void* freeList = nullptr;               // freed slots, chained through their first bytes
+        RunMemoryChunk* current = nullptr;      // the chunk new slots are carved from
+    };
+    SizeClass& ClassOf(size_t size);
+
     std::string name_;
-    std::unordered_set<void*> blocks_;
+    size_t chunkBytes_;
+    size_t blockCount_ = 0;
+    std::vector<SizeClass> classes_;
+    std::vector<std::unique_ptr<RunMemoryChunk>> chunks_;
 };
 
 // Dead runs of one class, chained through their sibling links; newly dead runs

@@ -1,0 +1,190 @@
+// Parsing a 5 MB page into runs and writing it back, beside libxml2's HTML
+// parser building its tree from the same bytes. The write-back must give the
+// page's bytes unchanged; a run that does not is reported as an error rather
+// than timed.
+
+#include "DocumentModel/HTMLOutput.h"
+#include "DocumentModel/HTMLTreeParserContext.h"
+#include "DocumentModel/OutputServices.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/HTMLparser.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Blocks of the kinds of markup pages hold: nested sections, tables with
+// left-out end tags, lists, forms, entities, comments, scripts and styles,
+// attributes in every quoting, stray end tags and misnested inline elements.
+std::string MakePage() {
+    static const char* const blocks[] = {
+        "<div class=\"section\" id=\"s1\"><h2>Heading &amp; more</h2>\n"
+        "<p>Some <b>bold</b> and <i>italic</i> text with a <a href=\"page.html#x\" title='link'>link</a>.</p>\n",
+        "<!-- a comment -->\n<table border=1><tr><td>cell<td align=right>&nbsp;42</td></tr>\n"
+        "<tr><th>head<td>&copy; 2024</table>\n",
+        "<script type=\"text/javascript\">if (a < b && c > d) { x(\"</p>\"); }</script>\n",
+        "<ul><li>one<li>two <em>stressed</em><li>three</ul><br/><img src=\"a.png\" alt=\"\"></div>\n",
+        "<form action=\"/send\" method=post><input type=text name=q value=\"&quot;x&quot;\">"
+        "<select name=s><option>a<option selected>b</select></form>\n",
+        "<style>p > a { color: red; }</style><p>Stray end tag</span> and <b>mis<i>nested</b> text</i>\n",
+        "<pre>  keep   spacing\n\tand tabs &lt;here&gt;\n</pre><hr><dl><dt>term<dd>definition</dl>\n",
+        "<p class=intro>Long running paragraph text that carries no markup at all, as articles mostly do, "
+        "so the text path of the parser gets its share of the page as well.</p>\n",
+    };
+    std::string page = "<!DOCTYPE html>\n<html><head><title>Benchmark page</title>"
+                       "<meta charset=\"utf-8\"></head><body>\n";
+    for (size_t i = 0; page.size() < 5 * 1024 * 1024; ++i) page += blocks[i % std::size(blocks)];
+    return page + "</body></html>\n";
+}
+
+const std::string& Page() {
+    static const std::string page = MakePage();
+    return page;
+}
+
+struct Encoder : HTMLEntityEncoder {
+    struct Entity {
+        const char16_t* name;
+        char16_t ch;
+    };
+    static constexpr Entity kEntities[] = {{u"amp", u'&'}, {u"lt", u'<'},  {u"gt", u'>'},
+                                           {u"nbsp", 0xA0}, {u"copy", 0xA9}, {u"quot", u'"'}};
+    const char16_t* EntityNameFor(char16_t c) const override {
+        switch (c) {
+        case u'<': return u"lt";
+        case u'>': return u"gt";
+        case u'&': return u"amp";
+        case 0xA0: return u"nbsp";
+        default: return nullptr;
+        }
+    }
+    bool IsKnownEntityName(const std::u16string& n) const override {
+        for (const auto& e : kEntities)
+            if (n == e.name) return true;
+        return false;
+    }
+    int32_t CodePage() const override { return 65001; }
+    bool LookupEntity(const char16_t* text, char16_t* ch, const char16_t** name) const override {
+        std::u16string_view t(text);
+        for (const auto& e : kEntities) {
+            std::u16string_view n(e.name);
+            if (t.substr(0, n.size()) == n) {
+                *ch = e.ch;
+                *name = e.name;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Enough of HTML's content rules to make the parser repair nesting and imply
+// elements the way it does for real pages.
+struct HtmlRules : IParseTagRules {
+    static bool In(TagId id, std::initializer_list<TagId> ids) {
+        for (TagId x : ids)
+            if (x == id) return true;
+        return false;
+    }
+    static bool InlineModel(TagId id) {
+        return In(id, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG});
+    }
+    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
+        if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
+        if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))
+            return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
+        if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
+                    TagIds::BODY, TagIds::HTML, TagIds::DT, TagIds::DD}) ||
+            id == TagIdFromName(u"OPTION", 0))
+            return TagRuleEndTagOptional | TagRuleParsedContent;
+        return TagRuleParsedContent;
+    }
+    bool IsFlagAttribute(TagId, AttrId) const override { return false; }
+    bool IsLinkAttribute(TagId, AttrId) const override { return false; }
+    bool IsAllowedIn(const DocTypeSpec*, TagId model, TagId child) const override {
+        if (child == TagIds::Any) return true;
+        if (In(child, {TagIds::TD, TagIds::TH})) return model == TagIds::TR;
+        if (child == TagIds::TR) return model == TagIds::TBODY;
+        if (child == TagIds::TBODY) return model == TagIds::TABLE;
+        if (child == TagIds::LI) return In(model, {TagIds::UL, TagIds::OL});
+        if (In(model, {TagIds::TABLE, TagIds::TBODY, TagIds::TR, TagIds::UL, TagIds::OL})) return false;
+        if (InlineModel(model))
+            return child == TagIdFromName(u"{CDATA}", 0) ||
+                   In(child, {TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG, TagIds::BR,
+                              TagIds::IMG});
+        return true;
+    }
+    TagId FindImpliedParent(const DocTypeSpec*, TagId model, TagId child) const override {
+        if (InlineModel(model)) return 0;
+        if (In(child, {TagIds::TD, TagIds::TH})) return In(model, {TagIds::TD, TagIds::TH}) ? TagId(0) : TagId(TagIds::TR);
+        if (child == TagIds::TR) return In(model, {TagIds::TD, TagIds::TH, TagIds::TR}) ? TagId(0) : TagId(TagIds::TBODY);
+        if (child == TagIds::TBODY)
+            return In(model, {TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::TABLE}) ? TagId(0) : TagId(TagIds::TABLE);
+        if (child == TagIds::LI) return model == TagIds::LI ? TagId(0) : TagId(TagIds::UL);
+        return 0;
+    }
+};
+
+struct Doc : DocTypeSpec {
+    bool IsXhtmlDocument() const override { return false; }
+    int32_t DeclarationKind() const override { return 0; }
+};
+
+void BM_ParseAndGenerate(benchmark::State& state) {
+    const std::u16string text(Page().begin(), Page().end());  // the page is ASCII
+    KPESourceFormat prefs;
+    KorbaSourceFormat profile{&prefs};
+    profile.SetLineBreakOverride(10);
+    Encoder encoder;
+    HtmlRules rules;
+    Doc doc;
+    RunFactory factory{"_RunFactory_Bench", 65536};
+    for (auto _ : state) {
+        RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        {
+            HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
+            context.throwAwayExtraEndTags = 0;  // stray end tags stay, as the source has them
+            context.ParseString(text.c_str(), -1, root, 0, 0);
+        }
+        HTMLOutput out(&profile, &rules, &encoder, &doc, {});
+        KorbaStringStream stream;
+        RunRange whole;
+        whole.Init(root, 1, root, kInnerEnd, 2);
+        bool written = out.OutputRange(whole, &stream, 0);
+        state.PauseTiming();
+        bool exact = written && stream.text == text;
+        state.ResumeTiming();
+        factory.DestroyRun(root);
+        if (!exact) {
+            static std::string message;
+            size_t at = 0;
+            while (at < text.size() && at < stream.text.size() && text[at] == stream.text[at]) ++at;
+            std::string wrote(stream.text.begin() + static_cast<ptrdiff_t>(at),
+                              stream.text.begin() + static_cast<ptrdiff_t>(std::min(stream.text.size(), at + 60)));
+            message = "the written page differs from the parsed one at byte " + std::to_string(at) + ": " +
+                      Page().substr(at, 60) + " | written: " + wrote;
+            state.SkipWithError(message.c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Page().size()));
+}
+BENCHMARK(BM_ParseAndGenerate)->Unit(benchmark::kMillisecond);
+
+void BM_Libxml2HtmlReadMemory(benchmark::State& state) {
+    const std::string& page = Page();
+    for (auto _ : state) {
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_Libxml2HtmlReadMemory)->Unit(benchmark::kMillisecond);
+
+} // namespace
