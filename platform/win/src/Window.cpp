@@ -478,7 +478,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         w->handle = reinterpret_cast<HWND>(g.nextHandle);
         g.windows[g.nextHandle] = w;
         cls->windows++;
-        if (!messageOnly) LinkTop(w);
+        // A new child goes below its siblings, so the first child made is GW_CHILD and GW_HWNDNEXT
+        // walks creation order (dialog tab order is built on it); a new top-level window goes on top.
+        if (parent) parent->children.push_back(w);
+        else if (!messageOnly) LinkTop(w);
     }
     HWND hwnd = w->handle;
 

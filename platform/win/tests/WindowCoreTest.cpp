@@ -216,12 +216,19 @@ TEST_F(WindowCore, ZOrderAndWindowFromPoint)
     HWND a = Make(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, p);
     HWND b = Make(WS_CHILD | WS_VISIBLE, RECT{50, 50, 150, 150}, p);
     HWND c = Make(WS_CHILD | WS_VISIBLE, RECT{60, 60, 160, 160}, p);
-    // Newer windows start on top.
-    EXPECT_EQ(GetWindow(p, GW_CHILD), c);
-    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
-    SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // A new child starts below its siblings: the top-down walk is creation order.
     EXPECT_EQ(GetWindow(p, GW_CHILD), a);
-    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), c); // the window just before b
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), c);
+    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(a, GW_HWNDLAST), c);
+    // A new top-level window starts on top.
+    HWND q = Make(WS_POPUP, RECT{0, 0, 10, 10});
+    EXPECT_EQ(GetWindow(q, GW_HWNDNEXT), p);
+    DestroyWindow(q);
+    SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(p, GW_CHILD), c);
+    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), c); // the window just before a
     SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(GetWindow(b, GW_HWNDLAST), a);
     EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr);

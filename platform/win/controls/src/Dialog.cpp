@@ -81,11 +81,10 @@ HWND FindDefPushButton(HWND dialog)
 
 // Controls of the dialog in tab order (the order they were made in), and the children of
 // children that are control parents (WS_EX_CONTROLPARENT), depth first. The window system puts
-// each new child on top of its siblings, so creation order is the z-order read bottom up.
+// each new child below its siblings, so creation order is the z-order read top down.
 void Collect(HWND parent, std::vector<HWND>& out)
 {
-    HWND first = GetWindow(parent, GW_CHILD);
-    for (HWND c = first ? GetWindow(first, GW_HWNDLAST) : nullptr; c; c = GetWindow(c, GW_HWNDPREV)) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (GetWindowLongPtr(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
             if (Usable(c)) Collect(c, out);
         } else {

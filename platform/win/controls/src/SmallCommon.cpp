@@ -257,7 +257,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         g_updowns.Drop(h);
         break;
     case WM_CREATE:
-        if ((Style(h) & UDS_AUTOBUDDY)) SendMessage(h, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetWindow(h, GW_HWNDNEXT)), 0);
+        if ((Style(h) & UDS_AUTOBUDDY)) SendMessage(h, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetWindow(h, GW_HWNDPREV)), 0);
         break;
     case UDM_SETRANGE:
         s->low = static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)));

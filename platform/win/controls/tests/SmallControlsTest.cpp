@@ -95,6 +95,11 @@ TEST(UpDown, StepsWrapAndBuddy)
     wt::Click(wrap, {8, 3});
     env.PumpUntilIdle();
     EXPECT_EQ(SendMessage(wrap, UDM_GETPOS32, 0, 0), 1);
+
+    // An automatic buddy is the sibling made just before: the one above it in the z-order.
+    HWND field = p.Add(WC_EDIT, u"", ES_NUMBER, 123, {10, 60, 110, 82});
+    HWND autoUd = p.Add(UPDOWN_CLASS, u"", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 124, {0, 0, 16, 22});
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(autoUd, UDM_GETBUDDY, 0, 0)), field);
 }
 
 TEST(Tab, SelectionByClickAndKeysCanBeRefused)
