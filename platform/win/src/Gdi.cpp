@@ -1422,6 +1422,20 @@ static QRegion LogicalToSurface(DC& dc, const QRegion& r)
     return r.translated(o);
 }
 
+// The raster operation that does with a brush what a mix mode does with a pen: the mix mode's
+// table over (pen, destination) spread over (pattern, source, destination) with the source unused.
+static DWORD MixAsRop3(int mode)
+{
+    unsigned mix = static_cast<unsigned>(mode - 1) & 0xF;
+    unsigned code = 0;
+    for (unsigned idx = 0; idx < 8; ++idx) {
+        unsigned pd = (((idx >> 2) & 1) << 1) | (idx & 1);
+        if ((mix >> pd) & 1) code |= 1u << idx;
+    }
+    return static_cast<DWORD>(code) << 16;
+}
+
+// Region fills draw the brush through the mix mode, like the interiors of filled shapes.
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
 {
     DC* dc = DCOf(hdc);
@@ -1430,7 +1444,7 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
     if (Recording()) Record("FillRgn", hdc, core::ToR(r->rgn.boundingRect()), 0, SolidColour(brush));
     BeginOp(*dc);
     QRegion s = LogicalToSurface(*dc, r->rgn);
-    FillRegionWith(*dc, s, brush, PATCOPY);
+    FillRegionWith(*dc, s, brush, MixAsRop3(dc->st.rop2));
     EndOp(*dc, s.boundingRect());
     return TRUE;
 }
@@ -1464,7 +1478,7 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h)
     for (int dy = -h; dy <= h; dy += std::max(1, h)) inner &= r->rgn.translated(0, dy);
     BeginOp(*dc);
     QRegion s = LogicalToSurface(*dc, r->rgn - inner);
-    FillRegionWith(*dc, s, brush, PATCOPY);
+    FillRegionWith(*dc, s, brush, MixAsRop3(dc->st.rop2));
     EndOp(*dc, s.boundingRect());
     return TRUE;
 }

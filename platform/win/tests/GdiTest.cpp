@@ -188,6 +188,51 @@ TEST_F(Gdi, ClippingOriginsAndSavedState)
     DeleteObject(r);
 }
 
+TEST_F(Gdi, RegionFillsDrawTheBrushThroughTheMixMode)
+{
+    const COLORREF D = RGB(0xAA, 0x55, 0xCC), P = RGB(0x3C, 0xC3, 0x99);
+    auto rgb = [](unsigned r, unsigned g, unsigned b) { return RGB(r & 0xFF, g & 0xFF, b & 0xFF); };
+    struct Case {
+        int mode;
+        COLORREF expected;
+    } cases[] = {
+        {R2_COPYPEN, P},
+        {R2_XORPEN, rgb(0xAA ^ 0x3C, 0x55 ^ 0xC3, 0xCC ^ 0x99)},
+        {R2_MASKPEN, rgb(0xAA & 0x3C, 0x55 & 0xC3, 0xCC & 0x99)},
+        {R2_MERGENOTPEN, rgb(~0x3Cu | 0xAA, ~0xC3u | 0x55, ~0x99u | 0xCC)},
+        {R2_NOT, rgb(~0xAAu, ~0x55u, ~0xCCu)},
+        {R2_NOP, D},
+        {R2_BLACK, RGB(0, 0, 0)},
+    };
+    HBRUSH brush = CreateSolidBrush(P);
+    HRGN rgn = CreateRectRgn(1, 1, 3, 3);
+    for (const Case& k : cases) {
+        Canvas paint(4, 4, D), fill(4, 4, D);
+        SetROP2(paint.dc, k.mode);
+        SetROP2(fill.dc, k.mode);
+        HGDIOBJ ob = SelectObject(paint.dc, brush);
+        EXPECT_TRUE(PaintRgn(paint.dc, rgn));
+        SelectObject(paint.dc, ob);
+        EXPECT_TRUE(FillRgn(fill.dc, rgn, brush));
+        EXPECT_EQ(paint.At(2, 2), k.expected) << "PaintRgn, mode " << k.mode;
+        EXPECT_EQ(fill.At(1, 1), k.expected) << "FillRgn, mode " << k.mode;
+        EXPECT_EQ(paint.At(0, 0), D) << "outside the region, mode " << k.mode;
+        EXPECT_EQ(fill.At(3, 3), D) << "outside the region, mode " << k.mode;
+    }
+    // A frame drawn twice in xor mode leaves nothing behind, and its inside is never touched.
+    Canvas frame(6, 6, D);
+    HRGN box = CreateRectRgn(0, 0, 6, 6);
+    SetROP2(frame.dc, R2_XORPEN);
+    FrameRgn(frame.dc, box, brush, 1, 1);
+    EXPECT_EQ(frame.At(0, 3), rgb(0xAA ^ 0x3C, 0x55 ^ 0xC3, 0xCC ^ 0x99));
+    EXPECT_EQ(frame.At(3, 3), D);
+    FrameRgn(frame.dc, box, brush, 1, 1);
+    EXPECT_EQ(frame.At(0, 3), D);
+    DeleteObject(box);
+    DeleteObject(rgn);
+    DeleteObject(brush);
+}
+
 TEST_F(Gdi, DibRowsAreBottomUpInBlueGreenRedOrder)
 {
     Canvas c(2, 2);
