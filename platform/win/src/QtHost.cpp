@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace win::core::host {
 
 namespace {
@@ -87,6 +89,9 @@ int VkFromButton(Qt::MouseButton b)
     }
 }
 
+class HostWidget;
+HostWidget* WidgetOf(Window* w);
+
 class HostWidget : public QWidget {
 public:
     HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd)
@@ -144,9 +149,18 @@ protected:
             return true;
         }
         case QEvent::WindowActivate: {
-            // The user activated this window through the host's window manager.
+            // The host's window manager activated this window. It does so for the user, but some
+            // also do it for any window they show: a window shown without being activated, or one
+            // that never takes activation, leaves the active window where it was.
             Window* w = Find(m_hwnd);
-            if (w && !w->parent && G().active != m_hwnd && !(w->style & WS_DISABLED)) ActivateWindow(w, WA_ACTIVE);
+            bool fromShow = std::exchange(m_shownInactive, false);
+            if (w && !w->parent && G().active != m_hwnd && !(w->style & WS_DISABLED)) {
+                if (fromShow || (w->exStyle & WS_EX_NOACTIVATE)) {
+                    if (HostWidget* active = WidgetOf(Find(G().active))) active->activateWindow();
+                } else {
+                    ActivateWindow(w, WA_ACTIVE);
+                }
+            }
             return QWidget::event(e);
         }
         case QEvent::Wheel: {
@@ -197,6 +211,9 @@ private:
     }
 
     HWND m_hwnd;
+
+public:
+    bool m_shownInactive = false; // shown while another window was the active one
 };
 
 HostWidget* WidgetOf(Window* w) { return w ? static_cast<HostWidget*>(w->host) : nullptr; }
@@ -249,6 +266,7 @@ void Create(Window* w)
         // Owned windows stay with their owner and out of the task bar, as tool windows do.
         if ((w->exStyle & WS_EX_TOOLWINDOW) || w->owner) flags |= Qt::Tool;
         if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        if (w->exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
     }
     auto* widget = new HostWidget(w->handle, parent, flags);
     w->host = widget;
@@ -289,8 +307,14 @@ void Sync(Window* w)
         if (widget->windowTitle() != title) widget->setWindowTitle(title);
     }
     bool visible = (w->style & WS_VISIBLE) != 0;
-    if (widget->isVisibleTo(widget->parentWidget()) != visible || (!w->parent && widget->isVisible() != visible))
+    if (widget->isVisibleTo(widget->parentWidget()) != visible || (!w->parent && widget->isVisible() != visible)) {
+        if (!w->parent && visible) {
+            // Whether showing activates is the window system's call (Activated follows if it does).
+            widget->setAttribute(Qt::WA_ShowWithoutActivating);
+            widget->m_shownInactive = G().active != w->handle;
+        }
         widget->setVisible(visible);
+    }
     PlaceForeign(w);
     if (w->parent) {
         // Restack the siblings bottom to top.
@@ -307,7 +331,9 @@ void FocusChanged(Window* w)
 void Activated(Window* top)
 {
     HostWidget* widget = WidgetOf(top);
-    if (!widget || widget->isActiveWindow()) return;
+    if (!widget) return;
+    widget->m_shownInactive = false;
+    if (widget->isActiveWindow()) return;
     widget->raise();
     widget->activateWindow();
 }

@@ -276,3 +276,50 @@ TEST_F(Host, OwnedPopupsStayWithTheirOwner)
     DestroyWindow(owner);
     EXPECT_FALSE(IsWindow(popup)) << "owned windows go with their owner";
 }
+
+TEST_F(Host, WindowsShownWithoutActivationLeaveActivationAndFocusAlone)
+{
+    HWND main = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200});
+    HWND edit = Make(WS_CHILD | WS_VISIBLE, RECT{10, 10, 100, 30}, main);
+    SetActiveWindow(main);
+    SetFocus(edit);
+    env.PumpUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), main);
+    auto* mainHost = static_cast<QWidget*>(win::HostWidgetOf(main));
+    ASSERT_TRUE(mainHost);
+
+    // The host's window manager reports every shown window as activated; neither a window shown
+    // with SWP_NOACTIVATE nor one that never takes activation may keep it.
+    struct Case {
+        const char* name;
+        DWORD exStyle;
+        bool useSetWindowPos;
+    } cases[] = {
+        {"SWP_NOACTIVATE", 0, true},
+        {"SW_SHOWNOACTIVATE", 0, false},
+        {"WS_EX_NOACTIVATE", WS_EX_NOACTIVATE, false},
+    };
+    for (const Case& k : cases) {
+        HWND popup = Make(WS_POPUP | WS_BORDER, RECT{50, 50, 150, 100}, main, nullptr, k.exStyle);
+        if (k.useSetWindowPos)
+            SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        else
+            ShowWindow(popup, SW_SHOWNOACTIVATE);
+        env.PumpUntilIdle();
+        EXPECT_TRUE(IsWindowVisible(popup)) << k.name;
+        EXPECT_EQ(GetActiveWindow(), main) << k.name;
+        EXPECT_EQ(GetFocus(), edit) << k.name;
+        EXPECT_TRUE(mainHost->isActiveWindow()) << k.name << ": the host's active window follows";
+
+        // Later, the user activates it through the window manager: an ordinary window takes it,
+        // a WS_EX_NOACTIVATE one does not.
+        static_cast<QWidget*>(win::HostWidgetOf(popup))->activateWindow();
+        env.PumpUntilIdle();
+        EXPECT_EQ(GetActiveWindow(), k.exStyle ? main : popup) << k.name;
+        DestroyWindow(popup);
+        SetActiveWindow(main);
+        SetFocus(edit);
+        env.PumpUntilIdle();
+    }
+    DestroyWindow(main);
+}
