@@ -90,6 +90,14 @@ struct HtmlRules : IParseTagRules {
             if (x == id) return true;
         return false;
     }
+    static TagId Option() {
+        static const TagId id = TagIdFromName(u"OPTION", 0);
+        return id;
+    }
+    static TagId Text() {
+        static const TagId id = TagIdFromName(u"{CDATA}", 0);
+        return id;
+    }
     static bool InlineModel(TagId id) {
         return In(id, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG});
     }
@@ -99,7 +107,7 @@ struct HtmlRules : IParseTagRules {
             return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
         if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
                     TagIds::BODY, TagIds::HTML, TagIds::DT, TagIds::DD}) ||
-            id == TagIdFromName(u"OPTION", 0))
+            id == Option())
             return TagRuleEndTagOptional | TagRuleParsedContent;
         return TagRuleParsedContent;
     }
@@ -113,7 +121,7 @@ struct HtmlRules : IParseTagRules {
         if (child == TagIds::LI) return In(model, {TagIds::UL, TagIds::OL});
         if (In(model, {TagIds::TABLE, TagIds::TBODY, TagIds::TR, TagIds::UL, TagIds::OL})) return false;
         if (InlineModel(model))
-            return child == TagIdFromName(u"{CDATA}", 0) ||
+            return child == Text() ||
                    In(child, {TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG, TagIds::BR,
                               TagIds::IMG});
         return true;
