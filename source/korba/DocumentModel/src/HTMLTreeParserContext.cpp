@@ -817,6 +817,10 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
                 MarkCollapsibleParagraph(c);
     ElementToInvalidMarkup(element, code, element);
     Park(element);
+    // A parked element is no longer the page's head, body or root.
+    if (element == head_) head_ = nullptr;
+    if (element == body_) body_ = nullptr;
+    if (element == html_) html_ = nullptr;
     // Elements that were open inside it now hang under its old parent.
     if (!open_.empty()) RebuildStackFrom(open_.back());
 }
@@ -1352,6 +1356,12 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
                 }
             }
             Run* top = open_.back();
+            if (Has(top, AttrIds::OMIT_START_TAG)) {
+                // Implied by the parse, it has no markup to be kept as: it
+                // closes where it stands and keeps what it holds.
+                CloseQuietly();
+                continue;
+            }
             ElementToInvalidMarkupInPlace(top, IsTagLibraryTagId(element->tagId, 0) ? 2 : 1);
             if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
         }

@@ -231,6 +231,9 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<p <b>x</b>", u"[9:<p ]<b>x</b>"},
         // A FONT left directly in a cell when the one around it is kept as markup.
         {u"<td><font><font></font>", u"<table*><tbody*><tr*><td>[5:<font>]<font></font></td~></tr~></tbody~></table~>"},
+        // An implied body in the way of the root's end tag closes where it
+        // stands; text after the root goes back into it.
+        {u"<html><ul></html>y", u"<html><body*>[1:<ul>][6:</html>]y</body~></html~>"},
         // Text after the body's end tag goes back into the body, after that end tag.
         {u"<html>x</body>\ny</html>", u"<html><body*>x[6:</body>]\ny</body~></html>"},
     };
