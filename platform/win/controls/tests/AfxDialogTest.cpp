@@ -2,6 +2,7 @@
 
 #include "win/AfxDialog.h"
 #include "winfw/CmdTarget.h"
+#include "winfw/WinApp.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 #include "resources/ResourceData.h"
 #include "win/Controls.h"
 #include "win/WinUser.h"
-#include "winfw/WinApp.h"
 
 #include <functional>
 #include <string>
@@ -33,16 +32,6 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
-
-// IDOK, IDCANCEL, IDYES, IDNO and the common MB_ values come with the framework's header
-// (winfw/WinApp.h); the rest of the set is here.
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDCLOSE = 8;
-constexpr int IDHELP = 9;
-constexpr int IDTRYAGAIN = 10;
-constexpr int IDCONTINUE = 11;
 
 // Creation ---------------------------------------------------------------------------------------
 // A template is the resource bundle's dialog structure (dialog units; controls by class name).
@@ -79,26 +68,7 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Message boxes ----------------------------------------------------------------------------------
-constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
-constexpr UINT MB_RETRYCANCEL = 0x00000005;
-constexpr UINT MB_CANCELTRYCONTINUE = 0x00000006;
-constexpr UINT MB_TYPEMASK = 0x0000000F;
-constexpr UINT MB_ICONHAND = 0x00000010;
-constexpr UINT MB_ICONERROR = MB_ICONHAND;
-constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
-constexpr UINT MB_ICONASTERISK = 0x00000040;
-constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
-constexpr UINT MB_ICONMASK = 0x000000F0;
-constexpr UINT MB_DEFBUTTON1 = 0x00000000;
-constexpr UINT MB_DEFBUTTON2 = 0x00000100;
-constexpr UINT MB_DEFBUTTON3 = 0x00000200;
-constexpr UINT MB_DEFMASK = 0x00000F00;
-constexpr UINT MB_APPLMODAL = 0x00000000;
-constexpr UINT MB_SYSTEMMODAL = 0x00001000;
-constexpr UINT MB_TASKMODAL = 0x00002000;
-constexpr UINT MB_HELP = 0x00004000;
-constexpr UINT MB_SETFOREGROUND = 0x00010000;
-constexpr UINT MB_TOPMOST = 0x00040000;
+// Message-box types and answers (MB_*, ID*) come with win/WinUser.h.
 
 // A dialog with the text, the icon's mark and the button set of 'type'; returns the id of the
 // button pressed (Esc and the close box answer IDCANCEL only where a Cancel button exists, or

@@ -114,18 +114,7 @@ using MessageBoxHandler = std::function<int(HWND owner, LPCWSTR text, LPCWSTR ca
 void AfxSetMessageBoxHandler(MessageBoxHandler handler);
 int AfxRunMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
-// Message-box types and answers.
-constexpr UINT MB_OK = 0x0000;
-constexpr UINT MB_OKCANCEL = 0x0001;
-constexpr UINT MB_YESNOCANCEL = 0x0003;
-constexpr UINT MB_YESNO = 0x0004;
-constexpr UINT MB_ICONEXCLAMATION = 0x0030;
-constexpr UINT MB_ICONQUESTION = 0x0020;
-constexpr UINT MB_ICONSTOP = 0x0010;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
+// Message-box types and answers come with win/WinUser.h.
 
 // Standard command ids.
 constexpr UINT ID_FILE_NEW = 57600;
