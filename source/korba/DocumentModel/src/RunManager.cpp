@@ -6,9 +6,8 @@
 #include <new>
 
 namespace {
-constexpr HRESULT kE_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 constexpr AttrId kFor = 138, kName = 217;
-constexpr TagId kLabel = 135, kForm = 90, kBodyGroup = 291, kTextGroup = 297;
+constexpr TagId kBodyGroup = 291, kTextGroup = 297;
 
 std::u16string Numbered(const std::u16string& base, long n) {
     std::string digits = std::to_string(n);
@@ -85,7 +84,7 @@ IKorbaRunHandler* KorbaRunManager::HandlerFor(TagId tagId) const {
 
 HRESULT KorbaRunManager::ResetNames(TagId tagId) {
     IKorbaRunHandler* h = HandlerFor(tagId);
-    return h ? h->ResetNames() : kE_NOTIMPL;
+    return h ? h->ResetNames() : E_NOTIMPL;
 }
 
 HRESULT KorbaRunManager::MakeUniqueName(TagId tagId, const std::u16string& proposed, const std::u16string& base,
@@ -93,7 +92,7 @@ HRESULT KorbaRunManager::MakeUniqueName(TagId tagId, const std::u16string& propo
     IKorbaRunHandler* h = HandlerFor(tagId);
     if (!h) {
         out = proposed;
-        return kE_NOTIMPL;
+        return E_NOTIMPL;
     }
     return h->MakeUniqueName(tagId, proposed, base, out);
 }
@@ -103,7 +102,7 @@ HRESULT KorbaRunManager::MakeUniqueId(TagId tagId, const std::u16string& propose
     IKorbaRunHandler* h = HandlerFor(tagId);
     if (!h) {
         out = proposed;
-        return kE_NOTIMPL;
+        return E_NOTIMPL;
     }
     return h->MakeUniqueId(tagId, proposed, base, out);
 }
@@ -113,14 +112,14 @@ HRESULT KorbaRunManager::MakeUniqueLabelFor(TagId tagId, const std::u16string& p
     IKorbaRunHandler* h = HandlerFor(tagId);
     if (!h) {
         out = proposed;
-        return kE_NOTIMPL;
+        return E_NOTIMPL;
     }
     return h->MakeUniqueLabelFor(tagId, proposed, base, out);
 }
 
 HRESULT KorbaRunManager::ClassifyObjectRun(Run* run) {
     IKorbaRunHandler* h = run ? HandlerFor(run->tagId) : nullptr;
-    return h ? h->ClassifyObjectRun(run) : kE_NOTIMPL;
+    return h ? h->ClassifyObjectRun(run) : E_NOTIMPL;
 }
 
 // ---------------------------------------------------------------- handlers
@@ -180,7 +179,7 @@ void KorbaInputTagHandler::FillNamesAndIds() {
 
 void KorbaInputTagHandler::FillLabels() {
     WalkDocument(document_, [this](Run* r) {
-        if (r->IsTag(kLabel))
+        if (r->IsTag(TagIds::LABEL))
             if (const char16_t* f = AttrValue(r, kFor)) labels_.Add(f);
         return 1;
     });
@@ -230,19 +229,19 @@ HRESULT KorbaInputTagHandler::MakeUniqueLabelFor(TagId, const std::u16string& pr
 HRESULT KorbaRepeatingElementHandler::MakeUniqueName(TagId, const std::u16string&, const std::u16string&,
                                                      std::u16string& out) {
     out.clear();
-    return kE_NOTIMPL;
+    return E_NOTIMPL;
 }
 
 HRESULT KorbaRepeatingElementHandler::MakeUniqueId(TagId, const std::u16string&, const std::u16string&,
                                                    std::u16string& out) {
     out.clear();
-    return kE_NOTIMPL;
+    return E_NOTIMPL;
 }
 
 HRESULT KorbaRepeatingElementHandler::MakeUniqueLabelFor(TagId, const std::u16string&, const std::u16string&,
                                                          std::u16string& out) {
     out.clear();
-    return kE_NOTIMPL;
+    return E_NOTIMPL;
 }
 
 HRESULT KorbaRepeatingElementHandler::ClassifyObjectRun(Run* run) {
@@ -254,7 +253,7 @@ HRESULT KorbaRepeatingElementHandler::ClassifyObjectRun(Run* run) {
         bool* block;
         bool (*isBlock)(uint64_t);
         int Visit(Run* r) {
-            if (r->IsTag(kForm)) {
+            if (r->IsTag(TagIds::FORM)) {
                 *form = true;
                 return 0;
             }
@@ -270,6 +269,6 @@ HRESULT KorbaRepeatingElementHandler::ClassifyObjectRun(Run* run) {
     RunRange inside;
     inside.Init(run, 1, run, kInnerEnd, 2);
     walker.Scan(inside);
-    static_cast<RunObject*>(run)->modelTagId = form ? kForm : block ? kBodyGroup : kTextGroup;
+    static_cast<RunObject*>(run)->modelTagId = form ? TagIds::FORM : block ? kBodyGroup : kTextGroup;
     return S_OK;
 }
