@@ -1,8 +1,14 @@
 #include "DocumentModel/ParserSource.h"
 
+#include "DocumentModel/DocEncoding.h"
+#include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/NeighbourServices.h"
 #include "TextUtil.h"
+#include "base/CodePage.h"
+#include "base/FileApi.h"
+#include "base/LastError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,6 +140,178 @@ char16_t ParserSource::ReadFrom(void* source) {
 ParserSourceFromFile::ParserSourceFromFile(int32_t, IParserTextFile* f) {
     file = f;
     startPosition = f ? f->GetPosition() : 0;
+}
+
+// ---------------------------------------------------------------- text files
+
+bool ParserTextFile::Open(const std::u16string& path, uint32_t* error) {
+    auto fail = [&]() {
+        if (error) *error = GetLastError();
+        return false;
+    };
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size) || size.QuadPart < 0 || size.QuadPart > INT32_MAX / 2) {
+        // A page larger than one parse buffer can hold is refused whole.
+        if (size.QuadPart > INT32_MAX / 2) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        uint32_t e = GetLastError();
+        CloseHandle(h);
+        SetLastError(e);
+        return fail();
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+        if (!ReadFile(h, bytes.data() + done, want, &got, nullptr)) {
+            uint32_t e = GetLastError();
+            CloseHandle(h);
+            SetLastError(e);
+            return fail();
+        }
+        if (got == 0) break;  // the file shrank while being read
+        done += got;
+    }
+    bytes.resize(done);
+    CloseHandle(h);
+    Attach(path, std::move(bytes));
+    return true;
+}
+
+void ParserTextFile::Attach(const std::u16string& name, std::vector<uint8_t> bytes) {
+    name_ = name;
+    bytes_ = std::move(bytes);
+    text_.clear();
+    decoded_ = byteOrderMark_ = declared_ = false;
+    codePage_ = -1;
+    textPosition_ = rawPosition_ = 0;
+}
+
+void ParserTextFile::Decode() {
+    if (decoded_) return;
+    decoded_ = true;
+    const uint8_t* b = bytes_.data();
+    size_t n = bytes_.size();
+    size_t skip = 0;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        codePage_ = 65001;
+        skip = 3;
+    } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        codePage_ = 1200;
+        skip = 2;
+    } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        codePage_ = 1201;
+        skip = 2;
+    }
+    byteOrderMark_ = skip > 0;
+    if (!byteOrderMark_) {
+        if (forcedCodePage_ >= 0) {
+            codePage_ = forcedCodePage_;
+        } else {
+            // The detection reads the raw bytes from the start; the text
+            // cursor is left where it is.
+            int64_t keep = rawPosition_;
+            rawPosition_ = 0;
+            DocEncodingParseContext context(nullptr);
+            bool declared = false;
+            int32_t cp = DetectFileEncoding(context, this, &declared);
+            rawPosition_ = keep;
+            declared_ = declared && cp > 0;
+            if (!declared_ && !context.detected)
+                cp = UseDefaultEncodingForUnmarkedFiles() ? GetNewDocumentCodePage() : GetSystemDefaultCodePage();
+            codePage_ = cp;
+        }
+    }
+    if (codePage_ == 1200 || codePage_ == 1201) {
+        bool big = codePage_ == 1201;
+        text_.resize((n - skip) / 2);
+        for (size_t i = 0; i < text_.size(); ++i) {
+            uint8_t lo = b[skip + 2 * i + (big ? 1 : 0)], hi = b[skip + 2 * i + (big ? 0 : 1)];
+            text_[i] = static_cast<char16_t>(lo | (hi << 8));
+        }
+        return;
+    }
+    std::string_view raw(reinterpret_cast<const char*>(b) + skip, n - skip);
+    if (raw.empty()) return;
+    if (codePage_ <= 0 || !IsValidCodePage(static_cast<UINT>(codePage_))) codePage_ = GetSystemDefaultCodePage();
+    text_ = codepage::ToWide(static_cast<UINT>(codePage_), raw);
+    if (text_.empty()) {
+        // A declared charset the converters cannot decode: the page is read
+        // in the system's encoding rather than lost.
+        codePage_ = GetSystemDefaultCodePage();
+        text_ = codepage::ToWide(static_cast<UINT>(codePage_), raw);
+    }
+}
+
+int32_t ParserTextFile::GetCodePage() {
+    Decode();
+    return codePage_;
+}
+
+bool ParserTextFile::HasByteOrderMark() {
+    Decode();
+    return byteOrderMark_;
+}
+
+bool ParserTextFile::EncodingDeclared() {
+    Decode();
+    return declared_;
+}
+
+bool ParserTextFile::Seek(int64_t position) {
+    if (position < 0) return false;
+    textPosition_ = rawPosition_ = position;
+    return true;
+}
+
+int64_t ParserTextFile::GetLengthInChars() {
+    Decode();
+    return static_cast<int64_t>(text_.size());
+}
+
+int64_t ParserTextFile::ReadChars(char16_t* buffer, int64_t count) {
+    Decode();
+    if (!buffer || count <= 0 || textPosition_ >= static_cast<int64_t>(text_.size())) return 0;
+    int64_t n = std::min<int64_t>(count, static_cast<int64_t>(text_.size()) - textPosition_);
+    std::memcpy(buffer, text_.data() + textPosition_, static_cast<size_t>(n) * sizeof(char16_t));
+    textPosition_ += n;
+    return n;
+}
+
+int64_t ParserTextFile::ReadRaw(uint8_t* buffer, int64_t count) {
+    if (!buffer || count <= 0 || rawPosition_ >= static_cast<int64_t>(bytes_.size())) return 0;
+    int64_t n = std::min<int64_t>(count, static_cast<int64_t>(bytes_.size()) - rawPosition_);
+    std::memcpy(buffer, bytes_.data() + rawPosition_, static_cast<size_t>(n));
+    rawPosition_ += n;
+    return n;
+}
+
+// ---------------------------------------------------------------- parsing a file
+
+int32_t ParseSource(HTMLParserContext& context, IParserTextFile* file, RunList* parent, int32_t flags,
+                    int32_t options) {
+    return ParseSourceImpl(context, file, parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options, 0);
+}
+
+int32_t ParseSourceImpl(HTMLParserContext& context, IParserTextFile* file, RunList* parent, TagId contentModel,
+                        int32_t flags, int32_t options, int32_t encodingFixed) {
+    if (!file || !parent) return ParseNoSource;
+    ParseFlagsFromDocType(flags, file->GetFileName());
+    // The file source reads the whole text once, in one buffer, from where
+    // the file stands; the parse then reads that buffer in place.
+    ParserSourceFromFile source(flags, file);
+    source.Fill();
+    const char16_t* text = source.available > 0 ? reinterpret_cast<const char16_t*>(source.bufferStart) : u"";
+    int64_t length = source.available / 2;
+    int32_t keep = context.encodingFixed;
+    context.encodingFixed = encodingFixed;
+    int32_t result = contentModel == TagIds::BODY ? context.ParseStringInBody(text, length, parent, flags, options)
+                                                  : context.ParseString(text, length, parent, flags, options);
+    context.encodingFixed = keep;
+    return result;
 }
 
 // ---------------------------------------------------------------- flags from a document type
