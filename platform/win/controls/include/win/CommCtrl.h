@@ -9,6 +9,7 @@
 
 #include "base/WinTypes.h"
 #include "win/Controls.h"
+#include "win/ImageList.h"
 
 inline constexpr char16_t TOOLTIPS_CLASS[] = u"tooltips_class32";
 
