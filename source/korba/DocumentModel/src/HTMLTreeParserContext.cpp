@@ -754,10 +754,13 @@ Run* HTMLParserContext::InsertInvalidMarkupRun(const std::u16string& text, int32
         for (AttrId id : {kOutline, static_cast<AttrId>(AttrIds::OUTLINEID)})
             if (const char16_t* v = source->GetAttr(id, nullptr, false)) RunAttrs::SetString(run->attrs, id, v);
     }
-    if (after && after->GetParent())
+    if (after && after->GetParent()) {
         Run::InsertAfterInContainer(after->GetParent(), run, after);
-    else
+    } else {
+        // Markup read after a held-back end tag goes after it.
+        if (!replaying_ && !deferralStack_.empty()) ReplayPending(nullptr);
         Run::AppendChild(CurrentParent(), run);
+    }
     if (logInvalidMarkup) Message(9311, text + u" (" + InvalidMarkupCodeText(code) + u") " + DisplayName(tagId));
     return run;
 }
@@ -957,16 +960,22 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
                     std::vector<Run*> wasOpen = open_;
                     RebuildStackFrom(body_);
                     for (Run* e = body_; e && e != parseParent_ && e != remembered; e = e->GetParent()) {
-                        if (std::find(wasOpen.begin(), wasOpen.end(), e) != wasOpen.end() ||
-                            Has(e, AttrIds::OMIT_END_TAG))
-                            continue;
-                        const char16_t* name = RunAuxAttrs::GetString(e->auxAttrs, AttrIds::ORIG_END_TAG_NAME, nullptr);
-                        std::u16string text = u"</" + (name ? std::u16string(name) : DisplayName(e->tagId)) +
-                                              RunAuxAttrs::GetString(e->auxAttrs, AttrIds::END_TAG_TRAILER, u"") +
-                                              (Has(e, kUnclosedEndTag) ? u"" : u">");
-                        InsertInvalidMarkupRun(text, 6, nullptr, e->tagId, nullptr);
-                        Mark(e, AttrIds::OMIT_END_TAG);
-                        Unmark(e, kUnclosedEndTag);
+                        if (std::find(wasOpen.begin(), wasOpen.end(), e) != wasOpen.end()) continue;
+                        if (!Has(e, AttrIds::OMIT_END_TAG)) {
+                            const char16_t* name =
+                                RunAuxAttrs::GetString(e->auxAttrs, AttrIds::ORIG_END_TAG_NAME, nullptr);
+                            std::u16string text = u"</" + (name ? std::u16string(name) : DisplayName(e->tagId)) +
+                                                  RunAuxAttrs::GetString(e->auxAttrs, AttrIds::END_TAG_TRAILER, u"") +
+                                                  (Has(e, kUnclosedEndTag) ? u"" : u">");
+                            InsertInvalidMarkupRun(text, 6, nullptr, e->tagId, nullptr);
+                            Mark(e, AttrIds::OMIT_END_TAG);
+                            Unmark(e, kUnclosedEndTag);
+                        }
+                        // What was read after the element (a head written
+                        // after body content, say) goes into the body too,
+                        // even when the element closed without an end tag:
+                        // left behind it, it would be written before the
+                        // content that follows it in the page.
                         while (Run* next = e->GetNextSibling()) {
                             next->Unlink();
                             Run::AppendChild(static_cast<RunList*>(body_), next);

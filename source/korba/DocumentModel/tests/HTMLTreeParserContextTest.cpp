@@ -222,6 +222,7 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
     struct Case {
         const char16_t* input;
         const char16_t* tree;
+        bool page = false;  // parsed as a whole page rather than body content
     } cases[] = {
         {u"a</div>b", u"a[0:</div>]b"},
         {u"<b>1<i>2</b>3</i>", u"<b>1[1:<i>]2</b>3[1:</i>]"},
@@ -233,12 +234,22 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<td><font><font></font>", u"<table*><tbody*><tr*><td>[5:<font>]<font></font></td~></tr~></tbody~></table~>"},
         // An implied body in the way of the root's end tag closes where it
         // stands; text after the root goes back into it.
-        {u"<html><ul></html>y", u"<html><body*>[1:<ul>][6:</html>]y</body~></html~>"},
+        {u"<html><ul></html>y", u"<html><body*>[1:<ul>][6:</html>]y</body~></html~>", true},
         // Text after the body's end tag goes back into the body, after that end tag.
-        {u"<html>x</body>\ny</html>", u"<html><body*>x[6:</body>]\ny</body~></html>"},
+        {u"<html>x</body>\ny</html>", u"<html><body*>x[6:</body>]\ny</body~></html>", true},
+        // A head (or a second root) written after body content stays where it
+        // was written when the body opens again for the content after it.
+        {u"x<head></head>y", u"<html*><body*>x<head></head>y</body~></html~>", true},
+        {u"x<head><title>t</title></head>\n<p>y",
+         u"<html*><body*>x<head><title>t</title></head>\n<p>y</p~></body~></html~>", true},
+        {u"x<html>y", u"<html*><body*>x<html><body*>y</body~></html~></body~></html~>", true},
+        {u"<html>x<head></head>y</html>", u"<html><body*>x<head></head>y</body~></html>", true},
+        {u"<p>x</p></body><head></head>y", u"<html*><body*><p>x</p>[6:</body>]<head></head>y</body~></html~>", true},
+        {u"<html>x</html><html>y</html>", u"<html><body*>x[6:</html>]<html>y</html></body~></html~>", true},
+        {u"<head></head>x<head></head>y", u"<html*><head></head><body*>x<head></head>y</body~></html~>", true},
     };
     for (const auto& c : cases) {
-        RunList* root = Parse(c.input, {0, 0, 0}, std::u16string(c.input).find(u"<html>") == std::u16string::npos);
+        RunList* root = Parse(c.input, {0, 0, 0}, !c.page);
         EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << Narrow(c.input);
         EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input));
     }
@@ -284,7 +295,9 @@ TEST_F(ParserTest, HeldBackEndTagsAndMovedBlocks) {
 TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
     const char16_t* parts[] = {u"<p>", u"</p>", u"<font>", u"</font>", u"<div>", u"</div>", u"<b>", u"</b>", u"<i>",
                                u"</i>", u" ", u"x", u"<!--c-->", u"<td>", u"</td>", u"<table>", u"</table>", u"<li>",
-                               u"</span>", u"<span>", u"<br>", u"&nbsp;", u"</a>", u"<a href=1>", u"<a name=n>"};
+                               u"</span>", u"<span>", u"<br>", u"&nbsp;", u"</a>", u"<a href=1>", u"<a name=n>",
+                               // Document structure: every other page is parsed as a whole page.
+                               u"<html>", u"</html>", u"<head>", u"</head>", u"<body>", u"</body>", u"<title>"};
     uint32_t seed = 12345;
     int failures = 0;
     for (int n = 0; n < 20000 && failures < 5; ++n) {
@@ -294,7 +307,7 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
             in += parts[(seed >> 16) % std::size(parts)];
         }
         for (int fix = 0; fix < 2; ++fix) {
-            RunList* root = Parse(in, {fix, 0, 0});
+            RunList* root = Parse(in, {fix, 0, 0}, n % 2 == 0);
             std::u16string out = Generate(root);
             if (fix == 0 && out != in) {
                 ++failures;
