@@ -7,6 +7,7 @@
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/Lexer.h"
 #include "DocumentModel/NeighbourServices.h"
+#include "DocumentModel/TagLibraryServices.h"
 #include "TextUtil.h"
 
 #include <cstdarg>
@@ -137,19 +138,84 @@ std::u16string DecodeBasicReferences(const std::u16string& s) {
     return out;
 }
 
+// The keyword of a comment marker: after the leading dashes and white space,
+// an optional '#' and the letters and digits that follow.
+std::u16string MarkerKeyword(const std::u16string& text, size_t* start = nullptr, size_t* end = nullptr) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u'-' || IsSpace(text[i]))) ++i;
+    size_t keyStart = i;
+    if (i < text.size() && text[i] == u'#') ++i;
+    while (i < text.size() && ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z') ||
+                               (text[i] >= u'0' && text[i] <= u'9')))
+        ++i;
+    if (start) *start = keyStart;
+    if (end) *end = i;
+    return text.substr(keyStart, i - keyStart);
+}
+
+// A DOCTYPE becomes the document type's declaration profile. One that
+// declares HTML also takes back a declaration kind that is not one of the
+// HTML kinds (2 to 6).
+void ApplyDoctype(const DocTypeSpec* docType, const std::u16string& text) {
+    const DocumentModelServices& hooks = DocumentModelHooks();
+    if (!docType || !hooks.declarationProfileForDoctype) return;
+    std::u16string name;
+    std::vector<std::u16string> names;
+    DocumentTypeDeclarationProfile* profile = hooks.declarationProfileForDoctype(text, &name, &names);
+    if (!profile) return;
+    bool html = EqualNoCase(name, u"html");
+    for (const std::u16string& n : names) html = html || EqualNoCase(n, u"html");
+    int32_t kind = docType->DeclarationKind();
+    if (html && (kind < 2 || kind > 6) && hooks.setDeclarationKind) hooks.setDeclarationKind(docType, 0);
+    if (hooks.setDeclarationProfile) hooks.setDeclarationProfile(docType, profile);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Messages.
 
+namespace {
+// A localised text when the resources have one, else ours.
+std::u16string Localised(uint32_t id, const char16_t* fallback) {
+    if (auto load = DocumentModelHooks().loadString) {
+        std::u16string text = load(id);
+        if (!text.empty()) return text;
+    }
+    return fallback;
+}
+// The two labels of a log line, loaded again only when the resources change.
+struct LogLabels {
+    std::u16string (*source)(uint32_t) = nullptr;
+    bool loaded = false;
+    std::u16string line, column;
+};
+const LogLabels& Labels() {
+    static LogLabels labels;
+    auto load = DocumentModelHooks().loadString;
+    if (!labels.loaded || labels.source != load) {
+        labels.source = load;
+        labels.loaded = true;
+        labels.line = Localised(9303, u"Line ");
+        labels.column = Localised(9301, u"Col ");
+    }
+    return labels;
+}
+const std::u16string& LineLabel() { return Labels().line; }
+const std::u16string& ColumnLabel() { return Labels().column; }
+} // namespace
+
 void HTMLParserContext::Message(int32_t id, const std::u16string& text) {
     messages_.push_back({id, text, line_});
     int64_t column = textPos_ - lineStart_;
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "Line %4d Col %3lld : ", line_, static_cast<long long>(column));
-    std::u16string body = MessageText(id);
+    char number[32];
+    std::snprintf(number, sizeof number, "%4d ", line_);
+    std::u16string line = LineLabel() + Widen(number);
+    std::snprintf(number, sizeof number, "%3lld : ", static_cast<long long>(column));
+    line += ColumnLabel() + Widen(number);
+    std::u16string body = id ? Localised(static_cast<uint32_t>(id), MessageText(id)) : std::u16string();
     if (!text.empty()) body += (body.empty() ? u"" : u": ") + text;
-    std::u16string line = Widen(prefix) + body + u"\r\n";
+    line += body + u"\r\n";
     if (log_.capacity() < log_.size() + line.size()) {
         // Whole blocks: small logs by 4096, then doubling, then by a megabyte.
         size_t cap = log_.capacity();
@@ -182,8 +248,8 @@ bool HTMLParserContext::GetNextLogEntry(size_t& offset, int32_t* line, int32_t* 
         }
         return any ? v : -1;
     };
-    if (line) *line = number(u"Line ");
-    if (column) *column = number(u"Col ");
+    if (line) *line = number(LineLabel().c_str());
+    if (column) *column = number(ColumnLabel().c_str());
     if (text) {
         size_t colon = entry.find(u" : ");
         *text = colon == std::u16string::npos ? entry : entry.substr(colon + 3);
@@ -372,14 +438,8 @@ bool HTMLParserContext::EndMarkerElement(const std::u16string& rest, const char1
 }
 
 bool HTMLParserContext::HandleCommentMarker(const std::u16string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == u'-' || IsSpace(text[i]))) ++i;
-    size_t keyStart = i;
-    if (i < text.size() && text[i] == u'#') ++i;
-    while (i < text.size() && ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z') ||
-                               (text[i] >= u'0' && text[i] <= u'9')))
-        ++i;
-    std::u16string keyword = text.substr(keyStart, i - keyStart);
+    size_t keyStart = 0, i = 0;
+    std::u16string keyword = MarkerKeyword(text, &keyStart, &i);
     if (keyword.empty()) return false;
     std::u16string markerName = u"!" + text.substr(0, i);
     std::u16string rest = text.substr(i);
@@ -434,7 +494,12 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
             }
         }
     }
-    if (StartsNoCase(t, u"DOCTYPE")) doctypeSeen_ = 1;
+    if (StartsNoCase(t, u"DOCTYPE")) {
+        std::u16string lower;
+        for (char16_t c : t) lower.push_back(Lower(c));
+        if (fixInvalidNesting || lower.find(u"html") != std::u16string::npos) ApplyDoctype(docType_, t);
+        doctypeSeen_ = 1;
+    }
     if (kind == DirectiveKindProcessingInstruction && StartsNoCase(t, u"xml") && (t.size() == 3 || IsSpace(t[3])) &&
         !body_ && !CurrentParent()->GetParent())
         flags_ |= ParseFlagXml;
@@ -443,18 +508,15 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
     if (kind == DirectiveKindDeclaration && !unterminated && StartsNoCase(t, u"--") && HandleCommentMarker(t)) return true;
 
     if (kind == DirectiveKindDeclaration) {
-        std::u16string inner = Trim(t);
-        while (!inner.empty() && inner.front() == u'-') inner.erase(inner.begin());
-        while (!inner.empty() && inner.back() == u'-') inner.pop_back();
-        inner = Trim(inner);
+        std::u16string keyword = MarkerKeyword(t);
         RunList* parent = CurrentParent();
-        if (EqualNoCase(inner, u"QZLayoutEmptyCell") && parent &&
+        if (EqualNoCase(keyword, u"QZLayoutEmptyCell") && parent &&
             (parent->tagId == TagIds::TD || parent->tagId == TagIds::TH) && parent->kind == RunKindTag) {
             RunAuxAttrs::SetString(parent->auxAttrs, kLayoutCell, u"1");
             RunAuxAttrs::Remove(parent->auxAttrs, kParaCollapsible);
             return true;
         }
-        if ((EqualNoCase(inner, u"QZLayoutDefaultTable") || EqualNoCase(inner, u"QZLayoutTable")) && parent &&
+        if ((EqualNoCase(keyword, u"QZLayoutDefaultTable") || EqualNoCase(keyword, u"QZLayoutTable")) && parent &&
             parent->tagId == TagIds::TABLE && parent->kind == RunKindTag)
             RunAuxAttrs::SetString(parent->auxAttrs, kLayoutTable, u"1");
     }
@@ -482,7 +544,10 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
         } else if (StartsNoCase(t, u"[endif]")) {
             mark = kIeccEnd;
         }
-        if (mark) RunAuxAttrs::SetString(run->auxAttrs, mark, u"1");
+        if (mark) {
+            RunAuxAttrs::SetString(run->auxAttrs, mark, u"1");
+            if (auto note = DocumentModelHooks().noteConditionalComments; note && document_) note(document_);
+        }
     }
     return true;
 }

@@ -16,6 +16,8 @@ class RunEventTarget;
 class ToggleGroup;
 class IKorbaDoc;
 class HTMLEntityEncoder;
+class DocTypeSpec;
+class DocumentTypeDeclarationProfile;
 
 struct DocumentModelServices {
     // Tag-alias map of the current server model.
@@ -104,6 +106,16 @@ struct DocumentModelServices {
     bool (*attrsUpperCase)() = nullptr;
     // The "Allow Blocks with no Vertical Space" preference.
     bool (*allowBlocksWithNoVerticalSpace)() = nullptr;
+    // DOCTYPE declarations: the declaration profile that matches the text of
+    // a DOCTYPE (a known one, or one built from the text), with its name and
+    // name list; null when none results.
+    DocumentTypeDeclarationProfile* (*declarationProfileForDoctype)(const std::u16string& text, std::u16string* name,
+                                                                    std::vector<std::u16string>* names) = nullptr;
+    // A document type's declaration kind and declaration profile.
+    void (*setDeclarationKind)(const DocTypeSpec* docType, int32_t kind) = nullptr;
+    void (*setDeclarationProfile)(const DocTypeSpec* docType, DocumentTypeDeclarationProfile* profile) = nullptr;
+    // Tells a document that it holds conditional comments.
+    void (*noteConditionalComments)(IKorbaDoc* document) = nullptr;
 };
 
 DocumentModelServices& DocumentModelHooks();

@@ -1,0 +1,197 @@
+#include "DocumentModel/HTMLTreeParserContext.h"
+
+#include "DocumentModel/HTMLOutput.h"
+#include "DocumentModel/NeighbourServices.h"
+#include "TreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Encoder : HTMLEntityEncoder {
+    const char16_t* EntityNameFor(char16_t c) const override {
+        return c == u'<' ? u"lt" : c == u'>' ? u"gt" : c == u'&' ? u"amp" : c == 0xA0 ? u"nbsp" : nullptr;
+    }
+    bool IsKnownEntityName(const std::u16string& n) const override { return n == u"amp" || n == u"lt"; }
+    int32_t CodePage() const override { return 65001; }
+};
+
+struct Doc : DocTypeSpec {
+    int32_t kind = 0;
+    bool IsXhtmlDocument() const override { return false; }
+    int32_t DeclarationKind() const override { return kind; }
+};
+
+// What the document's side of the hooks was asked.
+struct DocumentSide {
+    std::u16string looked;               // the DOCTYPE text looked up
+    std::u16string name;                 // the profile's name and name list
+    std::vector<std::u16string> names;
+    bool found = true;
+    std::vector<int32_t> kindsSet;
+    int profilesSet = 0;
+    int conditionalNotes = 0;
+    IKorbaDoc* noted = nullptr;
+};
+DocumentSide* side = nullptr;
+int profileObject;  // stands for a declaration profile: only its address is passed on
+
+struct DirectivesTest : ::testing::Test {
+    using Run = ::Run;
+    KPESourceFormat prefs;
+    KorbaSourceFormat profile{&prefs};
+    Encoder encoder;
+    PermissiveTagRules rules;
+    Doc doc;
+    testtree::Forest forest;
+    DocumentSide record;
+    DocumentModelServices saved = DocumentModelHooks();
+    int documentObject = 0;
+    IKorbaDoc* document = reinterpret_cast<IKorbaDoc*>(&documentObject);
+
+    DirectivesTest() {
+        side = &record;
+        profile.SetLineBreakOverride(10);
+        auto& hooks = DocumentModelHooks();
+        hooks.declarationProfileForDoctype = [](const std::u16string& text, std::u16string* name,
+                                                std::vector<std::u16string>* names) {
+            side->looked = text;
+            *name = side->name;
+            *names = side->names;
+            return side->found ? reinterpret_cast<DocumentTypeDeclarationProfile*>(&profileObject) : nullptr;
+        };
+        hooks.setDeclarationKind = [](const DocTypeSpec*, int32_t kind) { side->kindsSet.push_back(kind); };
+        hooks.setDeclarationProfile = [](const DocTypeSpec*, DocumentTypeDeclarationProfile* p) {
+            EXPECT_EQ(p, reinterpret_cast<DocumentTypeDeclarationProfile*>(&profileObject));
+            ++side->profilesSet;
+        };
+        hooks.noteConditionalComments = [](IKorbaDoc* d) {
+            ++side->conditionalNotes;
+            side->noted = d;
+        };
+    }
+    ~DirectivesTest() override {
+        DocumentModelHooks() = saved;
+        side = nullptr;
+    }
+    RunList* Parse(const std::u16string& page, int fix, HTMLParserContext** keep = nullptr) {
+        RunList* root = forest.factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        forest.trees.push_back(root);
+        HTMLParserContext context(&profile, &rules, &encoder, &forest.factory, &doc, document);
+        context.fixInvalidNesting = fix;
+        context.throwAwayExtraEndTags = 0;
+        EXPECT_EQ(context.ParseString(page.c_str(), -1, root, 0, 0), 0);
+        return root;
+    }
+    std::u16string Generate(Run* root) {
+        HTMLOutput out(&profile, &rules, &encoder, &doc, {});
+        KorbaStringStream stream;
+        EXPECT_TRUE(out.OutputRange(testtree::Forest::Inside(root), &stream, 0));
+        return stream.text;
+    }
+};
+
+} // namespace
+
+TEST_F(DirectivesTest, DoctypeSetsTheDeclarationProfile) {
+    struct Case {
+        const char16_t* page;
+        int fix;
+        int32_t kind;             // the document type's declaration kind before
+        const char16_t* name;     // the matching profile's name
+        bool found;
+        bool lookedUp;
+        std::vector<int32_t> kindsSet;
+        int profilesSet;
+    } cases[] = {
+        // A profile that declares HTML takes back a kind outside the HTML kinds.
+        {u"<!DOCTYPE html>\n<p>x</p>", 1, 1, u"html", true, true, {0}, 1},
+        {u"<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", 1, 3, u"HTML", true, true, {}, 1},
+        {u"<!DOCTYPE html>", 1, 7, u"html", true, true, {0}, 1},
+        // Anything else keeps its kind.
+        {u"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\">", 1, 1, u"svg", true, true, {}, 1},
+        // Without repair, only a DOCTYPE that mentions html is taken.
+        {u"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\">", 0, 1, u"svg", true, false, {}, 0},
+        {u"<!DOCTYPE html>", 0, 1, u"html", true, true, {0}, 1},
+        // No profile results: the document type stays as it is.
+        {u"<!DOCTYPE html>", 1, 1, u"html", false, true, {}, 0},
+        // Not a DOCTYPE.
+        {u"<!-- DOCTYPE html -->", 1, 1, u"html", true, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        record = DocumentSide{};
+        record.name = c.name;
+        record.found = c.found;
+        doc.kind = c.kind;
+        RunList* root = Parse(c.page, c.fix);
+        std::string what = testtree::Narrow(c.page) + " fix=" + std::to_string(c.fix);
+        EXPECT_EQ(!record.looked.empty(), c.lookedUp) << what;
+        EXPECT_EQ(record.kindsSet, c.kindsSet) << what;
+        EXPECT_EQ(record.profilesSet, c.profilesSet) << what;
+        // Whatever the document type made of it, the declaration stays in the page.
+        EXPECT_EQ(root->GetFirstChild()->kind, RunKindDirective) << what;
+        EXPECT_EQ(testtree::Narrow(Generate(root)), testtree::Narrow(c.page)) << what;
+    }
+    // A profile is also HTML when its name list holds html.
+    record = DocumentSide{};
+    record.name = u"xhtml1";
+    record.names = {u"XHTML", u"Html"};
+    doc.kind = -1;
+    Parse(u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">", 1);
+    EXPECT_EQ(record.looked, u"DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\"");
+    EXPECT_EQ(record.kindsSet, std::vector<int32_t>{0});
+}
+
+TEST_F(DirectivesTest, ConditionalCommentsAreReportedToTheDocument) {
+    Parse(u"<p>plain<!-- note --></p>", 1);
+    EXPECT_EQ(record.conditionalNotes, 0);
+    RunList* root = Parse(u"<!--[if IE]><p>x</p><![endif]--><!--[if lt IE 9]><b>y</b><![endif]-->", 1);
+    EXPECT_GE(record.conditionalNotes, 1);
+    EXPECT_EQ(record.noted, document);
+    EXPECT_EQ(testtree::Narrow(Generate(root)), "<!--[if IE]><p>x</p><![endif]--><!--[if lt IE 9]><b>y</b><![endif]-->");
+}
+
+TEST_F(DirectivesTest, LayoutCommentsAreKnownByTheirKeyword) {
+    RunList* root = Parse(u"<table><!-- QZLayoutTable width=3 --><tr><td><!--QZLayoutEmptyCell--></td></tr></table>", 1);
+    Run* table = root->GetFirstChild();
+    ASSERT_EQ(table->tagId, TagIds::TABLE);
+    EXPECT_TRUE(RunAuxAttrs::Has(table->auxAttrs, 390));  // {LAYOUT_TABLE}
+    // The table's comment stays in the page; the cell's is consumed by the cell.
+    EXPECT_EQ(table->GetFirstChild()->kind, RunKindDirective);
+    Run* td = table->GetFirstChild()->GetNextSibling()->GetFirstChild();
+    ASSERT_EQ(td->tagId, TagIds::TD);
+    EXPECT_TRUE(RunAuxAttrs::Has(td->auxAttrs, 412));  // {LAYOUT-CELL}
+    EXPECT_EQ(td->GetFirstChild(), nullptr);
+    // Outside a cell the same comment is an ordinary comment.
+    RunList* loose = Parse(u"<p><!--QZLayoutEmptyCell--></p>", 1);
+    EXPECT_EQ(loose->GetFirstChild()->GetFirstChild()->kind, RunKindDirective);
+}
+
+TEST_F(DirectivesTest, MessageLogUsesTheLocalisedLabels) {
+    DocumentModelHooks().loadString = [](uint32_t id) -> std::u16string {
+        switch (id) {
+        case 9303: return u"Zeile ";
+        case 9301: return u"Spalte ";
+        case 9319: return u"Direktive nicht beendet";
+        default: return u"";
+        }
+    };
+    RunList* root = forest.factory.CreateList(RunKindList, 0, nullptr, nullptr);
+    forest.trees.push_back(root);
+    HTMLParserContext context(&profile, &rules, &encoder, &forest.factory, &doc);
+    context.warnWhenRewriting = 1;
+    std::u16string page = u"a\nb <!-- open";
+    context.ParseString(page.c_str(), -1, root, 0, 0);
+    ASSERT_EQ(context.GetMessageCount(), 1);
+    std::string log = testtree::Narrow(context.GetMessageLog());
+    EXPECT_EQ(log.rfind("Zeile    2 Spalte ", 0), 0u) << log;
+    EXPECT_NE(log.find(" : Direktive nicht beendet\r\n"), std::string::npos) << log;
+    size_t offset = 0;
+    int32_t line = 0, column = -1;
+    std::u16string text;
+    ASSERT_TRUE(context.GetNextLogEntry(offset, &line, &column, &text));
+    EXPECT_EQ(line, 2);
+    EXPECT_GT(column, 0);
+    EXPECT_EQ(text, u"Direktive nicht beendet");
+    EXPECT_FALSE(context.GetNextLogEntry(offset, &line, &column, &text));
+}
