@@ -225,9 +225,63 @@ void HTMLParserContext::Message(int32_t id, const std::u16string& text) {
     log_ += line;
 }
 
+namespace {
+// printf-style formatting of a log message: %s and %ls take UTF-16 text,
+// %d %i %u %x (with an optional l or ll) numbers, %c one character.
+std::u16string FormatMessage(const char16_t* format, va_list args) {
+    std::u16string out;
+    for (const char16_t* p = format; p && *p; ++p) {
+        if (*p != u'%') {
+            out.push_back(*p);
+            continue;
+        }
+        ++p;
+        if (*p == u'%') {
+            out.push_back(u'%');
+            continue;
+        }
+        int longs = 0;
+        while (*p == u'l') ++longs, ++p;
+        char number[32];
+        switch (*p) {
+        case u's': {
+            const char16_t* text = va_arg(args, const char16_t*);
+            out += text ? text : u"(null)";
+            break;
+        }
+        case u'c': out.push_back(static_cast<char16_t>(va_arg(args, int))); break;
+        case u'd':
+        case u'i': {
+            long long v = longs >= 2 ? va_arg(args, long long) : longs ? va_arg(args, long) : va_arg(args, int);
+            std::snprintf(number, sizeof number, "%lld", v);
+            out += Widen(number);
+            break;
+        }
+        case u'u':
+        case u'x': {
+            unsigned long long v = longs >= 2 ? va_arg(args, unsigned long long)
+                                   : longs    ? va_arg(args, unsigned long)
+                                              : va_arg(args, unsigned);
+            std::snprintf(number, sizeof number, *p == u'u' ? "%llu" : "%llx", v);
+            out += Widen(number);
+            break;
+        }
+        case 0: return out;
+        default: out.push_back(*p); break;
+        }
+    }
+    return out;
+}
+} // namespace
+
 void HTMLParserContext::LogMessage(const char16_t* sourceName, const char16_t* format, ...) {
-    // The lexer's own messages carry no arguments the log needs.
-    Message(0, format ? format : u"");
+    // The source name says where the message came from; the log does not show it.
+    (void)sourceName;
+    va_list args;
+    va_start(args, format);
+    std::u16string text = FormatMessage(format, args);
+    va_end(args);
+    Message(0, text);
 }
 
 bool HTMLParserContext::GetNextLogEntry(size_t& offset, int32_t* line, int32_t* column, std::u16string* text) const {

@@ -195,3 +195,17 @@ TEST_F(DirectivesTest, MessageLogUsesTheLocalisedLabels) {
     EXPECT_EQ(text, u"Direktive nicht beendet");
     EXPECT_FALSE(context.GetNextLogEntry(offset, &line, &column, &text));
 }
+
+TEST_F(DirectivesTest, LoggedMessagesAreFormattedWithTheirArguments) {
+    HTMLParserContext context(&profile, &rules, &encoder, &forest.factory, &doc);
+    context.LogMessage(u"Test", u"%s at %d of %ld: %c%% %x", u"tag", 3, 40L, u'!', 255u);
+    context.LogMessage(u"Test", u"%ls missing", static_cast<const char16_t*>(nullptr));
+    ASSERT_EQ(context.GetMessageCount(), 2);
+    size_t offset = 0;
+    int32_t line = 0, column = 0;
+    std::u16string text;
+    ASSERT_TRUE(context.GetNextLogEntry(offset, &line, &column, &text));
+    EXPECT_EQ(testtree::Narrow(text), "tag at 3 of 40: !% ff");
+    ASSERT_TRUE(context.GetNextLogEntry(offset, &line, &column, &text));
+    EXPECT_EQ(testtree::Narrow(text), "(null) missing");
+}
