@@ -11,12 +11,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <utility>
+#include <vector>
 
 namespace win::core::host {
 
@@ -92,6 +94,12 @@ int VkFromButton(Qt::MouseButton b)
 class HostWidget;
 HostWidget* WidgetOf(Window* w);
 
+// Host widgets whose window went away while Qt was delivering an event to a host widget. Qt may
+// still hold them (activation walks a list of widgets it made before calling us), so they are
+// hidden at once and deleted by the next pump that runs outside every host event.
+int g_eventDepth = 0;
+std::vector<QPointer<QWidget>> g_retired;
+
 class HostWidget : public QWidget {
 public:
     HostWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_hwnd(hwnd)
@@ -130,6 +138,14 @@ protected:
     }
 
     bool event(QEvent* e) override
+    {
+        ++g_eventDepth;
+        bool r = Dispatch(e);
+        --g_eventDepth;
+        return r;
+    }
+
+    bool Dispatch(QEvent* e)
     {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
@@ -210,9 +226,8 @@ private:
         return POINT{o.x + local.x(), o.y + local.y()};
     }
 
-    HWND m_hwnd;
-
 public:
+    HWND m_hwnd;
     bool m_shownInactive = false; // shown while another window was the active one
 };
 
@@ -229,6 +244,7 @@ void DetachForeign(Window* w)
 void ForgetHosts(Window* w)
 {
     DetachForeign(w); // embedded widgets belong to whoever embedded them
+    if (HostWidget* widget = WidgetOf(w)) widget->m_hwnd = nullptr; // a handle may come back for another window
     w->host = nullptr;
     for (Window* c : w->children) ForgetHosts(c);
 }
@@ -287,6 +303,11 @@ void Destroy(Window* w)
     if (!widget) return;
     ForgetHosts(w); // child widgets go with their parent widget
     widget->hide();
+    if (g_eventDepth > 0) {
+        widget->setParent(nullptr);
+        g_retired.emplace_back(widget);
+        return;
+    }
     delete widget;
 }
 
@@ -380,6 +401,11 @@ void Pump()
 {
     if (!Available()) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (g_eventDepth == 0 && !g_retired.empty()) {
+        auto retired = std::move(g_retired);
+        g_retired.clear();
+        for (auto& widget : retired) delete widget.data();
+    }
 }
 
 } // namespace win::core::host

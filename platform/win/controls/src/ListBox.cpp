@@ -25,7 +25,15 @@ struct ListModel {
     UINT itemHeight = 0;
     HFONT font = nullptr;
     bool focus = false;
+    int anchor = -1;        // list boxes with extended selection: where a Shift range starts
+    int hExtent = 0;        // LB_SETHORIZONTALEXTENT
     HWND dropList = nullptr; // combo boxes: the list window, made on first opening
+    int dropTop = 0;         // combo boxes: the first row the open list shows
+    UINT fieldHeight = 0;    // combo boxes: the selection field's height, 0 for the font's
+    int requestedHeight = 0; // combo boxes: the height asked for, field and list together
+    int droppedWidth = 0;
+    int minVisible = 0;
+    bool extendedUI = false;
 };
 
 bool HasStrings(DWORD style, bool combo)
@@ -225,6 +233,64 @@ int ItemFromPoint(HWND h, ListModel* m, POINT pt)
     return -1;
 }
 
+int FixedHeight(HWND h, ListModel* m) { return static_cast<int>(std::max<UINT>(1, m->itemHeight ? m->itemHeight : FontHeight(h, m->font))); }
+
+// Rows that fit from the top index down.
+int PageRows(HWND h, ListModel* m)
+{
+    RECT rc;
+    GetClientRect(h, &rc);
+    if (!Variable(Style(h), false)) return std::max(1, static_cast<int>(rc.bottom) / FixedHeight(h, m));
+    int y = 0, n = 0;
+    for (int i = m->top; i < static_cast<int>(m->items.size()); ++i) {
+        y += static_cast<int>(m->items[static_cast<size_t>(i)].height);
+        if (y > rc.bottom) break;
+        ++n;
+    }
+    return std::max(1, n);
+}
+
+void UpdateScroll(HWND h, ListModel* m)
+{
+    if (!(Style(h) & WS_VSCROLL)) return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = std::max(0, static_cast<int>(m->items.size()) - 1);
+    si.nPage = static_cast<UINT>(PageRows(h, m));
+    si.nPos = m->top;
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
+void ScrollTo(HWND h, ListModel* m, int top)
+{
+    int count = static_cast<int>(m->items.size());
+    top = std::clamp(top, 0, std::max(0, count - PageRows(h, m)));
+    if (top == m->top) return;
+    m->top = top;
+    UpdateScroll(h, m);
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+void EnsureVisible(HWND h, ListModel* m, int i)
+{
+    if (i < 0) return;
+    if (i < m->top) {
+        ScrollTo(h, m, i);
+        return;
+    }
+    int top = m->top;
+    while (top < i) {
+        int saved = m->top;
+        m->top = top;
+        bool fits = i < top + PageRows(h, m);
+        m->top = saved;
+        if (fits) break;
+        ++top;
+    }
+    ScrollTo(h, m, top);
+}
+
 void Select(HWND h, ListModel* m, int index, bool notify)
 {
     if (MultiSel(h)) {
@@ -275,8 +341,23 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     ListModel* m = g_lists.Get(h);
     bool handled = false;
     LRESULT r = ListMessage(h, m, msg, wp, lp, false, handled);
-    if (handled) return r;
+    if (handled) {
+        if (msg == LB_ADDSTRING || msg == LB_INSERTSTRING || msg == LB_DELETESTRING || msg == LB_RESETCONTENT ||
+            msg == LB_SETITEMHEIGHT) {
+            if (msg == LB_RESETCONTENT) m->anchor = -1;
+            else if (msg == LB_DELETESTRING && m->anchor >= static_cast<int>(m->items.size())) m->anchor = -1;
+            UpdateScroll(h, m);
+        }
+        return r;
+    }
     int count = static_cast<int>(m->items.size());
+    // Extended selection: the items from the anchor to 'to' become the selection.
+    auto selectRange = [&](int from, int to, bool clearOthers) {
+        if (clearOthers)
+            for (auto& o : m->items) o.selected = false;
+        if (from < 0) from = to;
+        for (int i = std::min(from, to); i <= std::max(from, to); ++i) m->items[static_cast<size_t>(i)].selected = true;
+    };
     switch (msg) {
     case WM_CREATE:
         if (OwnerDraw(Style(h), false) && !Variable(Style(h), false)) m->itemHeight = Measure(h, m, 0, ODT_LISTBOX);
@@ -308,7 +389,70 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT:
         PaintList(h, m);
         return 0;
+    case WM_SIZE:
+        UpdateScroll(h, m);
+        break;
+    case WM_VSCROLL: {
+        int page = PageRows(h, m);
+        int top = m->top;
+        switch (LOWORD(wp)) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = count; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = static_cast<short>(HIWORD(wp)); break;
+        default: break;
+        }
+        ScrollTo(h, m, top);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        ScrollTo(h, m, m->top - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 3);
+        return 0;
+    case LB_SELITEMRANGE:
+    case LB_SELITEMRANGEEX: {
+        if (!MultiSel(h)) return LB_ERR;
+        int first, last;
+        bool on = true;
+        if (msg == LB_SELITEMRANGE) {
+            first = LOWORD(static_cast<uintptr_t>(lp));
+            last = HIWORD(static_cast<uintptr_t>(lp));
+            on = wp != 0;
+        } else {
+            // A range given backwards deselects.
+            first = static_cast<int>(wp);
+            last = static_cast<int>(lp);
+            if (last < first) {
+                std::swap(first, last);
+                on = false;
+            }
+        }
+        if (count == 0) return LB_OKAY;
+        first = std::max(first, 0);
+        last = std::min(last, count - 1);
+        for (int i = first; i <= last; ++i) m->items[static_cast<size_t>(i)].selected = on;
+        InvalidateRect(h, nullptr, TRUE);
+        return LB_OKAY;
+    }
+    case LB_SETANCHORINDEX:
+        if (static_cast<int>(wp) < -1 || static_cast<int>(wp) >= count) return LB_ERR;
+        m->anchor = static_cast<int>(wp);
+        return LB_OKAY;
+    case LB_GETANCHORINDEX:
+        return m->anchor;
+    case LB_SETHORIZONTALEXTENT:
+        m->hExtent = static_cast<int>(wp);
+        return 0;
+    case LB_GETHORIZONTALEXTENT:
+        return m->hExtent;
+    case LB_INITSTORAGE:
+        m->items.reserve(m->items.size() + wp);
+        return static_cast<LRESULT>(m->items.capacity());
     case LB_GETCURSEL:
+        if (MultiSel(h)) return m->cur >= 0 && m->items[static_cast<size_t>(m->cur)].selected ? m->cur : LB_ERR;
         return m->cur;
     case LB_SETCURSEL:
         if (MultiSel(h)) return LB_ERR;
@@ -317,12 +461,14 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             return LB_ERR;
         }
         Select(h, m, static_cast<int>(wp), false);
+        EnsureVisible(h, m, static_cast<int>(wp));
         return static_cast<int>(wp) == -1 ? LB_ERR : static_cast<LRESULT>(static_cast<int>(wp));
     case LB_SELECTSTRING: {
         LRESULT i = SendMessage(h, LB_FINDSTRING, wp, lp);
         if (i == LB_ERR) return LB_ERR;
         if (MultiSel(h)) m->items[static_cast<size_t>(i)].selected = true;
         Select(h, m, static_cast<int>(i), false);
+        EnsureVisible(h, m, static_cast<int>(i));
         return i;
     }
     case LB_SETSEL: {
@@ -334,6 +480,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (i < 0 || i >= count) return LB_ERR;
             m->items[static_cast<size_t>(i)].selected = wp != 0;
             m->cur = i;
+            m->anchor = i;
         }
         InvalidateRect(h, nullptr, TRUE);
         return 0;
@@ -357,8 +504,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return m->top;
     case LB_SETTOPINDEX:
         if (static_cast<int>(wp) < 0 || (count && static_cast<int>(wp) >= count)) return LB_ERR;
-        m->top = static_cast<int>(wp);
-        InvalidateRect(h, nullptr, TRUE);
+        // As far down as asked, while the last page stays full.
+        ScrollTo(h, m, static_cast<int>(wp));
         return 0;
     case LB_GETCARETINDEX:
         return m->cur;
@@ -388,11 +535,15 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         if (MultiSel(h)) {
             auto& it = m->items[static_cast<size_t>(i)];
-            if ((Style(h) & LBS_MULTIPLESEL) || (wp & MK_CONTROL)) {
+            if (!(Style(h) & LBS_MULTIPLESEL) && (wp & MK_SHIFT)) {
+                selectRange(m->anchor, i, !(wp & MK_CONTROL));
+            } else if ((Style(h) & LBS_MULTIPLESEL) || (wp & MK_CONTROL)) {
                 it.selected = !it.selected;
+                m->anchor = i;
             } else {
                 for (auto& o : m->items) o.selected = false;
                 it.selected = true;
+                m->anchor = i;
             }
             Select(h, m, i, true);
         } else if (i != m->cur) {
@@ -434,11 +585,15 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         if (count == 0 || target == m->cur) return 0;
         if (MultiSel(h) && !(Style(h) & LBS_MULTIPLESEL)) {
-            for (auto& o : m->items) o.selected = false;
-            m->items[static_cast<size_t>(target)].selected = true;
+            if (GetKeyState(VK_SHIFT) < 0) {
+                selectRange(m->anchor, target, true);
+            } else {
+                for (auto& o : m->items) o.selected = false;
+                m->items[static_cast<size_t>(target)].selected = true;
+                m->anchor = target;
+            }
         }
-        if (target < m->top) m->top = target;
-        if (target >= m->top + page) m->top = target - page + 1;
+        EnsureVisible(h, m, target);
         Select(h, m, target, true);
         return 0;
     }
@@ -457,15 +612,25 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 
 // Combo box ----------------------------------------------------------------------------------------
 // The selection field shows the current item; a drop-down combo has an "Edit" child (id 1001)
-// for typing. Dropping down is a state the owner hears of (CBN_DROPDOWN, CBN_CLOSEUP); while
-// dropped, arrows move the selection and Enter or Esc end it with CBN_SELENDOK or CBN_SELENDCANCEL.
+// for typing. The open list is a top-level popup ("ComboLBox") owned by the combo's top-level
+// window: it floats above everything, never takes the activation (the combo keeps the focus and
+// the keyboard), and holds the mouse while open, so a press anywhere outside it closes it. The
+// owner hears of opening and closing (CBN_DROPDOWN, CBN_CLOSEUP); picking with the mouse or Enter
+// ends with CBN_SELENDOK, Esc and outside clicks with CBN_SELENDCANCEL.
 
 namespace {
 constexpr int kComboEditId = 1001;
-bool g_comboDropped = false; // one drop-down list is open at a time
-HWND g_droppedCombo = nullptr;
+constexpr int kComboButtonWidth = 16;
+constexpr int kComboMinVisible = 30;
+
+HWND g_droppedCombo = nullptr; // one drop-down list is open at a time
+HWND g_dropList = nullptr;     // its popup
+int g_dropHot = -1;
+bool g_closing = false;
+bool g_trackingBar = false; // the list's scroll bar holds the mouse for a moment
 
 HWND ComboEdit(HWND h) { return GetDlgItem(h, kComboEditId); }
+bool IsDropKind(HWND h) { return (Style(h) & 3) != CBS_SIMPLE; }
 
 void SyncEdit(HWND h, ListModel* m)
 {
@@ -476,47 +641,147 @@ void SyncEdit(HWND h, ListModel* m)
     }
 }
 
-HWND g_dropList = nullptr; // the open list's popup window
-int g_dropHot = -1;
-bool g_closing = false;
+int ComboRowHeight(HWND h, ListModel* m, int i)
+{
+    if (Variable(Style(h), true) && i >= 0 && i < static_cast<int>(m->items.size()))
+        return static_cast<int>(std::max<UINT>(m->items[static_cast<size_t>(i)].height, 1));
+    return static_cast<int>(std::max<UINT>(m->itemHeight ? m->itemHeight : FontHeight(h, m->font), 1));
+}
 
-void ComboSelect(HWND h, ListModel* m, int i, bool notify);
+// The selection field's height: what the owner measured for item -1, or the font's with a margin.
+int FieldHeight(HWND h, ListModel* m)
+{
+    if (m->fieldHeight) return static_cast<int>(m->fieldHeight);
+    return static_cast<int>(FontHeight(h, m->font)) + 6;
+}
+
+// Combos are as tall as their field; the height asked for at creation or in a later resize is
+// what the open list may take, as the platform's combos do.
+void FitField(HWND h, ListModel* m)
+{
+    if (!IsDropKind(h)) return;
+    RECT rc;
+    GetWindowRect(h, &rc);
+    if (rc.bottom - rc.top == FieldHeight(h, m)) return;
+    SetWindowPos(h, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void LayoutEdit(HWND h)
+{
+    if (HWND e = ComboEdit(h)) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        MoveWindow(e, 0, 0, std::max(0, static_cast<int>(rc.right) - kComboButtonWidth), rc.bottom, TRUE);
+    }
+}
+
+// Screen rectangle of the open list: under the field (above it when the monitor's work area
+// has no room below), as wide as the field or the width set with CB_SETDROPPEDWIDTH.
+RECT DropRect(HWND h, ListModel* m)
+{
+    RECT rc;
+    GetWindowRect(h, &rc);
+    int count = static_cast<int>(m->items.size());
+    int shown = std::min(count, m->minVisible > 0 ? m->minVisible : kComboMinVisible);
+    int rows = 0;
+    for (int i = 0; i < shown; ++i) rows += ComboRowHeight(h, m, i);
+    if (count == 0) rows = ComboRowHeight(h, m, -1);
+    // A taller request (the combo's height less its field) shows more rows, up to all of them.
+    int requested = m->requestedHeight - (rc.bottom - rc.top) - 2;
+    if (requested > rows) {
+        int all = 0;
+        for (int i = 0; i < count; ++i) all += ComboRowHeight(h, m, i);
+        rows = std::min(requested, std::max(all, rows));
+    }
+    int height = rows + 2;
+    int width = std::max(static_cast<int>(rc.right - rc.left), m->droppedWidth);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    RECT work{0, 0, 0, 0};
+    if (GetMonitorInfo(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi)) work = mi.rcWork;
+    bool haveWork = work.bottom > work.top;
+    RECT out{rc.left, rc.bottom, rc.left + width, rc.bottom + height};
+    if (haveWork && out.bottom > work.bottom) {
+        int below = work.bottom - rc.bottom, above = rc.top - work.top;
+        if (above > below) {
+            height = std::min(height, above);
+            out = RECT{rc.left, rc.top - height, rc.left + width, rc.top};
+        } else {
+            out.bottom = rc.bottom + std::max(below, ComboRowHeight(h, m, -1) + 2);
+        }
+    }
+    if (haveWork && out.right > work.right) OffsetRect(&out, std::max(work.left - out.left, work.right - out.right), 0);
+    return out;
+}
+
+int DropVisibleRows(HWND list, HWND combo, ListModel* m)
+{
+    RECT rc;
+    GetClientRect(list, &rc);
+    int y = 0, n = 0;
+    for (int i = m->dropTop; i < static_cast<int>(m->items.size()); ++i) {
+        y += ComboRowHeight(combo, m, i);
+        if (y > rc.bottom) break;
+        ++n;
+    }
+    return std::max(n, 1);
+}
+
+void UpdateDropScroll(HWND list, HWND combo, ListModel* m)
+{
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, static_cast<int>(m->items.size()) - 1);
+    si.nPage = static_cast<UINT>(DropVisibleRows(list, combo, m));
+    si.nPos = m->dropTop;
+    SetScrollInfo(list, SB_VERT, &si, TRUE);
+}
+
+// Keeps row 'i' of the open list in view.
+void DropEnsureVisible(HWND combo, ListModel* m, int i)
+{
+    if (!g_dropList || g_droppedCombo != combo || i < 0) return;
+    if (i < m->dropTop) m->dropTop = i;
+    else
+        while (i >= m->dropTop + DropVisibleRows(g_dropList, combo, m) && m->dropTop < i) ++m->dropTop;
+    UpdateDropScroll(g_dropList, combo, m);
+    InvalidateRect(g_dropList, nullptr, TRUE);
+}
 
 void ShowDropDown(HWND h, ListModel* m, bool show, bool accept)
 {
-    bool dropped = g_comboDropped && g_droppedCombo == h;
+    bool dropped = g_droppedCombo == h;
     if (show == dropped || g_closing) return;
     if (show) {
+        if (!IsDropKind(h)) return;
         if (g_droppedCombo) ShowDropDown(g_droppedCombo, g_combos.Get(g_droppedCombo), false, false);
         NotifyParent(h, CBN_DROPDOWN);
-        g_comboDropped = true;
+        if (!IsWindow(h)) return;
         g_droppedCombo = h;
-        // The list opens under the field as a popup that holds the mouse until it closes.
-        RECT rc;
-        GetWindowRect(h, &rc);
-        UINT row = m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
-        int rows = std::clamp(static_cast<int>(m->items.size()), 1, 8);
         g_dropHot = m->cur;
-        // Each combo keeps its list window once made: closing hides it. The list is a child of
-        // the combo's top-level window laid over its siblings, so opening it never takes the
-        // activation (and the focus) away from the window the combo is in.
+        m->dropTop = 0;
+        // The list window is made on first opening and hidden between openings. It is owned by
+        // the combo's top-level window, so it stays above it and goes with it.
         HWND top = GetAncestor(h, GA_ROOT);
         if (!m->dropList || !IsWindow(m->dropList))
-            m->dropList = CreateWindowEx(0, u"ComboLBox", u"", WS_CHILD | WS_BORDER | WS_CLIPSIBLINGS, 0, 0, 1, 1, top,
-                                         nullptr, nullptr, nullptr);
+            m->dropList = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"ComboLBox", u"",
+                                         WS_POPUP | WS_BORDER | WS_VSCROLL | WS_CLIPSIBLINGS, 0, 0, 1, 1, top, nullptr,
+                                         nullptr, nullptr);
         g_dropList = m->dropList;
         if (g_dropList) {
-            POINT at{rc.left, rc.bottom};
-            ScreenToClient(top, &at);
             SetWindowLongPtr(g_dropList, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
-            SetWindowPos(g_dropList, HWND_TOP, at.x, at.y, rc.right - rc.left, rows * static_cast<int>(row) + 2,
+            RECT r = DropRect(h, m);
+            SetWindowPos(g_dropList, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            DropEnsureVisible(h, m, m->cur);
+            UpdateDropScroll(g_dropList, h, m);
             InvalidateRect(g_dropList, nullptr, TRUE);
             SetCapture(g_dropList);
         }
     } else {
         g_closing = true;
-        g_comboDropped = false;
         g_droppedCombo = nullptr;
         if (HWND list = g_dropList) {
             g_dropList = nullptr;
@@ -525,9 +790,9 @@ void ShowDropDown(HWND h, ListModel* m, bool show, bool accept)
         }
         g_closing = false;
         NotifyParent(h, CBN_CLOSEUP);
-        NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+        if (IsWindow(h)) NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     }
-    InvalidateRect(h, nullptr, TRUE);
+    if (IsWindow(h)) InvalidateRect(h, nullptr, TRUE);
 }
 
 UINT ComboToList(UINT msg)
@@ -554,13 +819,34 @@ void ComboSelect(HWND h, ListModel* m, int i, bool notify)
     m->cur = i;
     SyncEdit(h, m);
     InvalidateRect(h, nullptr, TRUE);
+    if (g_droppedCombo == h) {
+        g_dropHot = i;
+        DropEnsureVisible(h, m, i);
+    }
     if (notify) NotifyParent(h, CBN_SELCHANGE);
 }
-int DropRow(HWND list, ListModel* m, int y)
+
+int DropRow(HWND combo, ListModel* m, int y)
 {
-    UINT row = m->itemHeight ? m->itemHeight : FontHeight(list, m->font);
-    int i = y / static_cast<int>(std::max<UINT>(row, 1));
-    return (y >= 0 && i < static_cast<int>(m->items.size())) ? i : -1;
+    if (y < 0) return -1;
+    int top = 0;
+    for (int i = m->dropTop; i < static_cast<int>(m->items.size()); ++i) {
+        int bottom = top + ComboRowHeight(combo, m, i);
+        if (y < bottom) return i;
+        top = bottom;
+    }
+    return -1;
+}
+
+void DropScrollTo(HWND list, HWND combo, ListModel* m, int top)
+{
+    int count = static_cast<int>(m->items.size());
+    int maxTop = std::max(0, count - DropVisibleRows(list, combo, m));
+    top = std::clamp(top, 0, maxTop);
+    if (top == m->dropTop) return;
+    m->dropTop = top;
+    UpdateDropScroll(list, combo, m);
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 } // namespace
@@ -571,62 +857,96 @@ LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     HWND combo = reinterpret_cast<HWND>(GetWindowLongPtr(h, GWLP_USERDATA));
     if (!combo || !IsWindow(combo)) return DefWindowProc(h, msg, wp, lp);
     ListModel* m = g_combos.Get(combo);
+    RECT client;
+    GetClientRect(h, &client);
     switch (msg) {
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_MOUSEMOVE: {
-        int i = DropRow(h, m, GET_Y_LPARAM(lp));
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        int i = PtInRect(&client, pt) ? DropRow(combo, m, pt.y) : -1;
         if (i >= 0 && i != g_dropHot) {
             g_dropHot = i;
             InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
     }
-    case WM_LBUTTONDOWN: {
-        RECT rc;
-        GetClientRect(h, &rc);
-        if (!PtInRect(&rc, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) ShowDropDown(combo, m, false, false);
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        if (PtInRect(&client, pt)) return 0;
+        // The list's own scroll bar works while the list is open; a press anywhere else closes it.
+        POINT screen = pt;
+        ClientToScreen(h, &screen);
+        if (msg == WM_LBUTTONDOWN &&
+            DefWindowProc(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTVSCROLL) {
+            g_trackingBar = true;
+            DefWindowProc(h, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(screen.x, screen.y));
+            g_trackingBar = false;
+            if (g_dropList == h && GetCapture() != h) SetCapture(h);
+            return 0;
+        }
+        ShowDropDown(combo, m, false, false);
         return 0;
     }
     case WM_LBUTTONUP: {
-        RECT rc;
-        GetClientRect(h, &rc);
         POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (!PtInRect(&rc, pt)) return 0;
-        int i = DropRow(h, m, pt.y);
+        if (!PtInRect(&client, pt)) return 0;
+        int i = DropRow(combo, m, pt.y);
         if (i < 0) return 0;
         ComboSelect(combo, m, i, true);
         ShowDropDown(combo, m, false, true);
         return 0;
     }
+    case WM_MOUSEWHEEL: {
+        int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+        DropScrollTo(h, combo, m, m->dropTop - notches * 3);
+        return 0;
+    }
+    case WM_VSCROLL: {
+        int page = DropVisibleRows(h, combo, m);
+        int top = m->dropTop;
+        switch (LOWORD(wp)) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = static_cast<int>(m->items.size()); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = static_cast<short>(HIWORD(wp)); break;
+        default: break;
+        }
+        DropScrollTo(h, combo, m, top);
+        return 0;
+    }
     case WM_CAPTURECHANGED:
-        if (g_dropList == h && !g_closing) ShowDropDown(combo, m, false, false);
+        if (g_dropList == h && !g_closing && !g_trackingBar) ShowDropDown(combo, m, false, false);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
-        RECT rc;
-        GetClientRect(h, &rc);
-        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+        FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
         if (m->font) SelectObject(dc, m->font);
         SetBkMode(dc, TRANSPARENT);
-        UINT row = m->itemHeight ? m->itemHeight : FontHeight(h, m->font);
-        for (size_t i = 0; i < m->items.size(); ++i) {
-            RECT r{0, static_cast<int>(i * row), rc.right, static_cast<int>((i + 1) * row)};
-            if (r.top >= rc.bottom) break;
-            bool hot = static_cast<int>(i) == g_dropHot;
+        int y = 0;
+        for (int i = m->dropTop; i < static_cast<int>(m->items.size()) && y < client.bottom; ++i) {
+            RECT r{0, y, client.right, y + ComboRowHeight(combo, m, i)};
+            y = r.bottom;
+            bool hot = i == g_dropHot;
+            const Item& it = m->items[static_cast<size_t>(i)];
             if (OwnerDraw(Style(combo), true)) {
-                SendDrawItem(combo, ODT_COMBOBOX, static_cast<UINT>(i), hot ? ODS_SELECTED : 0, dc, r, m->items[i].data);
+                SendDrawItem(combo, ODT_COMBOBOX, static_cast<UINT>(i), hot ? ODS_SELECTED | ODS_FOCUS : 0, dc, r, it.data);
                 continue;
             }
             if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
             SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             RECT t = r;
             t.left += 2;
-            DrawText(dc, m->items[i].text.c_str(), static_cast<int>(m->items[i].text.size()), &t,
-                     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            DrawText(dc, it.text.c_str(), static_cast<int>(it.text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
         EndPaint(h, &ps);
         return 0;
@@ -645,30 +965,60 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         int before = m->cur;
         LRESULT r = ListMessage(h, m, lb, wp, lp, true, handled);
         if (lb == LB_RESETCONTENT || (lb == LB_DELETESTRING && before != m->cur && m->cur == -1)) SyncEdit(h, m);
+        if (g_droppedCombo == h && g_dropList && (lb == LB_ADDSTRING || lb == LB_INSERTSTRING || lb == LB_DELETESTRING ||
+                                                  lb == LB_RESETCONTENT)) {
+            m->dropTop = std::min(m->dropTop, std::max(0, static_cast<int>(m->items.size()) - 1));
+            UpdateDropScroll(g_dropList, h, m);
+            InvalidateRect(g_dropList, nullptr, TRUE);
+        }
         return r;
     }
     DWORD kind = Style(h) & 3;
     int count = static_cast<int>(m->items.size());
     switch (msg) {
     case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+        m->requestedHeight = cs ? cs->cy : 0;
         if (kind == CBS_DROPDOWN || kind == CBS_SIMPLE) {
-            RECT rc;
-            GetClientRect(h, &rc);
             DWORD es = WS_CHILD | WS_VISIBLE | ((Style(h) & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
-            CreateWindowEx(0, WC_EDIT, u"", es, 0, 0, rc.right - 16, rc.bottom, h,
-                           reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)), nullptr, nullptr);
+            CreateWindowEx(0, WC_EDIT, u"", es, 0, 0, 1, 1, h, reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)),
+                           nullptr, nullptr);
         }
-        if (OwnerDraw(Style(h), true)) m->itemHeight = Measure(h, m, -1, ODT_COMBOBOX);
+        if (OwnerDraw(Style(h), true)) {
+            m->fieldHeight = Measure(h, m, -1, ODT_COMBOBOX) + 6;
+            if (!Variable(Style(h), true)) m->itemHeight = Measure(h, m, 0, ODT_COMBOBOX);
+        }
+        FitField(h, m);
+        LayoutEdit(h);
         break;
     }
+    case WM_WINDOWPOSCHANGING: {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+        if (IsDropKind(h) && !(pos->flags & SWP_NOSIZE)) {
+            int field = FieldHeight(h, m);
+            if (pos->cy != field) m->requestedHeight = pos->cy;
+            pos->cy = field;
+        }
+        break;
+    }
+    case WM_SIZE:
+        LayoutEdit(h);
+        break;
     case WM_NCDESTROY:
         for (int i = count - 1; i >= 0; --i) DeleteNotify(h, m, i, ODT_COMBOBOX, OwnerDraw(Style(h), true));
         if (g_droppedCombo == h) {
-            g_comboDropped = false;
             g_droppedCombo = nullptr;
+            if (g_dropList && GetCapture() == g_dropList) {
+                g_closing = true;
+                ReleaseCapture();
+                g_closing = false;
+            }
             g_dropList = nullptr;
         }
-        if (m->dropList && IsWindow(m->dropList)) DestroyWindow(m->dropList);
+        if (m->dropList && IsWindow(m->dropList)) {
+            SetWindowLongPtr(m->dropList, GWLP_USERDATA, 0);
+            DestroyWindow(m->dropList);
+        }
         g_combos.Drop(h);
         break;
     case WM_GETDLGCODE: {
@@ -682,6 +1032,9 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETFONT:
         m->font = reinterpret_cast<HFONT>(wp);
         if (HWND e = ComboEdit(h)) SendMessage(e, WM_SETFONT, wp, lp);
+        FitField(h, m);
+        LayoutEdit(h);
+        if (lp) InvalidateRect(h, nullptr, TRUE);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(m->font);
@@ -749,6 +1102,85 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     case CB_GETDROPPEDSTATE:
         return g_droppedCombo == h;
+    case CB_GETDROPPEDCONTROLRECT: {
+        if (!lp) return CB_ERR;
+        RECT rc;
+        GetWindowRect(h, &rc);
+        RECT drop = DropRect(h, m);
+        *reinterpret_cast<RECT*>(lp) = RECT{rc.left, std::min(rc.top, drop.top), std::max(rc.right, drop.right),
+                                            std::max(rc.bottom, drop.bottom)};
+        return TRUE;
+    }
+    case CB_GETITEMHEIGHT:
+        if (static_cast<int>(wp) == -1) return FieldHeight(h, m) - 6;
+        if (Variable(Style(h), true) && (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count)) return CB_ERR;
+        return ComboRowHeight(h, m, static_cast<int>(wp));
+    case CB_SETITEMHEIGHT: {
+        int v = static_cast<int>(lp & 0xFFFF);
+        if (v <= 0 || v > 255) return CB_ERR;
+        if (static_cast<int>(wp) == -1) {
+            m->fieldHeight = static_cast<UINT>(v + 6);
+            FitField(h, m);
+            LayoutEdit(h);
+        } else if (Variable(Style(h), true)) {
+            if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return CB_ERR;
+            m->items[static_cast<size_t>(wp)].height = static_cast<UINT>(v);
+        } else {
+            m->itemHeight = static_cast<UINT>(v);
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case CB_SETEXTENDEDUI:
+        m->extendedUI = wp != 0;
+        return CB_OKAY;
+    case CB_GETEXTENDEDUI:
+        return m->extendedUI;
+    case CB_GETTOPINDEX:
+        return m->dropTop;
+    case CB_SETTOPINDEX:
+        if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count) return CB_ERR;
+        m->dropTop = static_cast<int>(wp);
+        if (g_droppedCombo == h && g_dropList) DropScrollTo(g_dropList, h, m, m->dropTop);
+        return CB_OKAY;
+    case CB_GETDROPPEDWIDTH: {
+        RECT rc;
+        GetWindowRect(h, &rc);
+        return std::max(static_cast<int>(rc.right - rc.left), m->droppedWidth);
+    }
+    case CB_SETDROPPEDWIDTH: {
+        m->droppedWidth = static_cast<int>(wp);
+        RECT rc;
+        GetWindowRect(h, &rc);
+        return std::max(static_cast<int>(rc.right - rc.left), m->droppedWidth);
+    }
+    case CB_SETMINVISIBLE:
+        if (static_cast<int>(wp) <= 0) return FALSE;
+        m->minVisible = static_cast<int>(wp);
+        return TRUE;
+    case CB_GETMINVISIBLE:
+        return m->minVisible > 0 ? m->minVisible : kComboMinVisible;
+    case CB_INITSTORAGE:
+        m->items.reserve(m->items.size() + wp);
+        return static_cast<LRESULT>(m->items.capacity());
+    case CB_GETCOMBOBOXINFO: {
+        auto* info = reinterpret_cast<COMBOBOXINFO*>(lp);
+        if (!info) return FALSE;
+        RECT rc;
+        GetClientRect(h, &rc);
+        info->hwndCombo = h;
+        info->hwndItem = ComboEdit(h);
+        info->rcButton = kind == CBS_SIMPLE ? RECT{0, 0, 0, 0} : RECT{rc.right - kComboButtonWidth, rc.top, rc.right, rc.bottom};
+        info->rcItem = RECT{rc.left, rc.top, kind == CBS_SIMPLE ? rc.right : rc.right - kComboButtonWidth, rc.bottom};
+        info->stateButton = 0;
+        if (IsDropKind(h) && (!m->dropList || !IsWindow(m->dropList)))
+            m->dropList = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"ComboLBox", u"",
+                                         WS_POPUP | WS_BORDER | WS_VSCROLL | WS_CLIPSIBLINGS, 0, 0, 1, 1,
+                                         GetAncestor(h, GA_ROOT), nullptr, nullptr, nullptr);
+        if (m->dropList) SetWindowLongPtr(m->dropList, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
+        info->hwndList = m->dropList;
+        return TRUE;
+    }
     case CB_LIMITTEXT:
         if (HWND e = ComboEdit(h)) SendMessage(e, EM_LIMITTEXT, wp, 0);
         return TRUE;
@@ -762,9 +1194,19 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (GetFocus() != h && GetFocus() != ComboEdit(h)) SetFocus(h);
         ShowDropDown(h, m, g_droppedCombo != h, true);
         return 0;
+    case WM_MOUSEWHEEL:
+        if (g_droppedCombo == h && g_dropList) return SendMessage(g_dropList, WM_MOUSEWHEEL, wp, lp);
+        if (count && GetFocus() == h) {
+            int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+            int target = std::clamp(m->cur - notches, 0, count - 1);
+            if (target != m->cur) ComboSelect(h, m, target, true);
+        }
+        return 0;
     case WM_KEYDOWN: {
         bool dropped = g_droppedCombo == h;
-        if (wp == VK_F4 || ((wp == VK_DOWN || wp == VK_UP) && GetKeyState(VK_MENU) < 0)) {
+        bool alt = GetKeyState(VK_MENU) < 0;
+        if (wp == VK_F4 || ((wp == VK_DOWN || wp == VK_UP) && alt) ||
+            (m->extendedUI && !dropped && wp == VK_DOWN)) {
             ShowDropDown(h, m, !dropped, true);
             return 0;
         }
@@ -772,19 +1214,24 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             ShowDropDown(h, m, false, wp == VK_RETURN);
             return 0;
         }
+        int page = dropped && g_dropList ? DropVisibleRows(g_dropList, h, m) : std::max(1, m->minVisible);
         int target = m->cur;
         switch (wp) {
         case VK_UP: target = std::max(0, m->cur - 1); break;
         case VK_DOWN: target = std::min(count - 1, m->cur + 1); break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = count - 1; break;
+        case VK_PRIOR: target = std::max(0, m->cur - page); break;
+        case VK_NEXT: target = std::min(count - 1, (m->cur < 0 ? 0 : m->cur) + page); break;
+        case VK_HOME:
+            if (ComboEdit(h)) return 0;
+            target = 0;
+            break;
+        case VK_END:
+            if (ComboEdit(h)) return 0;
+            target = count - 1;
+            break;
         default: return 0;
         }
         if (count && target != m->cur) ComboSelect(h, m, target, true);
-        if (g_droppedCombo == h && g_dropList) {
-            g_dropHot = m->cur;
-            InvalidateRect(g_dropList, nullptr, TRUE);
-        }
         return 0;
     }
     case WM_CHAR: {
@@ -802,11 +1249,13 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         RECT rc;
         GetClientRect(h, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-        RECT button{rc.right - 16, rc.top, rc.right, rc.bottom};
-        DrawEdge(dc, &button, g_droppedCombo == h ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        if (kind != CBS_SIMPLE) {
+            RECT button{rc.right - kComboButtonWidth, rc.top, rc.right, rc.bottom};
+            DrawEdge(dc, &button, g_droppedCombo == h ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        }
         if (!ComboEdit(h)) {
-            RECT field{rc.left, rc.top, rc.right - 16, rc.bottom};
-            bool selected = m->focus;
+            RECT field{rc.left, rc.top, rc.right - kComboButtonWidth, rc.bottom};
+            bool selected = m->focus && g_droppedCombo != h;
             if (OwnerDraw(Style(h), true)) {
                 SendDrawItem(h, ODT_COMBOBOX, static_cast<UINT>(m->cur), ODS_COMBOBOXEDIT | (selected ? ODS_SELECTED | ODS_FOCUS : 0), dc,
                              field, m->cur >= 0 ? m->items[static_cast<size_t>(m->cur)].data : 0);
@@ -833,3 +1282,9 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 } // namespace winctl
+
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info)
+{
+    if (!info || info->cbSize != sizeof(COMBOBOXINFO)) return FALSE;
+    return SendMessage(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)) ? TRUE : FALSE;
+}

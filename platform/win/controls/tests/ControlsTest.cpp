@@ -369,7 +369,10 @@ TEST(ComboBox, ListAndDropDownNotifications)
     env.RunFor(1000);
     wt::Click(cb, {20, 10});
     env.PumpUntilIdle();
-    HWND list = FindWindowEx(p.hwnd, nullptr, u"ComboLBox", nullptr);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(cb, &info));
+    HWND list = info.hwndList;
     ASSERT_TRUE(list);
     EXPECT_TRUE(IsWindowVisible(list));
     RECT lr, cr;
