@@ -4,6 +4,7 @@
 #include "DocumentModel/RunFactory.h"
 #include "DocumentModel/RunFinder.h"
 #include "DocumentModel/ServerMarkup.h"
+#include "DocumentModel/ServerMarkupMatch.h"
 #include "DocumentModel/TagLibraryServices.h"
 #include "TextUtil.h"
 
@@ -56,7 +57,11 @@ void HTMLOutput::DestroySyntheticRuns() {
 }
 
 bool HTMLOutput::IsInlineElement(const Run* run) const {
-    return !(tagRules_ && tagRules_->IsBlockGroup(run->tagId));
+    if (tagRules_ && tagRules_->IsBlockGroup(run->tagId)) return false;
+    if (options_.styleResolver &&
+        options_.styleResolver->GetElementDisplayKind(run) != IElementStyleResolver::DisplayInline)
+        return false;
+    return true;
 }
 
 namespace {
@@ -252,15 +257,19 @@ bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
     return true;
 }
 
-int64_t HTMLOutput::ServerMarkupAt(const char16_t* text, int64_t i, int64_t count) const {
-    return ServerMarkupLengthAt(text, i, count);
+int64_t HTMLOutput::ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count) const {
+    if (int64_t n = ServerMarkupLengthAt(text, i, count)) return n;
+    if (text[i] == u'<') return MatchServerTagAt(text, i, count);
+    if (text[i] == u'#') return MatchServerExpressionAt(run, text, i, count);
+    return 0;
 }
 
-bool HTMLOutput::WriteEncoded(const char16_t* text, int64_t count, bool keepReferences, bool scanServerMarkup) {
+bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t count, bool scanServerMarkup,
+                              bool keepReferences) {
     if (outputFlags_ & NoEntityEncoding) return WriteChars(text, count);
     for (int64_t i = 0; i < count; ++i) {
         if (scanServerMarkup && !(outputFlags_ & NoServerMarkupScan)) {
-            if (int64_t n = ServerMarkupAt(text, i, count)) {
+            if (int64_t n = ServerMarkupAt(run, text, i, count)) {
                 if (!WriteString(std::u16string(text + i, static_cast<size_t>(n)), 0)) return false;
                 i += n - 1;
                 continue;
@@ -376,7 +385,7 @@ bool HTMLOutput::OutputText(Run* run) {
     if (raw) return WriteChars(chars, count);
     if (run->tagId == TextClassEntity)
         if (const char16_t* name = Aux(run, AttrIds::TEXT_ENTITY_NAME)) return WriteString(name, 0);
-    return WriteEncoded(chars, count, false);
+    return WriteEncoded(run, chars, count, false, false);
 }
 
 std::u16string HTMLOutput::WrapXmlDeclarationAsPhpEcho(const std::u16string& text) {
@@ -451,7 +460,7 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
     } else {
         const char16_t* v = value ? value : u"";
         bool encode = IsXhtml() || (options_.encodeAttrValues && !(tagRules_ && tagRules_->IsLinkAttribute(tagId, attrId)));
-        ok = encode ? WriteEncoded(v, static_cast<int64_t>(dmtext::Length(v)), true, true) : WriteString(v, 1);
+        ok = encode ? WriteEncoded(run, v, static_cast<int64_t>(dmtext::Length(v)), true, true) : WriteString(v, 1);
     }
     if (!ok) return false;
     Mark(5);
@@ -515,7 +524,7 @@ bool HTMLOutput::WriteAttribute(Run* run, AttrId id, AttrValueHandle valueHandle
         bool encode = encodeFlag == 1 ||
                       (encodeFlag != 2 && options_.encodeAttrValues &&
                        (IsXhtml() || !(tagRules_ && tagRules_->IsLinkAttribute(run->tagId, id))));
-        ok = encode ? WriteEncoded(value, static_cast<int64_t>(dmtext::Length(value)), true, true)
+        ok = encode ? WriteEncoded(run, value, static_cast<int64_t>(dmtext::Length(value)), true, true)
                     : WriteString(value, 1);
     }
     if (!ok) return false;

@@ -236,3 +236,70 @@ TEST_F(OutputTest, SourceLengthEstimate) {
     EXPECT_EQ(length, (1 + 2 + 5 + 4 + 1) + 3 + (1 + 3) + (2 + 2) + (7 + 3));
     EXPECT_EQ(length, static_cast<int64_t>(std::u16string(u"<P CLASS=\"x\">abc</P><BR><!-- c -->").size()));
 }
+
+#include "DocumentModel/ServerMarkupMatch.h"
+
+TEST_F(OutputTest, ServerTagsAndExpressionsInValuesStayAsWritten) {
+    SetAdditionalTagDefinition(u"cfvalue", {true, true, false});  // a container tag read inside values
+    SetAdditionalTagDefinition(u"ssi:x", {true, false, true});    // known, but not inside values
+    TagId gfoutput = TagIdFromName(u"gfoutput", 0);
+    struct Case {
+        const char16_t* value;
+        bool inOutput;  // the element lies in application-server output
+        const char16_t* written;
+    } cases[] = {
+        // "@" and application-server tags need no definition.
+        {u"<@var name=\"a>b\"> & x", false, u"<@var name=\"a>b\"> &amp; x"},
+        {u"<gfset x=\"1\" <!--- a > b ---> > <", false, u"<gfset x=\"1\" <!--- a > b ---> > &lt;"},
+        // A defined container tag runs to its end tag, nested server tags whole.
+        {u"<cfvalue a=1>x<y <@in> </cfvalue> z<", false, u"<cfvalue a=1>x<y <@in> </cfvalue> z&lt;"},
+        // A tag not read inside values, and an unknown one, are encoded.
+        {u"<ssi:x> <b>", false, u"&lt;ssi:x&gt; &lt;b&gt;"},
+        {u"<@open", false, u"&lt;@open"},
+        // Expressions count inside server output only.
+        {u"#Replace(a, \"<\", \"#\")# & <", true, u"#Replace(a, \"<\", \"#\")# &amp; &lt;"},
+        {u"#Replace(a, \"<\", \"#\")#", false, u"#Replace(a, \"&lt;\", \"#\")#"},
+        {u"#a<b#", true, u"#a&lt;b#"},
+        {u"#x(\"<\")", true, u"#x(\"<\")"},  // to the end of the value without a closing '#'
+        {u"#x\"<\"#", true, u"#x\"&lt;\"#"},  // a quote outside parentheses: no expression
+    };
+    for (const Case& c : cases) {
+        RunList* root = c.inOutput ? Tree({E(gfoutput, {X(TagIds::IMG)})}) : Tree({X(TagIds::IMG)});
+        Run* img = c.inOutput ? Child(Child(root, 0), 0) : Child(root, 0);
+        SetRunAttributeString(img->attrs, 9, c.value);  // ALT
+        std::u16string out = Generate(root);
+        std::u16string expected = u"<img alt=\"" + std::u16string(c.written) + u"\">";
+        if (c.inOutput) expected = u"<gfoutput>" + expected + u"</gfoutput>";
+        EXPECT_EQ(Narrow(out), Narrow(expected)) << Narrow(c.value);
+        // Without the scan everything is encoded.
+        std::u16string plain = Generate(root, {}, HTMLOutput::NoServerMarkupScan);
+        EXPECT_EQ(plain.find(u"<@"), std::u16string::npos) << Narrow(c.value);
+    }
+    // The attributes of an application-server tag are server output too.
+    RunList* own = Tree({X(TagIdFromName(u"gfset", 0))});
+    SetRunAttributeString(Child(own, 0)->attrs, 9, u"#f(\"<\")#");
+    EXPECT_EQ(Narrow(Generate(own)), "<gfset alt=\"#f(\"<\")#\">");
+    ClearAdditionalTagDefinitions();
+}
+
+TEST_F(OutputTest, StyleResolverDecidesWhichAncestorsAreInline) {
+    // A SPAN shown as a block is dropped from a copied fragment like any
+    // block; one shown inline is kept through a synthetic SPAN.
+    struct Resolver : IElementStyleResolver {
+        int32_t kind = DisplayInline;
+        int32_t GetElementDisplayKind(const Run*) override { return kind; }
+    } resolver;
+    RunList* root = Tree({E(TagIds::DIV, {E(TagIds::SPAN, {T(u"text")})})});
+    Run* span = Child(Child(root, 0), 0);
+    SetRunAttributeString(span->attrs, 45, u"note");
+    Run* text = Child(span, 0);
+    RunRange r;
+    r.Init(text, 1, text, 3, 2);
+    HTMLOutput::Options options;
+    options.runFactory = &factory;
+    options.styleResolver = &resolver;
+    uint32_t flags = HTMLOutput::WriteEnclosingTags | HTMLOutput::OnlyInlineEnclosingTags;
+    EXPECT_EQ(Narrow(Generate(root, options, flags, &r)), "<span class=\"note\">ex</span>");
+    resolver.kind = 1;
+    EXPECT_EQ(Narrow(Generate(root, options, flags, &r)), "ex");
+}

@@ -16,6 +16,15 @@
 #include <vector>
 #include <string>
 
+// The design view's style resolver as the generator asks it: the display
+// kind of an element (fixed for some tags, else from its computed style).
+class IElementStyleResolver {
+public:
+    enum : int32_t { DisplayInline = 3 };
+    virtual ~IElementStyleResolver() = default;
+    virtual int32_t GetElementDisplayKind(const Run* element) = 0;
+};
+
 class HTMLOutput {
 public:
     struct Options {
@@ -31,6 +40,9 @@ public:
         bool temporaryPreviewDocument = false;
         // Makes the SPAN runs that carry a dropped block's class and style.
         IKorbaRunFactory* runFactory = nullptr;
+        // Tells which enclosing elements a copied fragment shows inline; without
+        // it, the tag rules' block group alone decides.
+        IElementStyleResolver* styleResolver = nullptr;
     };
 
     HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, const HTMLEntityEncoder* encoder,
@@ -76,9 +88,11 @@ protected:
     bool WriteString(const char16_t* text, int flag);
     bool WriteString(const std::u16string& text, int flag) { return WriteString(text.c_str(), flag); }
     bool WriteChars(const char16_t* text, int64_t count);
-    bool WriteEncoded(const char16_t* text, int64_t count, bool keepReferences, bool scanServerMarkup = false);
-    // Length of the server-markup directive that starts at text[i], 0 when none.
-    int64_t ServerMarkupAt(const char16_t* text, int64_t i, int64_t count) const;
+    // run: the element whose text or attribute value is written; it decides
+    // whether '#' opens a server expression.
+    bool WriteEncoded(const Run* run, const char16_t* text, int64_t count, bool scanServerMarkup, bool keepReferences);
+    // Length of the server markup that starts at text[i], 0 when none.
+    int64_t ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count) const;
     bool Put(char16_t c, int flag) { return stream_->PutChar(c, flag); }
     void Mark(int kind) { stream_->Mark(kind); }
     void SetCurrentElement(Run* run);
