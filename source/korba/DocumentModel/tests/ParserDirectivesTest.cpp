@@ -2,19 +2,12 @@
 
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/NeighbourServices.h"
+#include "HtmlPageParser.h"
 #include "TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Encoder : HTMLEntityEncoder {
-    const char16_t* EntityNameFor(char16_t c) const override {
-        return c == u'<' ? u"lt" : c == u'>' ? u"gt" : c == u'&' ? u"amp" : c == 0xA0 ? u"nbsp" : nullptr;
-    }
-    bool IsKnownEntityName(const std::u16string& n) const override { return n == u"amp" || n == u"lt"; }
-    int32_t CodePage() const override { return 65001; }
-};
 
 struct Doc : DocTypeSpec {
     int32_t kind = 0;
@@ -40,7 +33,7 @@ struct DirectivesTest : ::testing::Test {
     using Run = ::Run;
     KPESourceFormat prefs;
     KorbaSourceFormat profile{&prefs};
-    Encoder encoder;
+    htmlpage::Encoder encoder;
     PermissiveTagRules rules;
     Doc doc;
     testtree::Forest forest;

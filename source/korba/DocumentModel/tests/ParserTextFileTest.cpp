@@ -3,6 +3,7 @@
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/NeighbourServices.h"
+#include "HtmlPageParser.h"
 #include "TreeBuilder.h"
 
 #include "base/CodePage.h"
@@ -19,24 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Encoder : HTMLEntityEncoder {
-    const char16_t* EntityNameFor(char16_t c) const override {
-        switch (c) {
-        case u'<': return u"lt";
-        case u'>': return u"gt";
-        case u'&': return u"amp";
-        default: return nullptr;
-        }
-    }
-    bool IsKnownEntityName(const std::u16string& n) const override { return n == u"amp" || n == u"lt" || n == u"gt"; }
-    int32_t CodePage() const override { return 65001; }
-};
-
-struct Doc : DocTypeSpec {
-    bool IsXhtmlDocument() const override { return false; }
-    int32_t DeclarationKind() const override { return 0; }
-};
 
 // The document types the registry would list: pages, XML and style sheets.
 bool TypeForName(const std::u16string& name, int* kind, std::u16string* typeName) {
@@ -58,12 +41,9 @@ bool TypeForName(const std::u16string& name, int* kind, std::u16string* typeName
 struct FileTest : ::testing::Test {
     using Run = ::Run;
     fs::path folder;
-    KPESourceFormat prefs;
-    KorbaSourceFormat profile{&prefs};
-    Encoder encoder;
+    htmlpage::Parser page;
+    // Markup is placed where it is written, so that any file comes back.
     PermissiveTagRules rules;
-    Doc doc;
-    testtree::Forest forest;
     DocumentModelServices saved = DocumentModelHooks();
 
     FileTest() {
@@ -71,7 +51,6 @@ struct FileTest : ::testing::Test {
                  ("dm-textfile-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
-        profile.SetLineBreakOverride(10);
         DocumentModelHooks().documentTypeForFileName = &TypeForName;
     }
     ~FileTest() override {
@@ -86,20 +65,15 @@ struct FileTest : ::testing::Test {
         return win::HostPathToWin(p.string());
     }
     RunList* ParseFile(IParserTextFile* file, int32_t* result = nullptr) {
-        RunList* root = forest.factory.CreateList(RunKindList, 0, nullptr, nullptr);
-        forest.trees.push_back(root);
-        HTMLParserContext context(&profile, &rules, &encoder, &forest.factory, &doc);
+        RunList* root = page.factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        page.trees.push_back(root);
+        HTMLParserContext context(&page.profile, &rules, &page.encoder, &page.factory, &page.doc);
         context.fixInvalidNesting = context.throwAwayExtraEndTags = 0;
         int32_t r = ParseSource(context, file, root, 0, 0);
         if (result) *result = r;
         return root;
     }
-    std::u16string Generate(Run* root) {
-        HTMLOutput out(&profile, &rules, &encoder, &doc, {});
-        KorbaStringStream stream;
-        EXPECT_TRUE(out.OutputRange(testtree::Forest::Inside(root), &stream, 0));
-        return stream.text;
-    }
+    std::u16string Generate(Run* root) { return page.Generate(root); }
 };
 
 } // namespace
@@ -155,7 +129,7 @@ TEST_F(FileTest, CallerCodePageAndMissingFiles) {
     uint32_t error = 0;
     EXPECT_FALSE(missing.Open(win::HostPathToWin((folder / "none.htm").string()), &error));
     EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
-    HTMLParserContext context(&profile, &rules, &encoder, &forest.factory, &doc);
+    HTMLParserContext context(&page.profile, &rules, &page.encoder, &page.factory, &page.doc);
     EXPECT_EQ(ParseSource(context, nullptr, nullptr, 0, 0), ParseNoSource);
 }
 
@@ -208,13 +182,13 @@ TEST_F(FileTest, InstalledPagesReadFromDiskComeBackAsTheirBytes) {
     }
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     size_t compared = 0;
-    for (const fs::path& page : pages) {
-        std::ifstream in(page, std::ios::binary);
+    for (const fs::path& path : pages) {
+        std::ifstream in(path, std::ios::binary);
         std::stringstream read;
         read << in.rdbuf();
         std::string bytes = read.str();
         ParserTextFile file;
-        ASSERT_TRUE(file.Open(win::HostPathToWin(page.string()))) << page;
+        ASSERT_TRUE(file.Open(win::HostPathToWin(path.string()))) << path;
         int32_t cp = file.GetCodePage();
         bool bom = file.HasByteOrderMark();
         std::u16string text(static_cast<size_t>(file.GetLengthInChars()), u'\0');
@@ -222,8 +196,8 @@ TEST_F(FileTest, InstalledPagesReadFromDiskComeBackAsTheirBytes) {
         file.Seek(0);
         RunList* root = ParseFile(&file);
         std::u16string out = Generate(root);
-        forest.trees.pop_back();
-        forest.factory.DestroyRun(root);
+        page.trees.pop_back();
+        page.factory.DestroyRun(root);
 
         // Text level: what the reader gave the parser comes back.
         std::u16string expected;
@@ -239,7 +213,7 @@ TEST_F(FileTest, InstalledPagesReadFromDiskComeBackAsTheirBytes) {
         if (out != expected) {
             size_t at = 0;
             while (at < out.size() && at < expected.size() && out[at] == expected[at]) ++at;
-            ADD_FAILURE() << page << ": differs at " << at;
+            ADD_FAILURE() << path << ": differs at " << at;
             continue;
         }
         // Byte level, for pages whose bytes are exactly their text.
@@ -247,7 +221,7 @@ TEST_F(FileTest, InstalledPagesReadFromDiskComeBackAsTheirBytes) {
             bytes.find('\0') != std::string::npos)
             continue;
         if (codepage::FromWide(static_cast<UINT>(cp), text) != bytes) continue;
-        EXPECT_EQ(codepage::FromWide(static_cast<UINT>(cp), out), bytes) << page;
+        EXPECT_EQ(codepage::FromWide(static_cast<UINT>(cp), out), bytes) << path;
         ++compared;
     }
     EXPECT_GT(compared, 0u);
