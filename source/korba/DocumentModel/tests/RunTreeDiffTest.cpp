@@ -67,6 +67,23 @@ std::string Join(const std::vector<std::string>& parts) {
     return out;
 }
 
+// R for a range (Rq when quiet), then +inserted -deleted @attributes xexchanged.
+std::string Describe(const RunDiffChangeList& changes) {
+    std::vector<std::string> parts;
+    for (const RunDiffChange& c : changes) {
+        switch (c.kind) {
+        case DiffRange: parts.push_back(c.quiet ? "Rq" : "R"); break;
+        case DiffInsert: parts.push_back("+" + Label(c.run)); break;
+        case DiffDelete: parts.push_back("-" + Label(c.run)); break;
+        case DiffAttributes: parts.push_back("@" + Label(c.run)); break;
+        case DiffExchange: parts.push_back("x" + Label(c.run)); break;
+        default: parts.push_back("?"); break;
+        }
+    }
+    return Join(parts);
+}
+
+
 struct RunTreeDiffTest : ::testing::Test {
     using Run = ::Run;
     htmlpage::Parser parser;
@@ -75,6 +92,7 @@ struct RunTreeDiffTest : ::testing::Test {
     RunRange changed;
     int32_t computed = 0;
     int32_t quiet = -1;
+    std::string described;  // the change list as computed, before the runs it names change
 
     RunTreeDiffTest() {
         document.factory = &parser.factory;
@@ -101,6 +119,7 @@ struct RunTreeDiffTest : ::testing::Test {
         RunTreeDiff diff;
         diff.Init(oldRoot, newRoot);
         computed = diff.Compute(changed, changes, &document);
+        described = Describe(changes);
         if (computed && apply) quiet = diff.ApplyChanges(changed, changes, &document);
 
         std::vector<Run*> after;
@@ -203,4 +222,255 @@ TEST_F(RunTreeDiffTest, MergeKeepsTheIdentityOfUnchangedRuns) {
         changes.clear();
         document.calls.clear();
     }
+}
+
+
+// The change list of typical edits, what the views are told, and in which
+// reformatter brackets.
+TEST_F(RunTreeDiffTest, ChangeListsAndNotifications) {
+    struct Case {
+        const char16_t* before;
+        const char16_t* after;
+        const char* changes;
+        const char* calls;
+        int32_t quietResult;
+    } cases[] = {
+        // One attribute: the element stays and takes the new value, quietly.
+        {u"<p class=a>t</p>", u"<p class=b>t</p>", "Rq @p",
+         "keep-breaks suspend replacing resume refresh-if-needed end-keep-breaks", 1},
+        // A run replaced in place: the deletion is quiet, the insertion is not.
+        {u"<p>Hello</p>", u"<p>Howdy</p>", "Rq -'Hello' R +'Howdy'",
+         "keep-breaks suspend replacing resume suspend refresh replaced resume replacing refresh-if-needed "
+         "end-keep-breaks",
+         0},
+        // White space replaced by white space: neither range is quiet.
+        {u"<p>x<b>1</b> <i>2</i></p>", u"<p>x<b>1</b>\t<i>2</i></p>", "R -' ' R +'\t'",
+         "keep-breaks replacing refresh replaced replacing refresh-if-needed end-keep-breaks", 0},
+        // A comment replaced by one that is formatted alike: both quiet.
+        {u"<p>x<!--a-->y</p>", u"<p>x<!--b-->y</p>", "Rq -{--a--} Rq +{--b--}",
+         "keep-breaks suspend replacing resume suspend refresh replaced resume suspend replacing resume "
+         "refresh-if-needed end-keep-breaks",
+         1},
+        // Sibling deletions one after another share one range.
+        {u"<p>a</p><p>b</p><p>c</p>", u"<p>a</p>", "R -p -p",
+         "keep-breaks replacing refresh-if-needed end-keep-breaks", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.before));
+        RunList* oldRoot = parser.Parse(c.before);
+        RunList* newRoot = parser.Parse(c.after);
+        changes.clear();
+        document.calls.clear();
+        Merge(oldRoot, newRoot);
+        EXPECT_EQ(described, c.changes);
+        EXPECT_EQ(Join(document.calls), c.calls);
+        EXPECT_EQ(quiet, c.quietResult);
+        EXPECT_EQ(Narrow(parser.Generate(oldRoot)), Narrow(c.after));
+    }
+}
+
+TEST_F(RunTreeDiffTest, TextGroupsHashAndCompareWhole) {
+    using namespace testtree;
+    Forest forest;
+    // Texts that differ only after their 29th unit hash alike but are not equal.
+    std::u16string a(29, u'a'), b(29, u'a');
+    a += u"x";
+    b += u"y";
+    RunList* oldRoot = forest.Tree({E(TagIds::DIV, {T(a.c_str())})});
+    RunList* newRoot = forest.Tree({E(TagIds::DIV, {T(b.c_str())})});
+    Run* oldText = Child(Child(oldRoot, 0), 0);
+    Run* newText = Child(Child(newRoot, 0), 0);
+    EXPECT_EQ(HashRunItem(oldText, 0), HashRunItem(newText, 0));
+    EXPECT_FALSE(RunItemsEqual(oldText, newText));
+    document.factory = &forest.factory;
+    RunTreeDiff diff;
+    diff.Init(oldRoot, newRoot);
+    EXPECT_EQ(diff.Compute(changed, changes, &document), 1);
+    EXPECT_FALSE(oldText->diffPartner);
+    EXPECT_EQ(Describe(changes), "Rq -'" + Narrow(a) + "' R +'" + Narrow(b) + "'");
+
+    // The same text split differently into adjacent runs is no change at all.
+    RunList* whole = forest.Tree({E(TagIds::P, {T(u"ab"), E(TagIds::B, {T(u"c")})})});
+    RunList* split = forest.Tree({E(TagIds::P, {T(u"a"), T(u"b"), E(TagIds::B, {T(u"c")})})});
+    RunDiffChangeList none;
+    RunTreeDiff same;
+    same.Init(whole, split);
+    EXPECT_EQ(same.OldCount() + 1, same.NewCount() + 1);
+    EXPECT_EQ(same.Compute(changed, none, &document), 0);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(RunTreeDiffTest, RunsThatCannotChangeItemByItemReplaceEverything) {
+    using namespace testtree;
+    Forest forest;
+    document.factory = &forest.factory;
+    // A BODY that disappears: one range over all the content.
+    RunList* oldRoot = forest.Tree({E(TagIds::BODY, {T(u"x")})});
+    RunList* newRoot = forest.Tree({T(u"x")});
+    RunTreeDiff diff;
+    diff.Init(oldRoot, newRoot);
+    ASSERT_EQ(diff.Compute(changed, changes, &document), 1);
+    EXPECT_EQ(Describe(changes), "R -body +'x'");
+    EXPECT_EQ(changes[0].range.start.run, oldRoot);
+    EXPECT_EQ(changes[0].range.start.offset, 1);
+    EXPECT_EQ(changes[0].range.end.run, oldRoot);
+    EXPECT_EQ(changes[0].range.end.offset, kInnerEnd);
+    diff.ApplyChanges(changed, changes, &document);
+    EXPECT_EQ(Narrow(Dump(oldRoot)), "x");
+
+    // A template-structure run: the changed range, replaced whole.
+    document.templateStructure = [](Run* r) { return r->kind == RunKindEmptyTag; };
+    RunList* before = forest.Tree({E(TagIds::DIV, {T(u"a")}), X(TagIds::HR), E(TagIds::DIV, {T(u"b")})});
+    RunList* after = forest.Tree({E(TagIds::DIV, {T(u"a")}), E(TagIds::DIV, {T(u"b")})});
+    RunDiffChangeList list;
+    RunTreeDiff template_;
+    template_.Init(before, after);
+    ASSERT_EQ(template_.Compute(changed, list, &document), 1);
+    EXPECT_EQ(Describe(list), "R -hr/");
+    EXPECT_TRUE(list[0].range.Equals(changed));
+}
+
+TEST_F(RunTreeDiffTest, ImpliedEmptyElementThatDisappearsIsNoChange) {
+    using namespace testtree;
+    Forest forest;
+    document.factory = &forest.factory;
+    RunList* oldRoot = forest.Tree({E(TagIds::DIV, {T(u"x")}), E(TagIds::P)});
+    Run* implied = Child(oldRoot, 1);
+    RunAuxAttrs::SetString(implied->auxAttrs, AttrIds::OMIT_START_TAG, u"");
+    RunAuxAttrs::SetString(implied->auxAttrs, AttrIds::OMIT_END_TAG, u"");
+    RunList* newRoot = forest.Tree({E(TagIds::DIV, {T(u"x")})});
+    RunTreeDiff diff;
+    diff.Init(oldRoot, newRoot);
+    EXPECT_EQ(diff.Compute(changed, changes, &document), 0);
+    EXPECT_TRUE(changes.empty());
+}
+
+namespace {
+RunRange widened;
+int widenCalls = 0;
+}
+
+// A lock pair of which only one tag matches is taken apart when the document
+// tracks locked regions, and deleting a lock start widens the range over the
+// locked region while its start stays.
+TEST_F(RunTreeDiffTest, LockPairsMatchWholeOrNotAtAll) {
+    using namespace testtree;
+    for (bool tracked : {false, true}) {
+        SCOPED_TRACE(tracked);
+        Forest forest;
+        document.factory = &forest.factory;
+        int lockMap = 0;
+        document.locks = tracked ? reinterpret_cast<LockedRegionMap*>(&lockMap) : nullptr;
+        widenCalls = 0;
+        RunTreeDiffHooks().widenLockedRange = [](LockedRegionMap*, RunRange& range) {
+            ++widenCalls;
+            range.start.Set(range.start.run ? range.start.run->GetRoot() : nullptr, 1, -1);
+            range.end.Set(range.end.run ? range.end.run->GetRoot() : nullptr, kInnerEnd, -1);
+            return true;
+        };
+        RunList* oldRoot = forest.Tree(
+            {T(u"a"), X(TagIds::VX_BEGINLOCK), E(TagIds::P, {T(u"locked")}), X(TagIds::VX_ENDLOCK), T(u"b")});
+        RunList* newRoot = forest.Tree({T(u"a"), X(TagIds::VX_BEGINLOCK), E(TagIds::P, {T(u"locked")}), T(u"b")});
+        Run* begin = Child(oldRoot, 1);
+        RunDiffChangeList list;
+        RunTreeDiff diff;
+        diff.Init(oldRoot, newRoot);
+        ASSERT_EQ(diff.Compute(changed, list, &document), 1);
+        EXPECT_EQ(begin->diffPartner != nullptr, !tracked);
+        EXPECT_EQ(Describe(list), tracked ? "Rq -vx:beginlock/ -vx:endlock/ R +vx:beginlock/" : "R -vx:endlock/");
+        EXPECT_EQ(widenCalls, tracked ? 1 : 0);
+        if (tracked) {
+            EXPECT_EQ(list[0].range.start.run, begin);
+            EXPECT_EQ(list[0].range.end.offset, kInnerEnd);
+        }
+        diff.ApplyChanges(changed, list, &document);
+        EXPECT_EQ(Narrow(Dump(oldRoot)), "a<VX:BEGINLOCK/><P>locked</P>b");
+    }
+    RunTreeDiffHooks().widenLockedRange = nullptr;
+    document.locks = nullptr;
+}
+
+namespace {
+
+struct LiveLink : RunLiveLink {
+    Run* guarded = nullptr;
+    int moves = 0;
+    Run* GuardedRun() const override { return guarded; }
+    void SetRun(Run* run) override {
+        if (run != guarded) ++moves;
+        guarded = run;
+    }
+};
+
+} // namespace
+
+// Content wrapped in a new element moves into it: the unchanged old subtree
+// goes in right after its new copy, which is then deleted. Its live-view
+// record follows it, and a new element that names a live run by its
+// live-edit id shares that run's record.
+TEST_F(RunTreeDiffTest, WrappedContentMovesWithItsRecords) {
+    RunList* oldRoot = parser.Parse(u"<p>a</p><table><tr><td>1</td></tr></table>");
+    RunList* newRoot = parser.Parse(u"<p>a</p><div><table><tr><td>1</td></tr></table><p class=x>b</p></div>");
+    std::vector<Run*> runs;
+    Collect(oldRoot, runs);
+    Run* table = nullptr;
+    for (Run* r : runs)
+        if (r->tagId == TagIds::TABLE && r->kind == RunKindTag) table = r;
+    ASSERT_TRUE(table);
+    auto tableLink = std::make_shared<LiveLink>();
+    tableLink->guarded = table;
+    table->SetLiveLink(tableLink);
+
+    // A run elsewhere with a record, named by the new paragraph.
+    RunList* elsewhere = parser.Parse(u"<i>x</i>");
+    std::vector<Run*> other;
+    Collect(elsewhere, other);
+    Run* holder = other.back()->GetParent();
+    auto holderLink = std::make_shared<LiveLink>();
+    holderLink->guarded = holder;
+    holder->SetLiveLink(holderLink);
+    std::vector<Run*> fresh;
+    Collect(newRoot, fresh);
+    Run* paragraph = nullptr;
+    for (Run* r : fresh)
+        if (r->kind == RunKindTag && r->tagId == TagIds::P) paragraph = r;
+    ASSERT_TRUE(paragraph);
+    SetRunAttributeString(paragraph->attrs, AttrIds::data_liveedit_tagid, LiveEditTagId(holder).c_str());
+
+    Outcome outcome = Merge(oldRoot, newRoot);
+    EXPECT_EQ(described, "R +div +table -table");
+    EXPECT_EQ(outcome.gone, "");
+    EXPECT_EQ(outcome.came, "div p 'b'");
+    EXPECT_EQ(table->GetParent()->tagId, TagIds::DIV);
+    EXPECT_EQ(tableLink->guarded, table);
+    EXPECT_EQ(tableLink->moves, 0);
+    EXPECT_EQ(paragraph->GetLiveLink(), holder->GetLiveLink());
+    EXPECT_EQ(holderLink->guarded, paragraph);
+}
+
+TEST_F(RunTreeDiffTest, ChangesTellWhichTagsAndFilesTheyTouch) {
+    RunList* oldRoot = parser.Parse(u"<html><head><title>t</title></head><body><p>a <a href=x>link</a></p></body></html>");
+    RunList* newRoot = parser.Parse(
+        u"<html><head><title>t</title><link rel=stylesheet href=s.css></head><body><p>a <a href=x>site</a></p>"
+        u"</body></html>");
+    RunTreeDiff diff;
+    diff.Init(oldRoot, newRoot);
+    ASSERT_EQ(diff.Compute(changed, changes, &document), 1);
+    const TagId linkTags[] = {TagIds::LINK, kTagIdListEnd};
+    std::vector<std::string> touching;
+    for (const RunDiffChange& c : changes)
+        if (c.TouchesTags(linkTags)) touching.push_back(Label(c.run));
+    EXPECT_EQ(Join(touching), "link/");
+
+    // The tracker is asked about elements; text stands for its parent.
+    RunTreeDiffHooks().rangeOfInterest = [](RelatedFilesTracker*, const RunRange& range) {
+        return range.start.run && range.start.run->tagId == TagIds::A && range.start.run->kind == RunKindTag;
+    };
+    int tracker = 0;
+    std::vector<std::string> affecting;
+    for (const RunDiffChange& c : changes)
+        if (c.AffectsObject(reinterpret_cast<RelatedFilesTracker*>(&tracker))) affecting.push_back(Label(c.run));
+    RunTreeDiffHooks().rangeOfInterest = nullptr;
+    EXPECT_EQ(Join(affecting), "'link' 'site'");
+    diff.ApplyChanges(changed, changes, &document);
 }
