@@ -31,6 +31,10 @@ std::u16string StripMnemonic(const std::u16string& text, char16_t* mnemonic)
 
 HBRUSH ControlBrush(HWND h, HDC dc, UINT ctlColorMsg, int sysColor)
 {
+    // The DC starts with the default colours, so that whatever the parent sets while answering
+    // stays for the control to draw with.
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(sysColor));
     HWND parent = GetParent(h);
     HBRUSH b = nullptr;
     if (parent)
@@ -75,9 +79,13 @@ void PaintButton(HWND h, HDC dc, ButtonState* s)
                              COLOR_BTNFACE);
     FillRect(dc, &rc, bg);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    // Push buttons keep the button text colour; check boxes, radio buttons and group boxes write
+    // in what the parent chose while answering WM_CTLCOLORSTATIC.
+    bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE);
+    if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    else if (push) SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     std::u16string text = WindowText(h);
-    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE)) {
+    if (push) {
         RECT edge = rc;
         if (type == BS_DEFPUSHBUTTON) {
             FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -187,11 +195,14 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return reinterpret_cast<LRESULT>(s->font);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        PAINTSTRUCT ps{};
+        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
+        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
         PaintButton(h, dc, s);
-        EndPaint(h, &ps);
+        if (msg == WM_PAINT) EndPaint(h, &ps);
+        else RestoreDC(dc, saved);
         return 0;
     }
     case WM_SETTEXT:
@@ -311,6 +322,29 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 // Static ----------------------------------------------------------------------------------------
 
 namespace {
+// DrawText flags for the text styles: SS_SIMPLE and SS_LEFTNOWORDWRAP keep one line per line
+// of text, cut at the right edge; the ellipsis styles shorten a text that does not fit.
+UINT StaticTextFormat(DWORD style)
+{
+    DWORD type = style & SS_TYPEMASK;
+    UINT fmt = DT_EXPANDTABS;
+    if (type == SS_CENTER) fmt |= DT_CENTER | DT_WORDBREAK;
+    else if (type == SS_RIGHT) fmt |= DT_RIGHT | DT_WORDBREAK;
+    else if (type == SS_LEFT) fmt |= DT_LEFT | DT_WORDBREAK;
+    else if (type == SS_SIMPLE) fmt |= DT_LEFT | DT_SINGLELINE;
+    else fmt |= DT_LEFT; // SS_LEFTNOWORDWRAP
+    if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
+    if (style & SS_EDITCONTROL) fmt |= DT_EDITCONTROL;
+    if (style & SS_CENTERIMAGE) fmt = (fmt & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+    switch (style & SS_ELLIPSISMASK) {
+    case SS_ENDELLIPSIS: fmt = (fmt & ~DT_WORDBREAK) | DT_END_ELLIPSIS; break;
+    case SS_PATHELLIPSIS: fmt = (fmt & ~DT_WORDBREAK) | DT_PATH_ELLIPSIS; break;
+    case SS_WORDELLIPSIS: fmt = (fmt & ~DT_WORDBREAK) | DT_WORD_ELLIPSIS; break;
+    default: break;
+    }
+    return fmt;
+}
+
 struct StaticState {
     HFONT font = nullptr;
     HANDLE image = nullptr;
@@ -351,9 +385,11 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        PAINTSTRUCT ps{};
+        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
+        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
         RECT rc;
         GetClientRect(h, &rc);
         DWORD type = style & SS_TYPEMASK;
@@ -369,13 +405,13 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             FillRect(dc, &rc, ControlBrush(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
             if (s->font) SelectObject(dc, s->font);
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-            UINT fmt = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);
-            if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
+            if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+            UINT fmt = StaticTextFormat(style);
             std::u16string text = WindowText(h);
             DrawText(dc, text.c_str(), -1, &rc, fmt);
         }
-        EndPaint(h, &ps);
+        if (msg == WM_PAINT) EndPaint(h, &ps);
+        else RestoreDC(dc, saved);
         return 0;
     }
     default:

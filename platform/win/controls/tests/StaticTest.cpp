@@ -1,0 +1,96 @@
+// Text styles of statics and the colours parents give statics and buttons.
+#include "TestParent.h"
+
+#include "win/testing/Harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace ctltest;
+namespace wt = win::testing;
+
+namespace {
+
+struct Drawn {
+    std::u16string text;
+    UINT flags;
+    COLORREF color;
+};
+
+std::vector<Drawn> TextsDrawn(HWND h)
+{
+    wt::DrawingRecorder rec(h);
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    std::vector<Drawn> out;
+    for (const auto& c : rec.Calls())
+        if (c.op == "DrawText" || c.op == "TextOut") out.push_back({c.text, c.flags, c.color});
+    return out;
+}
+
+} // namespace
+
+TEST(Static, TextStylesChooseWrappingAndEllipsis)
+{
+    wt::Environment env;
+    Parent p;
+    struct Case {
+        const char* what;
+        DWORD style;
+        UINT wanted;   // DrawText flags that must be there
+        UINT unwanted; // and those that must not
+    };
+    const Case cases[] = {
+        {"left wraps", SS_LEFT, DT_WORDBREAK | DT_LEFT, DT_SINGLELINE},
+        {"right wraps", SS_RIGHT, DT_WORDBREAK | DT_RIGHT, DT_SINGLELINE},
+        {"simple is one line", SS_SIMPLE, DT_SINGLELINE, DT_WORDBREAK},
+        {"no word wrap cuts lines", SS_LEFTNOWORDWRAP, DT_EXPANDTABS, DT_WORDBREAK | DT_SINGLELINE},
+        {"end ellipsis", SS_RIGHT | SS_ENDELLIPSIS, DT_RIGHT | DT_END_ELLIPSIS, DT_WORDBREAK},
+        {"path ellipsis", SS_LEFT | SS_PATHELLIPSIS, DT_PATH_ELLIPSIS, DT_WORDBREAK},
+        {"no prefix", SS_LEFT | SS_NOPREFIX, DT_NOPREFIX, 0},
+        {"centred image", SS_LEFT | SS_CENTERIMAGE, DT_SINGLELINE | DT_VCENTER, DT_WORDBREAK},
+    };
+    for (const Case& c : cases) {
+        HWND st = p.Add(WC_STATIC, u"a label", c.style, 10, {0, 0, 200, 20});
+        auto drawn = TextsDrawn(st);
+        ASSERT_EQ(drawn.size(), 1u) << c.what;
+        EXPECT_EQ(drawn[0].flags & c.wanted, c.wanted) << c.what;
+        EXPECT_EQ(drawn[0].flags & c.unwanted, 0u) << c.what;
+        DestroyWindow(st);
+    }
+}
+
+TEST(Static, ParentsColourStaticsAndCheckBoxesButNotPushButtons)
+{
+    wt::Environment env;
+    Parent p;
+    const COLORREF blue = RGB(0, 0, 190);
+    p.hook = [&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN) {
+            SetTextColor(reinterpret_cast<HDC>(wp), blue);
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        }
+        return kNotHandled;
+    };
+    struct Case {
+        LPCWSTR cls;
+        DWORD style;
+        COLORREF color;
+    };
+    const Case cases[] = {
+        {WC_STATIC, SS_LEFT, blue},
+        {WC_BUTTON, BS_AUTOCHECKBOX, blue},
+        {WC_BUTTON, BS_AUTORADIOBUTTON, blue},
+        {WC_BUTTON, BS_PUSHBUTTON, GetSysColor(COLOR_BTNTEXT)},
+    };
+    for (const Case& c : cases) {
+        HWND w = p.Add(c.cls, u"text", c.style, 20, {0, 0, 200, 20});
+        auto drawn = TextsDrawn(w);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[0].color, c.color) << "style " << c.style;
+        EnableWindow(w, FALSE);
+        drawn = TextsDrawn(w);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[0].color, GetSysColor(COLOR_GRAYTEXT)) << "disabled, style " << c.style;
+        DestroyWindow(w);
+    }
+}
