@@ -1,6 +1,7 @@
 #include "DocumentModel/RunFinder.h"
 
 #include "DocumentModel/NeighbourServices.h"
+#include "DocumentModel/RunFactory.h"
 #include "TextUtil.h"
 
 #include <algorithm>
@@ -520,4 +521,40 @@ void FindWordBounds(const RunPosition& startLimit, const RunPosition& endLimit, 
         }, {1, 3, 4, 6, 7});
         RunScanner::ScanReverse(&walker, backward, nullptr);
     }
+}
+
+// ---------------------------------------------------------------- locked objects and ids
+
+Run* ParseLockedObjectMarkup(IKorbaDoc* document, const RunRange& range) {
+    const DocumentModelServices& hooks = DocumentModelHooks();
+    if (!document || !hooks.enclosingLockedObject || !hooks.parseFragment || !hooks.documentRunFactory) return nullptr;
+    Run* locked = hooks.enclosingLockedObject(document, range);
+    if (!locked || locked->tagId != TagIds::VX_BEGINLOCK) return nullptr;
+    constexpr AttrId kOrig = 258;
+    std::u16string markup = dmtext::DecodeLockOrig(GetPooledString(FindAttrHandle(kOrig, kNoAttrValue, locked->attrs.entries), nullptr));
+    if (markup.size() < 2 || markup.front() != u'<' || markup.back() != u'>') return nullptr;
+    IKorbaRunFactory* factory = hooks.documentRunFactory(document);
+    if (!factory) return nullptr;
+    RunList* scratch = factory->CreateList(RunKindList, 0, nullptr, nullptr);
+    if (!scratch) return nullptr;
+    Run* result = nullptr;
+    if (hooks.parseFragment(document, scratch, markup, TagIds::BODY)) {
+        Run* first = scratch->GetFirstChild();
+        if (first && !first->GetNextSibling() && (first->kind == RunKindTag || first->kind == RunKindEmptyTag)) {
+            first->Unlink();
+            result = first;
+        }
+    }
+    factory->DestroyRun(scratch);
+    return result;
+}
+
+void AssignUniqueIds(Run* run, IKorbaDoc* document) {
+    auto make = DocumentModelHooks().makeUniqueIdNamer;
+    if (!run || !document || !make) return;
+    std::unique_ptr<SmallTOCRunScanner> namer = make(document);
+    if (!namer) return;
+    RunRange whole;
+    whole.InitCoveringRuns(run, run);
+    namer->Scan(whole);
 }

@@ -175,3 +175,114 @@ TEST_F(FinderTest, AliasedListedTags) {
     EXPECT_FALSE(RangeHasAliasedListedTag(Inside(Child(doc, 1)), nullptr));
     DocumentModelHooks() = saved;
 }
+
+#include "DocumentModel/HTMLTreeParserContext.h"
+#include "DocumentModel/NeighbourServices.h"
+#include "HtmlPageParser.h"
+
+namespace {
+// The document's side of a locked region: its locked object and its parser.
+struct LockedDocument {
+    RunFactory* factory = nullptr;
+    Run* locked = nullptr;
+};
+LockedDocument* lockedDocument = nullptr;
+
+struct LockedObjectTest : FinderTest {
+    LockedDocument state;
+    DocumentModelServices saved = DocumentModelHooks();
+    int documentObject = 0;
+    IKorbaDoc* document = reinterpret_cast<IKorbaDoc*>(&documentObject);
+    LockedObjectTest() {
+        state.factory = &factory;
+        lockedDocument = &state;
+        auto& hooks = DocumentModelHooks();
+        hooks.documentRunFactory = [](IKorbaDoc*) -> IKorbaRunFactory* { return lockedDocument->factory; };
+        hooks.enclosingLockedObject = [](IKorbaDoc*, const RunRange&) { return lockedDocument->locked; };
+        hooks.parseFragment = [](IKorbaDoc*, RunList* list, const std::u16string& markup, uint64_t context) {
+            EXPECT_EQ(context, TagIds::BODY);
+            KPESourceFormat prefs;
+            KorbaSourceFormat profile{&prefs};
+            htmlpage::Encoder encoder;
+            PermissiveTagRules rules;
+            htmlpage::Doc doc;
+            HTMLParserContext parser(&profile, &rules, &encoder, lockedDocument->factory, &doc);
+            int32_t r = parser.ParseStringInBody(markup.c_str(), static_cast<int64_t>(markup.size()), list, 0, 0);
+            return r == 0 || r == -1;
+        };
+    }
+    ~LockedObjectTest() override {
+        DocumentModelHooks() = saved;
+        lockedDocument = nullptr;
+    }
+};
+} // namespace
+
+TEST_F(LockedObjectTest, MarkupOfALockedRegionIsParsedWhenItIsOneElement) {
+    struct Case {
+        const char16_t* orig;  // as stored, escaped; null: no ORIG
+        TagId beginTag;
+        const char16_t* tree;  // the run handed back, "" for none
+    } cases[] = {
+        {u"%3Cimg%20src%3D%22a.png%22%3E", TagIds::VX_BEGINLOCK, u"<IMG/>"},
+        {u"&#60;b&#62;x<i>y</i></b>", TagIds::VX_BEGINLOCK, u"<B>x<I>y</I></B>"},
+        {u"<b>x</b><i>y</i>", TagIds::VX_BEGINLOCK, u""},  // two elements
+        {u"<b>x</b> ", TagIds::VX_BEGINLOCK, u""},         // does not end with '>'
+        {u"text <b>", TagIds::VX_BEGINLOCK, u""},
+        {u"<!-- c -->", TagIds::VX_BEGINLOCK, u""},        // a comment is no element
+        {nullptr, TagIds::VX_BEGINLOCK, u""},
+        {u"<b>x</b>", TagIds::VX_ENDLOCK, u""},            // not a locked object
+    };
+    for (const Case& c : cases) {
+        RunList* page = Tree({X(c.beginTag), T(u"rendered"), X(TagIds::VX_ENDLOCK)});
+        Run* begin = Child(page, 0);
+        if (c.orig) SetRunAttributeString(begin->attrs, 258, c.orig);
+        state.locked = begin;
+        Run* found = ParseLockedObjectMarkup(document, Inside(page));
+        std::string what = c.orig ? Narrow(c.orig) : "(none)";
+        EXPECT_EQ(Narrow(found ? Dump(found) : u""), Narrow(c.tree)) << what;
+        if (!found) continue;
+        EXPECT_EQ(found->GetParent(), nullptr) << what;  // the caller owns it
+        if (found->tagId == TagIds::IMG)
+            EXPECT_EQ(Narrow(found->GetAttrByName(u"SRC", u"")), "a.png");
+        factory.DestroyRun(found);
+    }
+    // Outside any locked region, or without the document's services, nothing.
+    state.locked = nullptr;
+    EXPECT_EQ(ParseLockedObjectMarkup(document, Inside(Tree({T(u"x")}))), nullptr);
+    DocumentModelHooks().parseFragment = nullptr;
+    EXPECT_EQ(ParseLockedObjectMarkup(document, Inside(Tree({T(u"x")}))), nullptr);
+}
+
+TEST_F(LockedObjectTest, UniqueIdsReachTheRunAndEveryDescendant) {
+    // A namer that numbers the elements it enters.
+    struct Namer : SmallTOCRunScanner {
+        int next = 1;
+        int Name(Run* r, int leaving) {
+            if (!leaving) SetRunAttributeString(r->attrs, 162, (u"id" + std::u16string(1, u'0' + next++)).c_str());
+            return 1;
+        }
+        int ScanTag(Run* r, int, int leaving, void*) override { return Name(r, leaving); }
+        int ScanEmptyTag(Run* r, int, int leaving, void*) override { return Name(r, leaving); }
+    };
+    DocumentModelHooks().makeUniqueIdNamer = [](IKorbaDoc*) -> std::unique_ptr<SmallTOCRunScanner> {
+        return std::make_unique<Namer>();
+    };
+    RunList* page = Tree({E(TagIds::P), E(TagIds::DIV, {E(TagIds::B, {T(u"x")}), X(TagIds::IMG)}), E(TagIds::I)});
+    Run* div = Child(page, 1);
+    AssignUniqueIds(div, document);
+    auto id = [](Run* r) { return Narrow(r->GetAttrByName(u"ID", u"")); };
+    EXPECT_EQ(id(div), "id1");
+    EXPECT_EQ(id(Child(div, 0)), "id2");
+    EXPECT_EQ(id(Child(div, 1)), "id3");
+    // The siblings around it are left alone.
+    EXPECT_EQ(id(Child(page, 0)), "");
+    EXPECT_EQ(id(Child(page, 2)), "");
+    // A run not yet in a tree (as ParseLockedObjectMarkup hands one back).
+    RunTag* loose = factory.CreateTag(TagIds::SPAN, nullptr, nullptr);
+    Run::AppendChild(loose, factory.CreateEmptyTag(TagIds::BR, nullptr, nullptr, 0));
+    AssignUniqueIds(loose, document);
+    EXPECT_EQ(id(loose), "id1");
+    EXPECT_EQ(id(loose->GetFirstChild()), "id2");
+    factory.DestroyRun(loose);
+}

@@ -5,6 +5,7 @@
 // service had nothing to offer (no aliases, no libraries, no translators).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ class IKorbaDoc;
 class HTMLEntityEncoder;
 class DocTypeSpec;
 class DocumentTypeDeclarationProfile;
+class IKorbaRunFactory;
+class RunList;
+class RunRange;
+class SmallTOCRunScanner;
 
 struct DocumentModelServices {
     // Tag-alias map of the current server model.
@@ -116,6 +121,18 @@ struct DocumentModelServices {
     void (*setDeclarationProfile)(const DocTypeSpec* docType, DocumentTypeDeclarationProfile* profile) = nullptr;
     // Tells a document that it holds conditional comments.
     void (*noteConditionalComments)(IKorbaDoc* document) = nullptr;
+    // The run factory a document makes its runs with.
+    IKorbaRunFactory* (*documentRunFactory)(IKorbaDoc* document) = nullptr;
+    // Parses markup with a document's parser set-up into a list run, as the
+    // content of the context tag; false when nothing could be parsed.
+    bool (*parseFragment)(IKorbaDoc* document, RunList* list, const std::u16string& markup, uint64_t contextTagId) =
+        nullptr;
+    // The locked object (a VX:BEGINLOCK run) whose locked region holds the
+    // range, by the document's locked-region map; null when none does.
+    Run* (*enclosingLockedObject)(IKorbaDoc* document, const RunRange& range) = nullptr;
+    // The document's unique-id namer: a scanner that gives the elements it
+    // walks id values not used elsewhere in the document.
+    std::unique_ptr<SmallTOCRunScanner> (*makeUniqueIdNamer)(IKorbaDoc* document) = nullptr;
 };
 
 DocumentModelServices& DocumentModelHooks();

@@ -83,6 +83,13 @@ public:
     virtual ~ITagDefinition() = default;
     virtual std::vector<std::u16string> AttributeNamesInOrder() const = 0;
 };
+class IKorbaDoc;
+// The markup a locked region stands for, when the range lies in one and that
+// markup is a single element: a new run the caller owns; null otherwise.
+Run* ParseLockedObjectMarkup(IKorbaDoc* document, const RunRange& range);
+// Gives the run and its descendants unique id values (the document's namer).
+void AssignUniqueIds(Run* run, IKorbaDoc* document);
+
 // Puts a list whose order is not yet normalised into the order of the tag's
 // definition (attributes the definition does not name follow, in their order).
 int OrderByDefinition(RunAttrs& list, const ITagDefinition* definition);
