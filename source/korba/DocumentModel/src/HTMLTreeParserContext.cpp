@@ -179,6 +179,12 @@ Run* HTMLParserContext::FindOpen(TagId tagId) const {
 
 bool HTMLParserContext::IsImpliedTop(Run* element) const { return !implied_.empty() && implied_.back() == element; }
 
+bool HTMLParserContext::IsLibraryTag(const Run* element) {
+    if (!IsTagLibraryTagId(element->tagId, 0)) return false;
+    const char16_t* name = TagNameFromId(element->tagId);
+    return !(name && std::u16string_view(name).size() >= 4 && EqualNoCase(std::u16string(name, 4), u"xsl:"));
+}
+
 void HTMLParserContext::ForgetImplied(Run* element) {
     implied_.erase(std::remove(implied_.begin(), implied_.end(), element), implied_.end());
 }
@@ -248,6 +254,7 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     xmlDummy_ = false;
     open_.clear();
     implied_.clear();
+    containerStack_.clear();
     invalidFromElements_.clear();
     ClearPending();
     if (pending_) factory_->DestroyRun(pending_);
@@ -927,10 +934,10 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
             Run* a = *it;
             if (a->tagId != TagIds::A || !a->GetAttrByName(u"HREF", nullptr)) continue;
             int32_t code = 0;
-            if (fixInvalidNesting && UnwindTag(a, &code, false))
-                Unmark(a, AttrIds::OMIT_END_TAG);
-            else
+            if (!fixInvalidNesting || !UnwindTag(a, &code, false))
                 refused = true;
+            else if (!Has(a, AttrIds::OMIT_START_TAG))
+                Unmark(a, AttrIds::OMIT_END_TAG);  // a copy with no start tag gets no end tag either
             break;
         }
     }
@@ -1113,6 +1120,7 @@ bool HTMLParserContext::ReopenClones(std::vector<Run*>& clones, std::vector<Run*
         InsertRun(copy, false);
         bool opened = !open_.empty() && open_.back() == copy;
         if (opened) implied_.push_back(copy);
+        if (opened && !copies) containerStack_.push_back(copy);
         if (copies) copies->push_back(opened ? copy : nullptr);
     }
     replaying_ = savedReplaying;
@@ -1276,10 +1284,22 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     if (outCode) *outCode = 0;
     if (blocker) *blocker = nullptr;
     bool inlineE = rules_ && (rules_->IsInlineFormattingTag(element->tagId) || element->tagId == TagIds::CENTER);
+    bool libraryE = IsLibraryTag(element);
     // Elements whose end tag may be left out close quietly.
     while (!open_.empty() && open_.back() != element) {
         Run* top = open_.back();
         if (!(IsImpliedTop(top) || (FlagsOf(top->tagId) & TagRuleEndTagOptional))) break;
+        if (libraryE && !IsLibraryTag(top)) {
+            // A library tag's end tag does not close plain markup inside it on
+            // its own: with repair it waits until that element has closed.
+            if (fixInvalidNesting && blocker && !replaying_) {
+                if (std::find(deferralStack_.begin(), deferralStack_.end(), top) == deferralStack_.end())
+                    deferralStack_.push_back(top);
+                *blocker = top;
+                return false;
+            }
+            break;
+        }
         if (inlineE) break;
         if (!CloseCurrent(1, true)) break;
     }
@@ -1315,8 +1335,10 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
         return false;
     }
 
-    if (!fixInvalidNesting) {
-        if (allowDeferral && blocker && !replaying_) {
+    // Without repair, and for an element the parse implied (which has no end
+    // tag of its own to be closed by), the elements in the way are kept.
+    if (!fixInvalidNesting || std::find(implied_.begin(), implied_.end(), element) != implied_.end()) {
+        if (!fixInvalidNesting && allowDeferral && blocker && !replaying_) {
             // The elements in the way may all still be closed by what follows
             // (their end tag is optional, or they wait for a held-back end
             // tag themselves): the end tag waits for the outermost of them.
@@ -1544,6 +1566,19 @@ Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
     }
     Pop();
     MarkCollapsibleParagraph(element);
+    if (!containerStack_.empty() && containerStack_.back() == element) {
+        containerStack_.pop_back();
+        // A copy that took nothing but white space was opened for nothing: it
+        // goes, and the white space stays where it was. One closed by its own
+        // end tag stays, so that the end tag is still written.
+        bool blank = true;
+        for (Run* c = element->GetFirstChild(); c && blank; c = c->GetNextSibling()) blank = IsWhitespaceText(c);
+        if (blank && !byEndTag && Has(element, AttrIds::OMIT_START_TAG) && Has(element, AttrIds::OMIT_END_TAG)) {
+            MoveChildrenAfter(element);
+            ForgetImplied(element);
+            Park(element);
+        }
+    }
     // End tags held back for this element are read now that it has closed.
     if (std::find(deferralStack_.begin(), deferralStack_.end(), element) != deferralStack_.end())
         ReplayPending(element);
@@ -1599,6 +1634,7 @@ bool HTMLParserContext::EndParse() {
     ClearPending();
     factory_->DestroyDescendants(holding_);
     implied_.clear();
+    containerStack_.clear();
     invalidFromElements_.clear();
     return ok;
 }

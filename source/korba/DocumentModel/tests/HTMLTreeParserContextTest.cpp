@@ -76,6 +76,7 @@ struct HtmlRules : IParseTagRules {
     }
     bool IsFlagAttribute(TagId, AttrId) const override { return false; }
     bool IsLinkAttribute(TagId, AttrId) const override { return false; }
+    bool IsTagLibraryCustomTag(TagId id) const override { return IsCustomTag(id) && IsTagLibraryTagId(id, 0); }
     bool IsAllowedIn(const DocTypeSpec*, TagId model, TagId child) const override {
         if (child == TagIds::Any) return true;
         if (In(child, {TagIds::TD, TagIds::TH})) return model == TagIds::TR;
@@ -207,6 +208,9 @@ TEST_F(ParserTest, NestingRepairAndImpliedElements) {
         {u"<font>1<div>2</font>3</div>", u"<font>1</font~><div><font*>2</font>3</div>"},
         // An end tag with no element: dropped.
         {u"a</div>b", u"ab"},
+        // A copy of a link opened again after a block closed it is closed by
+        // the next link; what the parse cannot close inside it stays as markup.
+        {u"<center><a href=1>x</center><b>y<a href=2>z", u"<center><a>x</a~></center><a*>[1:<b>]y</a~><a>z</a>"},
         // An end tag of P with no P open: an empty paragraph.
         {u"x</p>", u"x<p></p>"},
         // A start tag broken off by the next one is completed.
@@ -317,6 +321,55 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
             factory.DestroyRun(root);
         }
     }
+}
+
+// With repair, copies of inline elements opened again after an end tag that
+// closed them go when they close holding nothing but white space, unless their
+// own end tag closes them.
+TEST_F(ParserTest, ReopenedCopiesThatHoldNothingGo) {
+    struct Case {
+        const char16_t* input;
+        const char16_t* tree;
+        const char16_t* written;
+    } cases[] = {
+        {u"<b>1<i>2</b> <p>x", u"<b>1<i>2</i~></b> <p>x</p~>", u"<b>1<i>2</b> <p>x"},
+        {u"<b>1<i>2</b> </i>", u"<b>1<i>2</i~></b><i*> </i>", u"<b>1<i>2</b> </i>"},
+        {u"<b>1<i>2</b>3<p>x", u"<b>1<i>2</i~></b><i*>3</i~><p>x</p~>", u"<b>1<i>2</b>3<p>x"},
+    };
+    for (const auto& c : cases) {
+        RunList* root = Parse(c.input);
+        EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << Narrow(c.input);
+        EXPECT_EQ(Narrow(Generate(root)), Narrow(c.written)) << Narrow(c.input);
+    }
+}
+
+// The end tag of a tag-library tag does not close plain markup left open
+// inside it: with repair it waits until that element closes; what is read
+// first decides where the end tag goes.
+TEST_F(ParserTest, LibraryTagEndTagsWaitForPlainMarkup) {
+    DocumentModelServices saved = DocumentModelHooks();
+    DocumentModelHooks().tagHasLibrary = [](uint64_t id) {
+        return id == TagIdFromName(u"asp:panel", 0) || id == TagIdFromName(u"asp:item", 0);
+    };
+    struct Case {
+        int fix;
+        const char16_t* input;
+        const char16_t* tree;
+    } cases[] = {
+        // The paragraph closes first: the held-back end tag closes the panel after it.
+        {1, u"<asp:panel><p>x</asp:panel><div>y</div>", u"<asp:panel><p>x</p~></asp:panel><div>y</div>"},
+        // Content comes first: the paragraph moves out, holding a copy of the panel.
+        {1, u"<asp:panel><p>x</asp:panel>y", u"<asp:panel></asp:panel~><p><asp:panel*>x</asp:panel>y</p~>"},
+        // A library tag inside the panel closes with it.
+        {1, u"<asp:panel><asp:item>x</asp:panel>", u"<asp:panel><asp:item>x</asp:item~></asp:panel>"},
+        {0, u"<asp:panel><p>x</asp:panel><div>y</div>", u"<asp:panel><p>x</p~></asp:panel><div>y</div>"},
+    };
+    for (const auto& c : cases) {
+        RunList* root = Parse(c.input, {c.fix, 0, 0});
+        EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << c.fix << " " << Narrow(c.input);
+        EXPECT_EQ(Narrow(Generate(root)), Narrow(c.input)) << c.fix;
+    }
+    DocumentModelHooks() = saved;
 }
 
 TEST_F(ParserTest, DocumentStructureIsImpliedAndMerged) {

@@ -163,6 +163,8 @@ private:
     void RebuildStackFrom(Run* element);
     Run* FindOpen(TagId tagId) const;
     bool IsImpliedTop(Run* element) const;
+    // A tag that a tag library defines, other than the XSL ones.
+    static bool IsLibraryTag(const Run* element);
     void ForgetImplied(Run* element);
     void Park(Run* run);
     bool FlushBuffer();
@@ -207,6 +209,9 @@ private:
     Run* html_ = nullptr;
     std::vector<Run*> open_;       // innermost last
     std::vector<Run*> implied_;    // implied elements still open, innermost last
+    // Copies opened again after an end tag closed the elements around them,
+    // innermost last: one that closes holding nothing but white space goes.
+    std::vector<Run*> containerStack_;
     std::vector<Run*> invalidFromElements_;
     std::vector<TagId> deferredTags_, deferredHits_;
     RunList* holding_ = nullptr;
