@@ -1,6 +1,6 @@
 // The open/save dialog. Paths are internal (Windows-form) paths; the folder listing goes
 // through the file API, so the dialog sees exactly the files the program can open.
-#include "ControlCommon.h"
+#include "FileDialogCore.h"
 
 #include "base/FileApi.h"
 #include "base/PathMapping.h"
@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-
-namespace winctl {
-}
 
 using namespace winctl;
 
@@ -31,8 +28,13 @@ struct FileDialog {
     std::u16string pattern; // typed wildcard, overriding the type's patterns
     std::u16string result;  // what goes back to lpstrFile
     std::vector<std::u16string> chosen;
+    std::u16string selection; // full path of the entry selected in the list
     bool bufferTooSmall = false;
+    FileDialogHooks* hooks = nullptr;
+    bool PickFolders() const { return hooks && hooks->PickFolders(); }
 };
+
+FileDialog* DialogOf(HWND dlg) { return reinterpret_cast<FileDialog*>(GetWindowLongPtr(dlg, DWLP_USER)); }
 
 std::vector<FilterEntry> ParseFilter(LPCWSTR f)
 {
@@ -142,7 +144,7 @@ void Refill(HWND dlg, FileDialog* d)
             if (name == u"." || name == u"..") continue;
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 folders.push_back(u"[" + name + u"]");
-            } else {
+            } else if (!d->PickFolders()) {
                 for (const auto& p : CurrentPatterns(dlg, d))
                     if (Match(p, name)) {
                         files.push_back(name);
@@ -156,6 +158,18 @@ void Refill(HWND dlg, FileDialog* d)
     std::sort(files.begin(), files.end());
     for (auto& f : folders) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
     for (auto& f : files) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+}
+
+// Goes to 'folder', unless the hooks keep the dialog where it is.
+bool GoTo(HWND dlg, FileDialog* d, const std::u16string& folder)
+{
+    if (d->hooks && !d->hooks->FolderChanging(folder)) return false;
+    d->folder = folder;
+    d->selection.clear();
+    Refill(dlg, d);
+    Notify(dlg, d, CDN_FOLDERCHANGE);
+    if (d->hooks) d->hooks->FolderChanged();
+    return true;
 }
 
 std::vector<std::u16string> SplitNames(const std::u16string& text, bool multi)
@@ -193,6 +207,26 @@ bool Accept(HWND dlg, FileDialog* d)
     std::u16string typed = WindowText(GetDlgItem(dlg, kFileNameControl));
     bool multi = (ofn->Flags & OFN_ALLOWMULTISELECT) && !d->save;
     std::vector<std::u16string> names = SplitNames(typed, multi);
+    if (d->PickFolders()) {
+        // A folder is chosen: the one typed or, with nothing typed, the one shown.
+        std::u16string chosen = names.empty() ? d->folder : Full(*d, names[0]);
+        if (!IsFolder(chosen)) {
+            if (!(ofn->Flags & OFN_NOVALIDATE)) {
+                MessageBox(dlg, (names[0] + u"\nThe folder does not exist.").c_str(), ofn->lpstrTitle, MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
+        }
+        d->chosen = {chosen};
+        d->result = chosen;
+        if (d->hooks && !d->hooks->FileOk(d->chosen)) return false;
+        if (d->result.size() + 1 > ofn->nMaxFile) {
+            d->bufferTooSmall = true;
+            return true;
+        }
+        std::copy(d->result.begin(), d->result.end(), ofn->lpstrFile);
+        ofn->lpstrFile[d->result.size()] = 0;
+        return true;
+    }
     if (names.empty()) return false;
     if (names.size() == 1 && HasWildcard(names[0])) {
         d->pattern = names[0];
@@ -200,10 +234,7 @@ bool Accept(HWND dlg, FileDialog* d)
         return false;
     }
     if (names.size() == 1 && IsFolder(Full(*d, names[0]))) {
-        d->folder = Full(*d, names[0]);
-        SetDlgItemText(dlg, kFileNameControl, u"");
-        Refill(dlg, d);
-        Notify(dlg, d, CDN_FOLDERCHANGE);
+        if (GoTo(dlg, d, Full(*d, names[0]))) SetDlgItemText(dlg, kFileNameControl, u"");
         return false;
     }
     std::vector<std::u16string> paths;
@@ -240,14 +271,18 @@ bool Accept(HWND dlg, FileDialog* d)
                 MessageBox(dlg, (name + u"\nThis file does not exist.\nCreate the file?").c_str(), ofn->lpstrTitle,
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
-            if (d->save && (ofn->Flags & OFN_OVERWRITEPROMPT) && exists &&
-                MessageBox(dlg, (name + u" already exists.\nDo you want to replace it?").c_str(), ofn->lpstrTitle,
-                           MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-                return false;
+            if (d->save && (ofn->Flags & OFN_OVERWRITEPROMPT) && exists) {
+                int answer = d->hooks ? d->hooks->Overwrite(full) : -1;
+                if (answer == 0) return false;
+                if (answer < 0 && MessageBox(dlg, (name + u" already exists.\nDo you want to replace it?").c_str(), ofn->lpstrTitle,
+                                             MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                    return false;
+            }
         }
         paths.push_back(full);
     }
     d->chosen = paths;
+    if (d->hooks && !d->hooks->FileOk(d->chosen)) return false;
     // The result as the caller's buffer will hold it.
     if (paths.size() == 1) {
         d->result = paths[0];
@@ -286,17 +321,26 @@ INT_PTR FileDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         SetDlgItemText(h, kFileNameControl, initial.c_str());
         if (d->ofn->Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(h, kReadOnlyControl), SW_HIDE);
         else CheckDlgButton(h, kReadOnlyControl, (d->ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
+        if (d->PickFolders() || (d->hooks && d->filters.empty())) {
+            ShowWindow(GetDlgItem(h, kFileTypeControl), SW_HIDE);
+            ShowWindow(GetDlgItem(h, 1089), SW_HIDE);
+        }
         Refill(h, d);
+        if (d->hooks) d->hooks->Initialised(h);
         if (d->ofn->Flags & OFN_ENABLEHOOK && d->ofn->lpfnHook)
             d->ofn->lpfnHook(h, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(d->ofn));
         Notify(h, d, CDN_INITDONE);
         SendMessage(h, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(h, kFileNameControl)), TRUE);
         return FALSE;
     }
+    case WM_DESTROY:
+        if (d && d->hooks) d->hooks->Closing(h);
+        return FALSE;
     case WM_COMMAND: {
         if (!d) return FALSE;
         int id = LOWORD(wp);
         UINT code = HIWORD(wp);
+        if (d->hooks && d->hooks->Command(h, id, code, reinterpret_cast<HWND>(lp))) return TRUE;
         if (id == IDOK && code == BN_CLICKED) {
             if (Accept(h, d)) EndDialog(h, IDOK);
             return TRUE;
@@ -310,6 +354,7 @@ INT_PTR FileDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             d->ofn->nFilterIndex = static_cast<DWORD>(SendDlgItemMessage(h, kFileTypeControl, CB_GETCURSEL, 0, 0) + 1);
             Refill(h, d);
             Notify(h, d, CDN_TYPECHANGE);
+            if (d->hooks) d->hooks->TypeChanged();
             return TRUE;
         }
         if (id == kFileListControl && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
@@ -322,12 +367,17 @@ INT_PTR FileDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             std::u16string item = buf;
             bool folder = item.size() > 2 && item.front() == u'[' && item.back() == u']';
             if (folder && code == LBN_DBLCLK) {
-                d->folder = Full(*d, item.substr(1, item.size() - 2));
-                Refill(h, d);
-                Notify(h, d, CDN_FOLDERCHANGE);
-            } else if (!folder) {
+                GoTo(h, d, Full(*d, item.substr(1, item.size() - 2)));
+            } else if (folder) {
+                // A folder picker takes the folder selected as its answer.
+                d->selection = Full(*d, item.substr(1, item.size() - 2));
+                if (d->PickFolders()) SetDlgItemText(h, kFileNameControl, item.substr(1, item.size() - 2).c_str());
+                if (d->hooks) d->hooks->SelectionChanged();
+            } else {
+                d->selection = Full(*d, item);
                 SetDlgItemText(h, kFileNameControl, item.c_str());
                 Notify(h, d, CDN_SELCHANGE);
+                if (d->hooks) d->hooks->SelectionChanged();
                 if (code == LBN_DBLCLK) PostMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             }
             return TRUE;
@@ -339,7 +389,7 @@ INT_PTR FileDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
-BOOL Run(OPENFILENAMEW* ofn, bool save)
+BOOL Run(OPENFILENAMEW* ofn, bool save, FileDialogHooks* hooks, FileDialogOutcome* outcome)
 {
     g_lastError = 0;
     if (!ofn || ofn->lStructSize < sizeof(OPENFILENAMEW) - sizeof(void*) - 2 * sizeof(DWORD)) {
@@ -353,6 +403,7 @@ BOOL Run(OPENFILENAMEW* ofn, bool save)
     FileDialog d;
     d.ofn = ofn;
     d.save = save;
+    d.hooks = hooks;
     d.filters = ParseFilter(ofn->lpstrFilter);
     std::u16string initial = ofn->lpstrFile;
     size_t slash = initial.find_last_of(u'\\');
@@ -382,14 +433,17 @@ BOOL Run(OPENFILENAMEW* ofn, bool save)
         {child | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 226, 124, 46, 14, IDOK, u"Button", save ? u"&Save" : u"&Open"},
         {child | BS_PUSHBUTTON | WS_TABSTOP, 0, 226, 142, 46, 14, IDCANCEL, u"Button", u"Cancel"},
     };
+    if (hooks) hooks->ExtendTemplate(t);
     HWND dlg = CreateDialogIndirectParam(nullptr, t, ofn->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(&d));
     if (!dlg) {
         g_lastError = CDERR_INITIALIZATION;
         return FALSE;
     }
-    bool readOnly = false;
     INT_PTR r = winctl::RunModal(dlg, ofn->hwndOwner);
-    (void)readOnly;
+    if (outcome) {
+        outcome->folder = d.folder;
+        if (r == IDOK && !d.bufferTooSmall) outcome->chosen = d.chosen;
+    }
     if (r != IDOK) return FALSE;
     if (d.bufferTooSmall) {
         // The size needed goes in the first two bytes of the buffer, as callers expect.
@@ -421,8 +475,37 @@ BOOL Run(OPENFILENAMEW* ofn, bool save)
 
 } // namespace
 
-BOOL GetOpenFileName(OPENFILENAMEW* ofn) { return Run(ofn, false); }
-BOOL GetSaveFileName(OPENFILENAMEW* ofn) { return Run(ofn, true); }
+BOOL GetOpenFileName(OPENFILENAMEW* ofn) { return Run(ofn, false, nullptr, nullptr); }
+BOOL GetSaveFileName(OPENFILENAMEW* ofn) { return Run(ofn, true, nullptr, nullptr); }
+
+namespace winctl {
+
+BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save, FileDialogHooks* hooks, FileDialogOutcome* outcome)
+{
+    return Run(ofn, save, hooks, outcome);
+}
+
+bool FileDialogGoTo(HWND dlg, const std::u16string& folder)
+{
+    FileDialog* d = DialogOf(dlg);
+    if (!d || !IsFolder(folder)) return false;
+    std::u16string full = Full(*d, folder);
+    return GoTo(dlg, d, full);
+}
+
+std::u16string FileDialogFolder(HWND dlg)
+{
+    FileDialog* d = DialogOf(dlg);
+    return d ? d->folder : std::u16string();
+}
+
+std::u16string FileDialogSelection(HWND dlg)
+{
+    FileDialog* d = DialogOf(dlg);
+    return d ? d->selection : std::u16string();
+}
+
+} // namespace winctl
 DWORD CommDlgExtendedError() { return g_lastError; }
 
 namespace win {
