@@ -1,9 +1,17 @@
-// "SysListView32" in report view.
+// "SysListView32": icon, small-icon, list and report views over one item store.
+//
+// Report rows scroll by whole rows under the header child; the list view scrolls by columns;
+// the two icon views scroll by pixels over positions kept per item (arranged in a grid, or where
+// LVM_SETITEMPOSITION put them). A press on an item selects it at once; what else it was (a click,
+// a second click that edits the label, the start of a drag) is decided by what the pointer does
+// before the button comes up, with the mouse captured meanwhile.
 #include "ControlCommon.h"
 
+#include "base/WideCrt.h"
 #include "win/CommCtrl.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace winctl {
@@ -11,12 +19,19 @@ namespace {
 
 constexpr int kHeaderHeight = 20;
 constexpr int kEditId = 1;
+constexpr UINT_PTR kEditTimer = 42;
+constexpr int kDefaultIcon = 32;
+constexpr int kDefaultSmall = 16;
 
 struct LvItem {
     std::vector<std::u16string> texts; // by sub-item
+    std::vector<int> subImages;        // by sub-item, from 1 (LVS_EX_SUBITEMIMAGES)
     UINT state = 0;
     LPARAM lParam = 0;
     int image = 0;
+    int indent = 0;
+    POINT pos{0, 0}; // icon views: the item's cell in view coordinates
+    bool placed = false;
 };
 
 struct LvState {
@@ -27,17 +42,64 @@ struct LvState {
     bool endingEdit = false;
     DWORD exStyle = 0;
     HFONT font = nullptr;
-    int top = 0;
+    int top = 0;          // report and list views: first row (report) or first column (list) shown
+    POINT origin{0, 0};   // icon views: view coordinates of the client area's top left
+    HIMAGELIST lists[3] = {nullptr, nullptr, nullptr};
+    HIMAGELIST checkList = nullptr; // the check boxes made for LVS_EX_CHECKBOXES
+    COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, textBk = CLR_DEFAULT;
+    int mark = -1;        // selection mark: the anchor of Shift selections
+    SIZE spacing{0, 0};   // icon spacing set by LVM_SETICONSPACING (0: the default)
+    int listColumn = 0;   // list view column width set by LVM_SETCOLUMNWIDTH (0: the widest item)
+    bool layingOut = false;
+    // The press being followed until the button comes up.
+    bool pressing = false;
+    UINT pressButton = 0;
+    POINT pressPt{0, 0};
+    int pressItem = -1;
+    bool pressDeferred = false; // a plain press on a selected item: the selection narrows at release
+    bool pressWasFocused = false;
+    int pendingEdit = -1;
+    // Type-ahead
+    std::u16string search;
+    LONG searchTime = 0;
 };
 StateMap<LvState> g_lists;
 std::unordered_map<HWND, WNDPROC> g_editOld; // label edits and the procedure they had
 
+DWORD View(HWND h) { return Style(h) & LVS_TYPEMASK; }
+bool IconView(HWND h) { return View(h) == LVS_ICON || View(h) == LVS_SMALLICON; }
+
+int LineHeight(HWND h, LvState* s) { return FontMetrics(h, s->font).tmHeight; }
+
+SIZE ListSize(HIMAGELIST l, int fallback)
+{
+    int cx = fallback, cy = fallback;
+    if (l) ImageList_GetIconSize(l, &cx, &cy);
+    return SIZE{cx, cy};
+}
+// Width kept for the state image and the small image in rows (0 when there is no list).
+int StateWidth(LvState* s) { return s->lists[LVSIL_STATE] ? ListSize(s->lists[LVSIL_STATE], 0).cx : 0; }
+int SmallWidth(LvState* s) { return s->lists[LVSIL_SMALL] ? ListSize(s->lists[LVSIL_SMALL], 0).cx : 0; }
+
 int RowHeight(HWND h, LvState* s)
 {
-    return FontMetrics(h, s->font).tmHeight + 2;
+    int rh = LineHeight(h, s) + 2;
+    if (s->lists[LVSIL_SMALL]) rh = std::max<int>(rh, ListSize(s->lists[LVSIL_SMALL], 0).cy + 1);
+    if (s->lists[LVSIL_STATE]) rh = std::max<int>(rh, ListSize(s->lists[LVSIL_STATE], 0).cy + 1);
+    return rh;
 }
 
-int Top(HWND h, LvState* s) { return (s->header && !(Style(h) & LVS_NOCOLUMNHEADER)) ? kHeaderHeight : 0; }
+int Top(HWND h, LvState* s)
+{
+    return (View(h) == LVS_REPORT && s->header && !(Style(h) & LVS_NOCOLUMNHEADER)) ? kHeaderHeight : 0;
+}
+
+RECT Client(HWND h)
+{
+    RECT rc;
+    GetClientRect(h, &rc);
+    return rc;
+}
 
 int ColumnCount(LvState* s) { return s->header ? static_cast<int>(SendMessage(s->header, HDM_GETITEMCOUNT, 0, 0)) : 1; }
 
@@ -48,10 +110,112 @@ RECT ColumnRect(LvState* s, int column)
     return r;
 }
 
+std::u16string TextOf(LvState* s, int item, int sub)
+{
+    const LvItem& it = s->items[static_cast<size_t>(item)];
+    return sub >= 0 && static_cast<size_t>(sub) < it.texts.size() ? it.texts[static_cast<size_t>(sub)] : std::u16string();
+}
+
+void SetText(LvItem& it, int sub, const std::u16string& text)
+{
+    if (sub < 0) return;
+    if (it.texts.size() <= static_cast<size_t>(sub)) it.texts.resize(static_cast<size_t>(sub) + 1);
+    it.texts[static_cast<size_t>(sub)] = text;
+}
+
+int SubImage(const LvItem& it, int sub)
+{
+    if (sub == 0) return it.image;
+    return static_cast<size_t>(sub) < it.subImages.size() ? it.subImages[static_cast<size_t>(sub)] : -1;
+}
+
+int StringWidth(HWND h, LvState* s, const std::u16string& text)
+{
+    HDC dc = GetDC(h);
+    if (s->font) SelectObject(dc, s->font);
+    SIZE sz{0, 0};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &sz);
+    ReleaseDC(h, dc);
+    return sz.cx;
+}
+
+// Icon views ------------------------------------------------------------------------------------
+
+SIZE Spacing(HWND h, LvState* s)
+{
+    if (View(h) == LVS_ICON) {
+        SIZE icon = ListSize(s->lists[LVSIL_NORMAL], kDefaultIcon);
+        SIZE def{icon.cx + 43, icon.cy + 2 * LineHeight(h, s) + 12};
+        return SIZE{s->spacing.cx > 0 ? s->spacing.cx : def.cx, s->spacing.cy > 0 ? s->spacing.cy : def.cy};
+    }
+    // Small icons and the list: one row per item, as wide as the widest item (or as set).
+    int widest = 1;
+    for (size_t i = 0; i < s->items.size(); ++i)
+        widest = std::max(widest, StringWidth(h, s, TextOf(s, static_cast<int>(i), 0)));
+    int cx = StateWidth(s) + SmallWidth(s) + widest + 10;
+    if (View(h) == LVS_LIST && s->listColumn > 0) cx = s->listColumn;
+    return SIZE{cx, RowHeight(h, s)};
+}
+
+// Grid slot k of an arrangement: rows from the top (columns from the left with LVS_ALIGNLEFT).
+POINT Slot(HWND h, LvState* s, int k)
+{
+    SIZE sp = Spacing(h, s);
+    RECT rc = Client(h);
+    if (Style(h) & LVS_ALIGNLEFT) {
+        int perColumn = std::max<int>(1, (rc.bottom - rc.top) / sp.cy);
+        return POINT{(k / perColumn) * sp.cx, (k % perColumn) * sp.cy};
+    }
+    int perRow = std::max<int>(1, (rc.right - rc.left) / sp.cx);
+    return POINT{(k % perRow) * sp.cx, (k / perRow) * sp.cy};
+}
+
+void Arrange(HWND h, LvState* s)
+{
+    for (size_t i = 0; i < s->items.size(); ++i) {
+        s->items[i].pos = Slot(h, s, static_cast<int>(i));
+        s->items[i].placed = true;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+// Items added without auto-arrangement take the first slot nobody stands on.
+void PlaceNew(HWND h, LvState* s)
+{
+    if (!IconView(h)) return;
+    if (Style(h) & LVS_AUTOARRANGE) {
+        Arrange(h, s);
+        return;
+    }
+    for (auto& it : s->items) {
+        if (it.placed) continue;
+        for (int k = 0;; ++k) {
+            POINT p = Slot(h, s, k);
+            bool taken = std::any_of(s->items.begin(), s->items.end(),
+                                     [&](const LvItem& o) { return o.placed && o.pos.x == p.x && o.pos.y == p.y; });
+            if (!taken) {
+                it.pos = p;
+                it.placed = true;
+                break;
+            }
+        }
+    }
+}
+
+// Item geometry ---------------------------------------------------------------------------------
+
+struct Parts {
+    RECT bounds{}, state{}, icon{}, label{};
+};
+
+int PerColumn(HWND h, LvState* s)
+{
+    RECT rc = Client(h);
+    return std::max<int>(1, (rc.bottom - rc.top) / RowHeight(h, s));
+}
+
 RECT RowRect(HWND h, LvState* s, int index)
 {
-    RECT client;
-    GetClientRect(h, &client);
     int rh = RowHeight(h, s);
     int y = Top(h, s) + (index - s->top) * rh;
     int right = 0;
@@ -59,10 +223,221 @@ RECT RowRect(HWND h, LvState* s, int index)
     return RECT{0, y, std::max<int>(right, 1), y + rh};
 }
 
+// Parts laid out in a row from 'left': state image, small image, label up to 'right'.
+void RowParts(LvState* s, Parts& p, int left, int top, int bottom, int right, int indent)
+{
+    int x = left + indent * std::max(SmallWidth(s), kDefaultSmall);
+    p.state = RECT{x, top, x + StateWidth(s), bottom};
+    x = p.state.right;
+    p.icon = RECT{x, top, x + SmallWidth(s), bottom};
+    p.label = RECT{p.icon.right, top, std::max<int>(right, p.icon.right), bottom};
+}
+
+Parts PartsOf(HWND h, LvState* s, int index)
+{
+    Parts p;
+    const LvItem& it = s->items[static_cast<size_t>(index)];
+    switch (View(h)) {
+    case LVS_REPORT: {
+        RECT row = RowRect(h, s, index);
+        RECT c0 = ColumnRect(s, 0);
+        RowParts(s, p, c0.left, row.top, row.bottom, c0.right, it.indent);
+        p.bounds = row;
+        break;
+    }
+    case LVS_LIST: {
+        SIZE sp = Spacing(h, s);
+        int per = PerColumn(h, s);
+        int x = (index / per - s->top) * sp.cx, y = (index % per) * sp.cy;
+        int textRight = x + StateWidth(s) + SmallWidth(s) + StringWidth(h, s, TextOf(s, index, 0)) + 6;
+        RowParts(s, p, x, y, y + sp.cy, std::min<int>(x + sp.cx, textRight), 0);
+        p.bounds = RECT{x, y, p.label.right, y + sp.cy};
+        break;
+    }
+    case LVS_SMALLICON: {
+        SIZE sp = Spacing(h, s);
+        int x = it.pos.x - s->origin.x, y = it.pos.y - s->origin.y;
+        int textRight = x + StateWidth(s) + SmallWidth(s) + StringWidth(h, s, TextOf(s, index, 0)) + 6;
+        RowParts(s, p, x, y, y + sp.cy, std::min<int>(x + sp.cx, textRight), 0);
+        p.bounds = RECT{x, y, p.label.right, y + sp.cy};
+        break;
+    }
+    default: { // LVS_ICON
+        SIZE sp = Spacing(h, s);
+        SIZE icon = ListSize(s->lists[LVSIL_NORMAL], kDefaultIcon);
+        int x = it.pos.x - s->origin.x, y = it.pos.y - s->origin.y;
+        int iconLeft = x + (sp.cx - icon.cx) / 2;
+        p.icon = RECT{iconLeft, y + 2, iconLeft + icon.cx, y + 2 + icon.cy};
+        SIZE st = ListSize(s->lists[LVSIL_STATE], 0);
+        p.state = RECT{p.icon.left - st.cx, p.icon.bottom - st.cy, p.icon.left, p.icon.bottom};
+        int lines = (Style(h) & LVS_NOLABELWRAP) ? 1 : 2;
+        int lh = LineHeight(h, s);
+        int textWidth = StringWidth(h, s, TextOf(s, index, 0));
+        int labelWidth = std::min<int>(sp.cx - 2, textWidth + 4);
+        if (textWidth + 4 <= sp.cx - 2) lines = 1;
+        p.label = RECT{x + (sp.cx - labelWidth) / 2, p.icon.bottom + 2, x + (sp.cx + labelWidth) / 2, p.icon.bottom + 2 + lines * lh};
+        p.bounds = RECT{std::min(p.label.left, p.state.left), y, std::max(p.label.right, p.icon.right), p.label.bottom};
+        break;
+    }
+    }
+    return p;
+}
+
+// Scrolling -------------------------------------------------------------------------------------
+
+RECT ViewExtent(HWND h, LvState* s) // icon views, in view coordinates
+{
+    RECT r{0, 0, 0, 0};
+    for (size_t i = 0; i < s->items.size(); ++i) {
+        Parts p = PartsOf(h, s, static_cast<int>(i));
+        OffsetRect(&p.bounds, s->origin.x, s->origin.y);
+        UnionRect(&r, &r, &p.bounds);
+    }
+    return r;
+}
+
+void UpdateScrollBars(HWND h, LvState* s)
+{
+    if ((Style(h) & LVS_NOSCROLL) || s->layingOut) return;
+    s->layingOut = true; // showing a bar resizes the client area, which lays out again
+    RECT rc = Client(h);
+    int count = static_cast<int>(s->items.size());
+    SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    SCROLLINFO hz = v;
+    switch (View(h)) {
+    case LVS_REPORT: {
+        int rows = std::max<int>(1, (rc.bottom - Top(h, s)) / RowHeight(h, s));
+        v.nMax = count - 1;
+        v.nPage = static_cast<UINT>(rows);
+        v.nPos = s->top;
+        break;
+    }
+    case LVS_LIST: {
+        int per = PerColumn(h, s);
+        int columns = (count + per - 1) / per;
+        SIZE sp = Spacing(h, s);
+        hz.nMax = columns - 1;
+        hz.nPage = static_cast<UINT>(std::max<int>(1, (rc.right - rc.left) / sp.cx));
+        hz.nPos = s->top;
+        break;
+    }
+    default: {
+        RECT ext = ViewExtent(h, s);
+        v.nMin = std::min<int>(0, ext.top);
+        v.nMax = ext.bottom - 1;
+        v.nPage = static_cast<UINT>(rc.bottom - rc.top);
+        v.nPos = s->origin.y;
+        hz.nMin = std::min<int>(0, ext.left);
+        hz.nMax = ext.right - 1;
+        hz.nPage = static_cast<UINT>(rc.right - rc.left);
+        hz.nPos = s->origin.x;
+        break;
+    }
+    }
+    SetScrollInfo(h, SB_VERT, &v, TRUE);
+    SetScrollInfo(h, SB_HORZ, &hz, TRUE);
+    s->layingOut = false;
+}
+
+void Changed(HWND h, LvState* s)
+{
+    UpdateScrollBars(h, s);
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+// Scrolls so that the row, column or pixel offset is 'pos' (clamped).
+void ScrollTo(HWND h, LvState* s, int bar, int pos)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(h, bar, &si);
+    int count = static_cast<int>(s->items.size());
+    RECT rc = Client(h);
+    switch (View(h)) {
+    case LVS_REPORT: {
+        if (bar != SB_VERT) return;
+        int rows = std::max<int>(1, (rc.bottom - Top(h, s)) / RowHeight(h, s));
+        s->top = std::clamp(pos, 0, std::max(0, count - rows));
+        break;
+    }
+    case LVS_LIST: {
+        if (bar != SB_HORZ) return;
+        int per = PerColumn(h, s);
+        int columns = (count + per - 1) / per;
+        int shown = std::max<int>(1, (rc.right - rc.left) / Spacing(h, s).cx);
+        s->top = std::clamp(pos, 0, std::max(0, columns - shown));
+        break;
+    }
+    default: {
+        RECT ext = ViewExtent(h, s);
+        if (bar == SB_VERT)
+            s->origin.y = std::clamp<int>(pos, std::min<int>(0, ext.top), std::max<int>(std::min<int>(0, ext.top), ext.bottom - (rc.bottom - rc.top)));
+        else
+            s->origin.x = std::clamp<int>(pos, std::min<int>(0, ext.left), std::max<int>(std::min<int>(0, ext.left), ext.right - (rc.right - rc.left)));
+        break;
+    }
+    }
+    Changed(h, s);
+}
+
+void OnScroll(HWND h, LvState* s, int bar, WPARAM wp)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(h, bar, &si);
+    int line = IconView(h) ? Spacing(h, s).cy / 2 : 1;
+    int page = std::max<int>(1, static_cast<int>(si.nPage));
+    int pos = si.nPos;
+    switch (LOWORD(wp)) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = si.nMax; break;
+    default: return;
+    }
+    ScrollTo(h, s, bar, pos);
+}
+
+bool EnsureVisible(HWND h, LvState* s, int index)
+{
+    if (index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    RECT rc = Client(h);
+    switch (View(h)) {
+    case LVS_REPORT: {
+        int rows = std::max(1, static_cast<int>((rc.bottom - Top(h, s)) / RowHeight(h, s)));
+        if (index < s->top) s->top = index;
+        else if (index >= s->top + rows) s->top = index - rows + 1;
+        break;
+    }
+    case LVS_LIST: {
+        int per = PerColumn(h, s);
+        int shown = std::max<int>(1, (rc.right - rc.left) / Spacing(h, s).cx);
+        int column = index / per;
+        if (column < s->top) s->top = column;
+        else if (column >= s->top + shown) s->top = column - shown + 1;
+        break;
+    }
+    default: {
+        Parts p = PartsOf(h, s, index);
+        if (p.bounds.top < 0) s->origin.y += p.bounds.top;
+        else if (p.bounds.bottom > rc.bottom) s->origin.y += std::min<int>(p.bounds.bottom - rc.bottom, p.bounds.top);
+        if (p.bounds.left < 0) s->origin.x += p.bounds.left;
+        else if (p.bounds.right > rc.right) s->origin.x += std::min<int>(p.bounds.right - rc.right, p.bounds.left);
+        break;
+    }
+    }
+    Changed(h, s);
+    return true;
+}
+
 LRESULT Send(HWND h, void* nm, UINT code)
 {
     return SendNotify(h, static_cast<NMHDR*>(nm), code);
 }
+
+// State -----------------------------------------------------------------------------------------
 
 // Changes an item's state with LVN_ITEMCHANGING (refusable) and LVN_ITEMCHANGED.
 bool SetState(HWND h, LvState* s, int index, UINT state, UINT mask)
@@ -96,53 +471,170 @@ void SetStateNotified(HWND h, LvState* s, int index, UINT state, UINT mask)
     Send(h, &nm, LVN_ITEMCHANGED);
 }
 
-// Selection by the user: the clicked item becomes the focused one and, without Ctrl, the only
-// selected one.
-void Choose(HWND h, LvState* s, int index, bool add)
+int Focused(LvState* s)
 {
+    for (size_t i = 0; i < s->items.size(); ++i)
+        if (s->items[i].state & LVIS_FOCUSED) return static_cast<int>(i);
+    return -1;
+}
+
+// Selection by the user. 'add' (Ctrl) toggles the item and keeps the rest; 'range' (Shift)
+// selects from the selection mark to the item; otherwise the item becomes the only one. The item
+// is the focused one in every case.
+void Choose(HWND h, LvState* s, int index, bool add, bool range = false)
+{
+    bool single = (Style(h) & LVS_SINGLESEL) != 0;
+    if (single) add = range = false;
+    int from = std::min(s->mark, index), to = std::max(s->mark, index);
+    if (range && s->mark < 0) from = to = index;
     for (size_t i = 0; i < s->items.size(); ++i) {
-        if (static_cast<int>(i) == index) continue;
-        UINT drop = LVIS_FOCUSED | ((add && !(Style(h) & LVS_SINGLESEL)) ? 0 : LVIS_SELECTED);
-        if (s->items[i].state & drop) SetStateNotified(h, s, static_cast<int>(i), 0, drop);
+        int k = static_cast<int>(i);
+        if (k == index) continue;
+        bool inRange = range && k >= from && k <= to;
+        UINT drop = LVIS_FOCUSED;
+        if (!add && !inRange) drop |= LVIS_SELECTED;
+        if (inRange) SetStateNotified(h, s, k, LVIS_SELECTED, LVIS_SELECTED | LVIS_FOCUSED);
+        else if (s->items[i].state & drop) SetStateNotified(h, s, k, 0, drop);
     }
     if (index >= 0) {
         UINT old = s->items[static_cast<size_t>(index)].state;
         UINT want = LVIS_FOCUSED | LVIS_SELECTED;
-        if (add && (old & LVIS_SELECTED) && !(Style(h) & LVS_SINGLESEL)) want = LVIS_FOCUSED;
+        if (add && (old & LVIS_SELECTED)) want = LVIS_FOCUSED;
         SetStateNotified(h, s, index, want, LVIS_FOCUSED | LVIS_SELECTED);
+        if (!range) s->mark = index;
     }
 }
+
+// Check boxes: state image 1 unchecked, 2 checked.
+HIMAGELIST MakeCheckBoxes()
+{
+    constexpr int n = 16;
+    HIMAGELIST l = ImageList_Create(n, n, ILC_COLOR32 | ILC_MASK, 2, 1);
+    std::vector<uint32_t> px(static_cast<size_t>(2 * n) * n, 0);
+    auto put = [&](int x, int y, COLORREF c) {
+        px[static_cast<size_t>(y) * 2 * n + x] = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    };
+    COLORREF frame = GetSysColor(COLOR_BTNSHADOW), inside = GetSysColor(COLOR_WINDOW), mark = GetSysColor(COLOR_WINDOWTEXT);
+    for (int k = 0; k < 2; ++k)
+        for (int y = 1; y < 14; ++y)
+            for (int x = 1; x < 14; ++x) put(k * n + x, y, (x == 1 || y == 1 || x == 13 || y == 13) ? frame : inside);
+    // The tick: down from (4,7) to (6,9), then up to (11,4), three pixels thick.
+    for (int t = 0; t < 3; ++t) {
+        for (int i = 0; i <= 2; ++i) put(n + 4 + i, 7 + i + t - 1, mark);
+        for (int i = 0; i <= 5; ++i) put(n + 6 + i, 9 - i + t - 1, mark);
+    }
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = 2 * n;
+    bmi.bmiHeader.biHeight = -n;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SetDIBits(nullptr, b, 0, n, px.data(), &bmi, DIB_RGB_COLORS);
+    ImageList_Add(l, b, nullptr);
+    DeleteObject(b);
+    return l;
+}
+
+int CheckState(const LvItem& it) { return static_cast<int>((it.state & LVIS_STATEIMAGEMASK) >> 12); }
+
+void ToggleCheck(HWND h, LvState* s, int index)
+{
+    if (!(s->exStyle & LVS_EX_CHECKBOXES) || index < 0) return;
+    UINT next = CheckState(s->items[static_cast<size_t>(index)]) == 2 ? 1 : 2;
+    SetStateNotified(h, s, index, INDEXTOSTATEIMAGEMASK(next), LVIS_STATEIMAGEMASK);
+}
+
+// Hit testing -----------------------------------------------------------------------------------
 
 LVHITTESTINFO HitTest(HWND h, LvState* s, POINT pt)
 {
     LVHITTESTINFO info{pt, LVHT_NOWHERE, -1, 0};
-    if (pt.y < Top(h, s)) return info;
-    int row = s->top + (pt.y - Top(h, s)) / RowHeight(h, s);
-    if (row < 0 || row >= static_cast<int>(s->items.size())) return info;
-    for (int c = 0; c < ColumnCount(s); ++c) {
-        RECT cr = ColumnRect(s, c);
-        if (pt.x >= cr.left && pt.x < cr.right) {
-            info.iItem = row;
-            info.iSubItem = c;
-            info.flags = LVHT_ONITEMLABEL;
+    int count = static_cast<int>(s->items.size());
+    auto classify = [&](int i, const Parts& p) {
+        if (PtInRect(&p.state, pt)) info.flags = LVHT_ONITEMSTATEICON;
+        else if (PtInRect(&p.icon, pt)) info.flags = LVHT_ONITEMICON;
+        else info.flags = LVHT_ONITEMLABEL;
+        info.iItem = i;
+    };
+    if (View(h) == LVS_REPORT) {
+        if (pt.y < Top(h, s)) return info;
+        int row = s->top + (pt.y - Top(h, s)) / RowHeight(h, s);
+        if (row < 0 || row >= count) return info;
+        for (int c = 0; c < ColumnCount(s); ++c) {
+            RECT cr = ColumnRect(s, c);
+            if (pt.x >= cr.left && pt.x < cr.right) {
+                if (c == 0) classify(row, PartsOf(h, s, row));
+                else {
+                    info.iItem = row;
+                    info.flags = LVHT_ONITEMLABEL;
+                }
+                info.iSubItem = c;
+                return info;
+            }
+        }
+        return info;
+    }
+    // Later items are drawn over earlier ones: look from the top of the pile.
+    for (int i = count - 1; i >= 0; --i) {
+        Parts p = PartsOf(h, s, i);
+        if (PtInRect(&p.icon, pt) || PtInRect(&p.label, pt) || PtInRect(&p.state, pt)) {
+            classify(i, p);
             return info;
         }
     }
     return info;
 }
 
-std::u16string TextOf(LvState* s, int item, int sub)
+// The item next to 'from' in a direction (VK_LEFT/RIGHT/UP/DOWN) as the items are shown; -1 when
+// there is none.
+int Neighbour(HWND h, LvState* s, int from, UINT vk)
 {
-    const LvItem& it = s->items[static_cast<size_t>(item)];
-    return sub >= 0 && static_cast<size_t>(sub) < it.texts.size() ? it.texts[static_cast<size_t>(sub)] : std::u16string();
+    int count = static_cast<int>(s->items.size());
+    if (from < 0) return count ? 0 : -1;
+    switch (View(h)) {
+    case LVS_REPORT:
+        if (vk == VK_UP) return from > 0 ? from - 1 : -1;
+        if (vk == VK_DOWN) return from + 1 < count ? from + 1 : -1;
+        return -1;
+    case LVS_LIST: {
+        int per = PerColumn(h, s);
+        int to = vk == VK_UP ? from - 1 : vk == VK_DOWN ? from + 1 : vk == VK_LEFT ? from - per : from + per;
+        if (vk == VK_RIGHT && to >= count && from / per < (count - 1) / per) to = count - 1;
+        return to >= 0 && to < count ? to : -1;
+    }
+    default: {
+        // The nearest item whose position lies that way in the same row or column (within a cell).
+        POINT c = s->items[static_cast<size_t>(from)].pos;
+        SIZE sp = Spacing(h, s);
+        int best = -1;
+        long bestScore = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i == from) continue;
+            POINT p = s->items[static_cast<size_t>(i)].pos;
+            long along = 0, across = 0;
+            switch (vk) {
+            case VK_LEFT: along = c.x - p.x; across = std::abs(p.y - c.y); break;
+            case VK_RIGHT: along = p.x - c.x; across = std::abs(p.y - c.y); break;
+            case VK_UP: along = c.y - p.y; across = std::abs(p.x - c.x); break;
+            default: along = p.y - c.y; across = std::abs(p.x - c.x); break;
+            }
+            bool horizontal = vk == VK_LEFT || vk == VK_RIGHT;
+            if (along <= 0 || across >= (horizontal ? sp.cy : sp.cx)) continue;
+            long score = along + across * 4;
+            if (best < 0 || score < bestScore) {
+                best = i;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+    }
 }
 
-void SetText(LvItem& it, int sub, const std::u16string& text)
-{
-    if (sub < 0) return;
-    if (it.texts.size() <= static_cast<size_t>(sub)) it.texts.resize(static_cast<size_t>(sub) + 1);
-    it.texts[static_cast<size_t>(sub)] = text;
-}
+// Label editing ---------------------------------------------------------------------------------
 
 void EndEdit(HWND h, LvState* s, bool accept);
 
@@ -182,6 +674,7 @@ HWND BeginEdit(HWND h, LvState* s, int index)
 {
     if (index < 0 || index >= static_cast<int>(s->items.size())) return nullptr;
     if (s->edit) EndEdit(h, s, true);
+    EnsureVisible(h, s, index);
     NMLVDISPINFOW info{};
     info.item.mask = LVIF_TEXT | LVIF_PARAM;
     info.item.iItem = index;
@@ -189,10 +682,12 @@ HWND BeginEdit(HWND h, LvState* s, int index)
     info.item.pszText = text.data();
     info.item.lParam = s->items[static_cast<size_t>(index)].lParam;
     if (Send(h, &info, LVN_BEGINLABELEDITW)) return nullptr; // the parent refused
-    RECT r = RowRect(h, s, index);
-    RECT c0 = ColumnRect(s, 0);
-    HWND e = CreateWindowEx(0, WC_EDIT, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, c0.left, r.top,
-                            std::max<int>(c0.right - c0.left, 40), r.bottom - r.top, h,
+    Parts p = PartsOf(h, s, index);
+    RECT r = p.label;
+    if (View(h) == LVS_ICON) r.right = std::max<int>(r.right, r.left + 40);
+    else r.right = View(h) == LVS_REPORT ? r.right : std::max<int>(r.right + 40, r.left + 60);
+    HWND e = CreateWindowEx(0, WC_EDIT, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
+                            std::max<int>(r.right - r.left, 40), std::max<int>(RowHeight(h, s), LineHeight(h, s) + 4), h,
                             reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
     if (!e) return nullptr;
     SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(s->font), FALSE);
@@ -223,47 +718,445 @@ void EndEdit(HWND h, LvState* s, bool accept)
     LRESULT keep = Send(h, &info, LVN_ENDLABELEDITW);
     if (accept && keep && index >= 0 && index < static_cast<int>(s->items.size())) {
         SetText(s->items[static_cast<size_t>(index)], 0, text);
-        InvalidateRect(h, nullptr, TRUE);
+        Changed(h, s);
     }
     if (focusBack && IsWindow(h)) SetFocus(h);
     if (IsWindow(e)) DestroyWindow(e);
     s->endingEdit = false;
 }
 
-void Paint(HWND h, LvState* s)
+// Painting --------------------------------------------------------------------------------------
+
+struct Colours {
+    COLORREF text, textBk;
+    bool focused;
+};
+
+void DrawImage(HIMAGELIST l, int index, HDC dc, const RECT& area, UINT style)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT client;
-    GetClientRect(h, &client);
-    FillRect(dc, &client, ControlBrush(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
-    if (s->font) SelectObject(dc, s->font);
-    SetBkMode(dc, TRANSPARENT);
-    int columns = ColumnCount(s);
-    bool focused = GetFocus() == h;
+    if (!l || index < 0) return;
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(l, &cx, &cy);
+    ImageList_Draw(l, index, dc, area.left + (area.right - area.left - cx) / 2, area.top + (area.bottom - area.top - cy) / 2,
+                   style);
+}
+
+void PaintItem(HWND h, LvState* s, HDC dc, int i, const Colours& c)
+{
+    const LvItem& it = s->items[static_cast<size_t>(i)];
+    Parts p = PartsOf(h, s, i);
+    bool selected = (it.state & (LVIS_SELECTED | LVIS_DROPHILITED)) && (c.focused || (Style(h) & LVS_SHOWSELALWAYS) || (it.state & LVIS_DROPHILITED));
+    UINT overlay = it.state & LVIS_OVERLAYMASK;
+    if (CheckState(it) > 0) DrawImage(s->lists[LVSIL_STATE], CheckState(it) - 1, dc, p.state, ILD_TRANSPARENT);
+    HIMAGELIST images = View(h) == LVS_ICON ? s->lists[LVSIL_NORMAL] : s->lists[LVSIL_SMALL];
+    UINT style = ILD_TRANSPARENT | overlay | (selected && c.focused ? ILD_SELECTED : 0) | ((it.state & LVIS_CUT) ? ILD_BLEND50 : 0);
+    DrawImage(images, it.image, dc, p.icon, style);
+    std::u16string text = TextOf(s, i, 0);
+    RECT label = p.label;
+    if (View(h) == LVS_REPORT && (s->exStyle & LVS_EX_FULLROWSELECT)) label.right = p.bounds.right;
+    if (selected) FillRect(dc, &label, GetSysColorBrush(c.focused || (it.state & LVIS_DROPHILITED) ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    else if (c.textBk != CLR_NONE) {
+        HBRUSH b = CreateSolidBrush(c.textBk);
+        FillRect(dc, &label, b);
+        DeleteObject(b);
+    }
+    SetTextColor(dc, selected && (c.focused || (it.state & LVIS_DROPHILITED)) ? GetSysColor(COLOR_HIGHLIGHTTEXT) : c.text);
+    RECT t = p.label;
+    InflateRect(&t, -2, 0);
+    UINT fmt = DT_NOPREFIX | DT_END_ELLIPSIS;
+    if (View(h) == LVS_ICON && !(Style(h) & LVS_NOLABELWRAP)) fmt |= DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL;
+    else fmt |= DT_SINGLELINE | DT_VCENTER | (View(h) == LVS_ICON ? DT_CENTER : DT_LEFT);
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, fmt);
+    if ((it.state & LVIS_FOCUSED) && c.focused) DrawFocusRect(dc, &label);
+}
+
+void PaintReport(HWND h, LvState* s, HDC dc, const RECT& client, const Colours& c)
+{
+    int columns = std::max(ColumnCount(s), 1);
     for (int i = s->top; i < static_cast<int>(s->items.size()); ++i) {
         RECT row = RowRect(h, s, i);
         if (row.top >= client.bottom) break;
         const LvItem& it = s->items[static_cast<size_t>(i)];
-        bool selected = (it.state & LVIS_SELECTED) && (focused || (Style(h) & LVS_SHOWSELALWAYS));
         if (Style(h) & LVS_OWNERDRAWFIXED) {
-            UINT state = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
+            UINT state = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && c.focused ? ODS_FOCUS : 0);
             SendDrawItem(h, ODT_LISTVIEW, static_cast<UINT>(i), state, dc, row, static_cast<ULONG_PTR>(it.lParam));
             continue;
         }
-        for (int c = 0; c < std::max(columns, 1); ++c) {
-            RECT cr = ColumnRect(s, c);
+        bool selected = (it.state & LVIS_SELECTED) && (c.focused || (Style(h) & LVS_SHOWSELALWAYS));
+        PaintItem(h, s, dc, i, c);
+        for (int col = 1; col < columns; ++col) {
+            RECT cr = ColumnRect(s, col);
             RECT cell{cr.left, row.top, cr.right, row.bottom};
-            bool hi = selected && (c == 0 || (s->exStyle & LVS_EX_FULLROWSELECT));
-            if (hi) FillRect(dc, &cell, GetSysColorBrush(COLOR_HIGHLIGHT));
-            SetTextColor(dc, GetSysColor(hi ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            std::u16string text = TextOf(s, i, c);
+            bool hi = selected && (s->exStyle & LVS_EX_FULLROWSELECT);
+            if (hi) FillRect(dc, &cell, GetSysColorBrush(c.focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+            SetTextColor(dc, hi && c.focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : c.text);
             RECT t = cell;
+            int image = (s->exStyle & LVS_EX_SUBITEMIMAGES) ? SubImage(it, col) : -1;
+            if (image >= 0 && s->lists[LVSIL_SMALL]) {
+                RECT area{cell.left + 2, cell.top, cell.left + 2 + SmallWidth(s), cell.bottom};
+                DrawImage(s->lists[LVSIL_SMALL], image, dc, area, ILD_TRANSPARENT);
+                t.left = area.right;
+            }
+            std::u16string text = TextOf(s, i, col);
             InflateRect(&t, -3, 0);
             DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
+        if (s->exStyle & LVS_EX_GRIDLINES) {
+            HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+            HGDIOBJ old = SelectObject(dc, pen);
+            MoveToEx(dc, row.left, row.bottom - 1, nullptr);
+            LineTo(dc, row.right, row.bottom - 1);
+            for (int col = 0; col < columns; ++col) {
+                RECT cr = ColumnRect(s, col);
+                MoveToEx(dc, cr.right - 1, row.top, nullptr);
+                LineTo(dc, cr.right - 1, row.bottom);
+            }
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+    }
+}
+
+void Paint(HWND h, LvState* s)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT client = Client(h);
+    if (s->bk == CLR_DEFAULT) {
+        FillRect(dc, &client, ControlBrush(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
+    } else if (s->bk != CLR_NONE) {
+        HBRUSH b = CreateSolidBrush(s->bk);
+        FillRect(dc, &client, b);
+        DeleteObject(b);
+    }
+    if (s->font) SelectObject(dc, s->font);
+    SetBkMode(dc, TRANSPARENT);
+    Colours c{s->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : s->text, s->textBk == CLR_DEFAULT ? CLR_NONE : s->textBk,
+              GetFocus() == h};
+    if (View(h) == LVS_REPORT) {
+        PaintReport(h, s, dc, client, c);
+    } else {
+        for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
+            Parts p = PartsOf(h, s, i);
+            RECT clip;
+            if (IntersectRect(&clip, &p.bounds, &client)) PaintItem(h, s, dc, i, c);
+        }
     }
     EndPaint(h, &ps);
+}
+
+// An image of the item (its icon and label) for dragging it.
+HIMAGELIST DragImageOf(HWND h, LvState* s, int index, POINT* corner)
+{
+    Parts p = PartsOf(h, s, index);
+    RECT r = p.bounds;
+    if (View(h) == LVS_REPORT) r.right = p.label.right;
+    int w = std::max<int>(1, r.right - r.left), ht = std::max<int>(1, r.bottom - r.top);
+    HDC screen = GetDC(h);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, ht);
+    ReleaseDC(h, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, w, ht};
+    COLORREF key = RGB(255, 0, 255); // what is not the item is masked out
+    HBRUSH b = CreateSolidBrush(key);
+    FillRect(mem, &all, b);
+    DeleteObject(b);
+    SetViewportOrgEx(mem, -r.left, -r.top, nullptr);
+    if (s->font) SelectObject(mem, s->font);
+    SetBkMode(mem, TRANSPARENT);
+    LvItem& it = s->items[static_cast<size_t>(index)];
+    UINT keep = it.state;
+    it.state &= ~(LVIS_SELECTED | LVIS_FOCUSED | LVIS_DROPHILITED);
+    PaintItem(h, s, mem, index, Colours{GetSysColor(COLOR_WINDOWTEXT), CLR_NONE, false});
+    it.state = keep;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    HIMAGELIST l = ImageList_Create(w, ht, ILC_COLOR32 | ILC_MASK, 1, 1);
+    ImageList_AddMasked(l, bmp, key);
+    DeleteObject(bmp);
+    if (corner) *corner = POINT{r.left, r.top};
+    return l;
+}
+
+// Mouse -----------------------------------------------------------------------------------------
+
+void Activate(HWND h, int index, POINT pt)
+{
+    NMITEMACTIVATE nm{};
+    nm.iItem = index;
+    nm.ptAction = pt;
+    Send(h, &nm, LVN_ITEMACTIVATE);
+}
+
+void Press(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (GetFocus() != h) SetFocus(h);
+    if (s->pendingEdit >= 0) {
+        KillTimer(h, kEditTimer);
+        s->pendingEdit = -1;
+    }
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    LVHITTESTINFO hit = HitTest(h, s, pt);
+    bool ctrl = (wp & MK_CONTROL) != 0, shift = (wp & MK_SHIFT) != 0;
+    if (msg == WM_LBUTTONDBLCLK) {
+        NMITEMACTIVATE nm{};
+        nm.iItem = hit.iItem;
+        nm.iSubItem = hit.iSubItem;
+        nm.ptAction = pt;
+        nm.uKeyFlags = static_cast<UINT>(wp & (MK_CONTROL | MK_SHIFT));
+        Send(h, &nm, NM_DBLCLK);
+        if (hit.iItem >= 0) Activate(h, hit.iItem, pt);
+        return;
+    }
+    if (hit.iItem >= 0 && hit.flags == LVHT_ONITEMSTATEICON && msg == WM_LBUTTONDOWN && (s->exStyle & LVS_EX_CHECKBOXES)) {
+        ToggleCheck(h, s, hit.iItem);
+        NMITEMACTIVATE nm{};
+        nm.iItem = hit.iItem;
+        nm.ptAction = pt;
+        Send(h, &nm, NM_CLICK);
+        return;
+    }
+    s->pressWasFocused = hit.iItem >= 0 && (s->items[static_cast<size_t>(hit.iItem)].state & (LVIS_FOCUSED | LVIS_SELECTED)) ==
+                                                (LVIS_FOCUSED | LVIS_SELECTED);
+    bool multi = SendMessage(h, LVM_GETSELECTEDCOUNT, 0, 0) > 1;
+    s->pressDeferred = hit.iItem >= 0 && !ctrl && !shift && multi && (s->items[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED);
+    if (!s->pressDeferred && (hit.iItem >= 0 || !ctrl)) {
+        bool onSelected = hit.iItem >= 0 && (s->items[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED);
+        if (msg == WM_RBUTTONDOWN && onSelected) {
+            // A right press on the selection keeps it, for the context menu to act on.
+            int f = Focused(s);
+            if (f >= 0 && f != hit.iItem) SetStateNotified(h, s, f, 0, LVIS_FOCUSED);
+            SetStateNotified(h, s, hit.iItem, LVIS_FOCUSED, LVIS_FOCUSED);
+        } else {
+            Choose(h, s, hit.iItem, ctrl, shift);
+        }
+    }
+    s->pressing = true;
+    s->pressButton = msg == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON;
+    s->pressPt = pt;
+    s->pressItem = hit.iItem;
+    SetCapture(h);
+}
+
+void Release(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (!s->pressing) return;
+    s->pressing = false;
+    if (GetCapture() == h) ReleaseCapture();
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    LVHITTESTINFO hit = HitTest(h, s, s->pressPt);
+    if (s->pressDeferred && hit.iItem >= 0) Choose(h, s, hit.iItem, false);
+    NMITEMACTIVATE nm{};
+    nm.iItem = hit.iItem;
+    nm.iSubItem = hit.iSubItem;
+    nm.ptAction = s->pressPt;
+    nm.uKeyFlags = static_cast<UINT>(wp & (MK_CONTROL | MK_SHIFT));
+    bool right = msg == WM_RBUTTONUP;
+    if (Send(h, &nm, right ? NM_RCLICK : NM_CLICK) == 0 && right) {
+        POINT screen = pt;
+        ClientToScreen(h, &screen);
+        SendMessage(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), MAKELPARAM(screen.x, screen.y));
+    }
+    // A second click on the label of the focused item edits it, unless a double click follows.
+    if (!right && s->pressWasFocused && hit.iItem >= 0 && hit.flags == LVHT_ONITEMLABEL && hit.iSubItem == 0 &&
+        (Style(h) & LVS_EDITLABELS) && !(wp & (MK_CONTROL | MK_SHIFT))) {
+        s->pendingEdit = hit.iItem;
+        SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+    }
+}
+
+void Track(HWND h, LvState* s, LPARAM lp)
+{
+    if (!s->pressing) return;
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (std::abs(pt.x - s->pressPt.x) <= GetSystemMetrics(SM_CXDRAG) && std::abs(pt.y - s->pressPt.y) <= GetSystemMetrics(SM_CYDRAG))
+        return;
+    s->pressing = false;
+    if (GetCapture() == h) ReleaseCapture();
+    if (s->pressItem < 0) return;
+    NMLISTVIEW nm{};
+    nm.iItem = s->pressItem;
+    nm.ptAction = s->pressPt;
+    nm.lParam = s->items[static_cast<size_t>(s->pressItem)].lParam;
+    Send(h, &nm, s->pressButton == MK_RBUTTON ? LVN_BEGINRDRAG : LVN_BEGINDRAG);
+}
+
+// Keyboard --------------------------------------------------------------------------------------
+
+void KeyDown(HWND h, LvState* s, WPARAM wp)
+{
+    NMLVKEYDOWN kd{};
+    kd.wVKey = static_cast<WORD>(wp);
+    Send(h, &kd, LVN_KEYDOWN);
+    int count = static_cast<int>(s->items.size());
+    int focus = Focused(s);
+    bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    int target = -1;
+    switch (wp) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+        target = focus < 0 ? (count ? 0 : -1) : Neighbour(h, s, focus, static_cast<UINT>(wp));
+        break;
+    case VK_HOME: target = count ? 0 : -1; break;
+    case VK_END: target = count - 1; break;
+    case VK_PRIOR:
+    case VK_NEXT: {
+        int page = 1;
+        if (View(h) == LVS_REPORT) page = std::max(1, static_cast<int>((Client(h).bottom - Top(h, s)) / RowHeight(h, s)) - 1);
+        else if (View(h) == LVS_LIST) page = PerColumn(h, s);
+        else page = std::max(1, static_cast<int>(Client(h).bottom / Spacing(h, s).cy));
+        if (IconView(h)) {
+            target = focus;
+            for (int k = 0; k < page && target >= 0; ++k) {
+                int n = Neighbour(h, s, target, wp == VK_PRIOR ? VK_UP : VK_DOWN);
+                if (n < 0) break;
+                target = n;
+            }
+        } else {
+            target = std::clamp(focus + (wp == VK_PRIOR ? -page : page), 0, count - 1);
+        }
+        break;
+    }
+    case VK_SPACE:
+        if (focus < 0) return;
+        if (s->exStyle & LVS_EX_CHECKBOXES) {
+            ToggleCheck(h, s, focus);
+        } else if (ctrl) {
+            Choose(h, s, focus, true);
+        } else {
+            Choose(h, s, focus, false);
+        }
+        return;
+    case VK_F2:
+        if ((Style(h) & LVS_EDITLABELS) && focus >= 0) BeginEdit(h, s, focus);
+        return;
+    case VK_RETURN: {
+        NMHDR nm{};
+        Send(h, &nm, NM_RETURN);
+        if (focus >= 0) Activate(h, focus, POINT{0, 0});
+        return;
+    }
+    default: return;
+    }
+    if (target < 0 || target == focus) return;
+    if (ctrl && !shift) {
+        // Ctrl moves the focus alone.
+        if (focus >= 0) SetStateNotified(h, s, focus, 0, LVIS_FOCUSED);
+        SetStateNotified(h, s, target, LVIS_FOCUSED, LVIS_FOCUSED);
+    } else {
+        if (shift && s->mark < 0) s->mark = focus >= 0 ? focus : target;
+        Choose(h, s, target, false, shift);
+    }
+    EnsureVisible(h, s, target);
+}
+
+// Type-ahead: characters typed within a second of each other make up a prefix.
+void TypeAhead(HWND h, LvState* s, char16_t ch)
+{
+    if (ch < 0x20) return;
+    LONG now = GetMessageTime();
+    if (now - s->searchTime > 1000) s->search.clear();
+    s->searchTime = now;
+    s->search.push_back(ch);
+    int count = static_cast<int>(s->items.size());
+    if (!count) return;
+    int focus = Focused(s);
+    // A repeated single character walks through the items starting with it.
+    int start = (s->search.size() == 1 || focus < 0) ? focus + 1 : focus;
+    for (int k = 0; k < count; ++k) {
+        int i = (start + k) % count;
+        std::u16string t = TextOf(s, i, 0);
+        if (t.size() >= s->search.size() && wcrt::wcsnicmp16(t.c_str(), s->search.c_str(), s->search.size()) == 0) {
+            Choose(h, s, i, false);
+            EnsureVisible(h, s, i);
+            return;
+        }
+    }
+}
+
+int FindItem(LvState* s, int start, const LVFINDINFOW* fi)
+{
+    if (!fi) return -1;
+    int count = static_cast<int>(s->items.size());
+    int first = std::max(start + 1, 0);
+    int n = (fi->flags & LVFI_WRAP) ? count : count - first;
+    for (int k = 0; k < n; ++k) {
+        int i = (first + k) % std::max(count, 1);
+        if (i >= count) break;
+        const LvItem& it = s->items[static_cast<size_t>(i)];
+        if (fi->flags & LVFI_PARAM) {
+            if (it.lParam == fi->lParam) return i;
+            continue;
+        }
+        if (!(fi->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING)) || !fi->psz) continue;
+        std::u16string t = TextOf(s, i, 0);
+        size_t len = std::char_traits<char16_t>::length(fi->psz);
+        bool partial = (fi->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
+        if (partial ? (t.size() >= len && wcrt::wcsnicmp16(t.c_str(), fi->psz, len) == 0) : wcrt::wcsicmp16(t.c_str(), fi->psz) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void SetImageList(HWND h, LvState* s, int which, HIMAGELIST l)
+{
+    s->lists[which] = l;
+    if (IconView(h)) {
+        if (Style(h) & LVS_AUTOARRANGE) Arrange(h, s);
+    }
+    Changed(h, s);
+}
+
+void DestroyLists(HWND h, LvState* s)
+{
+    if (s->checkList) {
+        if (s->lists[LVSIL_STATE] == s->checkList) s->lists[LVSIL_STATE] = nullptr;
+        ImageList_Destroy(s->checkList);
+        s->checkList = nullptr;
+    }
+    if (Style(h) & LVS_SHAREIMAGELISTS) return;
+    for (HIMAGELIST& l : s->lists) {
+        if (l) ImageList_Destroy(l);
+        l = nullptr;
+    }
+}
+
+void Sort(HWND h, LvState* s, PFNLVCOMPARE cmp, LPARAM data, bool byIndex)
+{
+    if (!cmp) return;
+    std::vector<int> order(s->items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::vector<LPARAM> params(s->items.size());
+    for (size_t i = 0; i < params.size(); ++i) params[i] = s->items[i].lParam;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return byIndex ? cmp(a, b, data) < 0 : cmp(params[static_cast<size_t>(a)], params[static_cast<size_t>(b)], data) < 0;
+    });
+    std::vector<LvItem> sorted;
+    sorted.reserve(order.size());
+    int mark = -1;
+    for (int i : order) {
+        if (i == s->mark) mark = static_cast<int>(sorted.size());
+        sorted.push_back(std::move(s->items[static_cast<size_t>(i)]));
+    }
+    s->items = std::move(sorted);
+    s->mark = mark;
+    if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
+    Changed(h, s);
+}
+
+// Where a new item goes in a list sorted by its text.
+int SortedPosition(HWND h, LvState* s, const std::u16string& text)
+{
+    bool down = (Style(h) & LVS_SORTDESCENDING) != 0;
+    int count = static_cast<int>(s->items.size());
+    for (int i = 0; i < count; ++i) {
+        int c = wcrt::wcsicmp16(text.c_str(), TextOf(s, i, 0).c_str());
+        if (down ? c > 0 : c < 0) return i;
+    }
+    return count;
 }
 
 } // namespace
@@ -275,17 +1168,35 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < count; };
     switch (msg) {
     case WM_CREATE: {
-        RECT rc;
-        GetClientRect(h, &rc);
-        s->header = CreateWindowEx(0, WC_HEADER, u"", WS_CHILD | HDS_BUTTONS | HDS_FULLDRAG |
-                                   ((Style(h) & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE),
-                                   0, 0, rc.right, kHeaderHeight, h, nullptr, nullptr, nullptr);
+        RECT rc = Client(h);
+        bool shown = View(h) == LVS_REPORT && !(Style(h) & LVS_NOCOLUMNHEADER);
+        s->header = CreateWindowEx(0, WC_HEADER, u"", WS_CHILD | HDS_BUTTONS | HDS_FULLDRAG | (shown ? WS_VISIBLE : 0), 0, 0,
+                                   rc.right, kHeaderHeight, h, nullptr, nullptr, nullptr);
         break;
     }
     case WM_SIZE:
         if (s->header) MoveWindow(s->header, 0, 0, LOWORD(static_cast<uintptr_t>(lp)), kHeaderHeight, TRUE);
+        if (!s->layingOut) {
+            if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
+            Changed(h, s);
+        }
+        break;
+    case WM_STYLECHANGED:
+        if (wp == static_cast<WPARAM>(GWL_STYLE)) {
+            auto* ss = reinterpret_cast<const STYLESTRUCT*>(lp);
+            DWORD oldView = ss->styleOld & LVS_TYPEMASK, newView = ss->styleNew & LVS_TYPEMASK;
+            if (s->header) ShowWindow(s->header, newView == LVS_REPORT && !(ss->styleNew & LVS_NOCOLUMNHEADER) ? SW_SHOWNA : SW_HIDE);
+            if (oldView != newView) {
+                if (s->edit) EndEdit(h, s, false);
+                s->top = 0;
+                s->origin = POINT{0, 0};
+                if (newView == LVS_ICON || newView == LVS_SMALLICON) Arrange(h, s);
+            }
+            Changed(h, s);
+        }
         break;
     case WM_NCDESTROY:
+        DestroyLists(h, s);
         g_lists.Drop(h);
         break;
     case WM_GETDLGCODE:
@@ -293,7 +1204,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wp);
         if (s->header) SendMessage(s->header, WM_SETFONT, wp, lp);
-        if (lp) InvalidateRect(h, nullptr, TRUE);
+        if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
+        if (lp) Changed(h, s);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
@@ -334,17 +1246,81 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT:
         Paint(h, s);
         return 0;
+    case WM_VSCROLL:
+        OnScroll(h, s, SB_VERT, wp);
+        return 0;
+    case WM_HSCROLL:
+        OnScroll(h, s, SB_HORZ, wp);
+        return 0;
+    case WM_MOUSEWHEEL: {
+        int notches = static_cast<short>(HIWORD(static_cast<DWORD>(wp))) / -120;
+        if (View(h) == LVS_REPORT) ScrollTo(h, s, SB_VERT, s->top + notches * 3);
+        else if (View(h) == LVS_LIST) ScrollTo(h, s, SB_HORZ, s->top + notches);
+        else ScrollTo(h, s, SB_VERT, s->origin.y + notches * Spacing(h, s).cy / 2);
+        return 0;
+    }
+    case WM_TIMER:
+        if (wp == kEditTimer) {
+            KillTimer(h, kEditTimer);
+            int item = std::exchange(s->pendingEdit, -1);
+            if (item >= 0 && item < count && (s->items[static_cast<size_t>(item)].state & LVIS_FOCUSED) && GetFocus() == h)
+                BeginEdit(h, s, item);
+            return 0;
+        }
+        break;
     case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(s->header);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         DWORD old = s->exStyle;
         DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;
         s->exStyle = (s->exStyle & ~mask) | (static_cast<DWORD>(lp) & mask);
-        InvalidateRect(h, nullptr, TRUE);
+        if ((s->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES)) {
+            if (!s->checkList) s->checkList = MakeCheckBoxes();
+            s->lists[LVSIL_STATE] = s->checkList;
+            for (auto& it : s->items)
+                if (CheckState(it) == 0) it.state |= INDEXTOSTATEIMAGEMASK(1);
+        } else if (!(s->exStyle & LVS_EX_CHECKBOXES) && (old & LVS_EX_CHECKBOXES)) {
+            if (s->lists[LVSIL_STATE] == s->checkList) s->lists[LVSIL_STATE] = nullptr;
+            for (auto& it : s->items) it.state &= ~LVIS_STATEIMAGEMASK;
+        }
+        Changed(h, s);
         return old;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return s->exStyle;
+    case LVM_SETIMAGELIST: {
+        int which = static_cast<int>(wp);
+        if (which < LVSIL_NORMAL || which > LVSIL_STATE) return 0;
+        HIMAGELIST old = s->lists[which];
+        SetImageList(h, s, which, reinterpret_cast<HIMAGELIST>(lp));
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETIMAGELIST:
+        return static_cast<int>(wp) >= LVSIL_NORMAL && static_cast<int>(wp) <= LVSIL_STATE ? reinterpret_cast<LRESULT>(s->lists[wp]) : 0;
+    case LVM_SETBKCOLOR:
+        s->bk = static_cast<COLORREF>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case LVM_GETBKCOLOR:
+        return s->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s->bk;
+    case LVM_SETTEXTCOLOR:
+        s->text = static_cast<COLORREF>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case LVM_GETTEXTCOLOR:
+        return s->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : s->text;
+    case LVM_SETTEXTBKCOLOR:
+        s->textBk = static_cast<COLORREF>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case LVM_GETTEXTBKCOLOR:
+        return s->textBk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s->textBk;
+    case LVM_SETVIEW:
+        if (wp > LV_VIEW_LIST) return -1;
+        SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>((Style(h) & ~LVS_TYPEMASK) | static_cast<DWORD>(wp)));
+        return 1;
+    case LVM_GETVIEW:
+        return View(h);
     case LVM_INSERTCOLUMNW: {
         auto* col = reinterpret_cast<const LVCOLUMNW*>(lp);
         if (!col || !s->header) return -1;
@@ -361,7 +1337,9 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         hi.mask |= HDI_LPARAM;
         hi.lParam = (col->mask & LVCF_SUBITEM) ? col->iSubItem : static_cast<LPARAM>(wp);
-        return SendMessage(s->header, HDM_INSERTITEMW, wp, reinterpret_cast<LPARAM>(&hi));
+        LRESULT r = SendMessage(s->header, HDM_INSERTITEMW, wp, reinterpret_cast<LPARAM>(&hi));
+        Changed(h, s);
+        return r;
     }
     case LVM_GETCOLUMNW:
     case LVM_SETCOLUMNW: {
@@ -387,19 +1365,50 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case LVM_DELETECOLUMN:
         if (!s->header) return FALSE;
-        for (auto& it : s->items)
+        for (auto& it : s->items) {
             if (it.texts.size() > wp) it.texts.erase(it.texts.begin() + static_cast<long>(wp));
+            if (wp > 0 && it.subImages.size() > wp) it.subImages.erase(it.subImages.begin() + static_cast<long>(wp));
+        }
         return SendMessage(s->header, HDM_DELETEITEM, wp, 0);
     case LVM_GETCOLUMNWIDTH:
+        if (View(h) == LVS_LIST) return Spacing(h, s).cx;
         return ColumnRect(s, static_cast<int>(wp)).right - ColumnRect(s, static_cast<int>(wp)).left;
     case LVM_SETCOLUMNWIDTH: {
+        int cx = static_cast<int>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
+        if (View(h) == LVS_LIST) {
+            s->listColumn = std::max(cx, 0);
+            Changed(h, s);
+            return TRUE;
+        }
+        if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+            int column = static_cast<int>(wp), widest = 0;
+            for (int i = 0; i < count; ++i) widest = std::max(widest, StringWidth(h, s, TextOf(s, i, column)));
+            widest += 12 + (column == 0 ? StateWidth(s) + SmallWidth(s) : 0);
+            if (cx == LVSCW_AUTOSIZE_USEHEADER) {
+                char16_t buf[260] = {};
+                HDITEMW hi{};
+                hi.mask = HDI_TEXT;
+                hi.pszText = buf;
+                hi.cchTextMax = 260;
+                if (s->header && SendMessage(s->header, HDM_GETITEMW, wp, reinterpret_cast<LPARAM>(&hi)))
+                    widest = std::max(widest, StringWidth(h, s, buf) + 12);
+                // The last column takes what is left of the client area.
+                if (column == ColumnCount(s) - 1) widest = std::max<int>(widest, Client(h).right - ColumnRect(s, column).left);
+            }
+            cx = widest;
+        }
         HDITEMW hi{};
         hi.mask = HDI_WIDTH;
-        hi.cxy = static_cast<int>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
-        return s->header ? SendMessage(s->header, HDM_SETITEMW, wp, reinterpret_cast<LPARAM>(&hi)) : FALSE;
+        hi.cxy = cx;
+        LRESULT r = s->header ? SendMessage(s->header, HDM_SETITEMW, wp, reinterpret_cast<LPARAM>(&hi)) : FALSE;
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
     }
     case LVM_GETITEMCOUNT:
         return count;
+    case LVM_SETITEMCOUNT:
+        s->items.reserve(static_cast<size_t>(wp));
+        return TRUE;
     case LVM_INSERTITEMW: {
         auto* in = reinterpret_cast<const LVITEMW*>(lp);
         if (!in || in->iSubItem != 0) return -1;
@@ -407,14 +1416,21 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if ((in->mask & LVIF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACKW) SetText(it, 0, in->pszText);
         if (in->mask & LVIF_PARAM) it.lParam = in->lParam;
         if (in->mask & LVIF_IMAGE) it.image = in->iImage;
+        if (in->mask & LVIF_INDENT) it.indent = std::max(0, in->iIndent);
         if (in->mask & LVIF_STATE) it.state = in->state & in->stateMask;
+        if ((s->exStyle & LVS_EX_CHECKBOXES) && CheckState(it) == 0) it.state |= INDEXTOSTATEIMAGEMASK(1);
+        if (Style(h) & LVS_SINGLESEL && (it.state & LVIS_SELECTED))
+            for (auto& o : s->items) o.state &= ~LVIS_SELECTED;
         int at = std::clamp(in->iItem, 0, count);
+        if (Style(h) & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) at = SortedPosition(h, s, it.texts.empty() ? u"" : it.texts[0]);
         s->items.insert(s->items.begin() + at, it);
+        if (s->mark >= at) ++s->mark;
+        PlaceNew(h, s);
         NMLISTVIEW nm{};
         nm.iItem = at;
         nm.lParam = it.lParam;
         Send(h, &nm, LVN_INSERTITEM);
-        InvalidateRect(h, nullptr, TRUE);
+        Changed(h, s);
         return at;
     }
     case LVM_SETITEMW:
@@ -430,22 +1446,30 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
                 io->pszText[n] = 0;
             }
             if (io->mask & LVIF_PARAM) io->lParam = it.lParam;
-            if (io->mask & LVIF_IMAGE) io->iImage = it.image;
+            if (io->mask & LVIF_IMAGE) io->iImage = SubImage(it, io->iSubItem);
+            if (io->mask & LVIF_INDENT) io->iIndent = it.indent;
             if (io->mask & LVIF_STATE) io->state = it.state & io->stateMask;
             return TRUE;
         }
         if ((io->mask & LVIF_TEXT) && io->pszText && io->pszText != LPSTR_TEXTCALLBACKW) SetText(it, io->iSubItem, io->pszText);
         if (io->mask & LVIF_PARAM) it.lParam = io->lParam;
-        if (io->mask & LVIF_IMAGE) it.image = io->iImage;
+        if (io->mask & LVIF_IMAGE) {
+            if (io->iSubItem == 0) it.image = io->iImage;
+            else if (io->iSubItem > 0) {
+                if (it.subImages.size() <= static_cast<size_t>(io->iSubItem)) it.subImages.resize(static_cast<size_t>(io->iSubItem) + 1, -1);
+                it.subImages[static_cast<size_t>(io->iSubItem)] = io->iImage;
+            }
+        }
+        if (io->mask & LVIF_INDENT) it.indent = std::max(0, io->iIndent);
         if (io->mask & LVIF_STATE) SetStateNotified(h, s, io->iItem, io->state, io->stateMask);
-        InvalidateRect(h, nullptr, TRUE);
+        Changed(h, s);
         return TRUE;
     }
     case LVM_SETITEMTEXTW: {
         auto* io = reinterpret_cast<const LVITEMW*>(lp);
         if (!io || !valid(wp)) return FALSE;
-        SetText(s->items[wp], io->iSubItem, io->pszText ? io->pszText : u"");
-        InvalidateRect(h, nullptr, TRUE);
+        SetText(s->items[wp], io->iSubItem, io->pszText && io->pszText != LPSTR_TEXTCALLBACKW ? io->pszText : u"");
+        Changed(h, s);
         return TRUE;
     }
     case LVM_GETITEMTEXTW: {
@@ -465,6 +1489,15 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         if (!valid(wp)) return FALSE;
+        if ((io->stateMask & io->state & LVIS_FOCUSED) && (Style(h) & LVS_SINGLESEL) == 0) {
+            // One item has the focus: setting it moves it.
+            int f = Focused(s);
+            if (f >= 0 && f != static_cast<int>(wp)) SetStateNotified(h, s, f, 0, LVIS_FOCUSED);
+        }
+        if ((io->stateMask & io->state & LVIS_SELECTED) && (Style(h) & LVS_SINGLESEL))
+            for (int i = 0; i < count; ++i)
+                if (i != static_cast<int>(wp) && (s->items[static_cast<size_t>(i)].state & LVIS_SELECTED))
+                    SetStateNotified(h, s, i, 0, LVIS_SELECTED);
         SetStateNotified(h, s, static_cast<int>(wp), io->state, io->stateMask);
         return TRUE;
     }
@@ -472,12 +1505,38 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return valid(wp) ? static_cast<LRESULT>(s->items[wp].state & static_cast<UINT>(lp)) : 0;
     case LVM_GETSELECTEDCOUNT:
         return std::count_if(s->items.begin(), s->items.end(), [](const LvItem& it) { return it.state & LVIS_SELECTED; });
+    case LVM_GETSELECTIONMARK:
+        return s->mark;
+    case LVM_SETSELECTIONMARK: {
+        int old = s->mark;
+        s->mark = static_cast<int>(lp) >= -1 && static_cast<int>(lp) < count ? static_cast<int>(lp) : -1;
+        return old;
+    }
     case LVM_GETNEXTITEM: {
-        UINT flags = static_cast<UINT>(lp) & (LVNI_FOCUSED | LVNI_SELECTED);
+        UINT flags = static_cast<UINT>(lp);
+        UINT need = flags & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
+        UINT stateNeed = ((need & LVNI_FOCUSED) ? LVIS_FOCUSED : 0) | ((need & LVNI_SELECTED) ? LVIS_SELECTED : 0) |
+                         ((need & LVNI_CUT) ? LVIS_CUT : 0) | ((need & LVNI_DROPHILITED) ? LVIS_DROPHILITED : 0);
+        UINT dir = flags & (LVNI_ABOVE | LVNI_BELOW | LVNI_TOLEFT | LVNI_TORIGHT);
+        if (dir) {
+            UINT vk = dir == LVNI_ABOVE ? VK_UP : dir == LVNI_BELOW ? VK_DOWN : dir == LVNI_TOLEFT ? VK_LEFT : VK_RIGHT;
+            for (int i = Neighbour(h, s, static_cast<int>(wp), vk); i >= 0; i = Neighbour(h, s, i, vk))
+                if ((s->items[static_cast<size_t>(i)].state & stateNeed) == stateNeed) return i;
+            return -1;
+        }
         for (int i = static_cast<int>(wp) + 1; i < count; ++i)
-            if ((s->items[static_cast<size_t>(i)].state & flags) == flags) return i;
+            if ((s->items[static_cast<size_t>(i)].state & stateNeed) == stateNeed) return i;
         return -1;
     }
+    case LVM_FINDITEMW:
+        return FindItem(s, static_cast<int>(wp), reinterpret_cast<const LVFINDINFOW*>(lp));
+    case LVM_SORTITEMS:
+    case LVM_SORTITEMSEX:
+        if (s->edit) EndEdit(h, s, true);
+        Sort(h, s, reinterpret_cast<PFNLVCOMPARE>(lp), static_cast<LPARAM>(wp), msg == LVM_SORTITEMSEX);
+        return TRUE;
+    case LVM_GETSTRINGWIDTHW:
+        return lp ? StringWidth(h, s, reinterpret_cast<LPCWSTR>(lp)) : 0;
     case LVM_DELETEITEM: {
         if (!valid(wp)) return FALSE;
         if (s->editing == static_cast<int>(wp)) EndEdit(h, s, false);
@@ -485,8 +1544,12 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         nm.iItem = static_cast<int>(wp);
         nm.lParam = s->items[wp].lParam;
         Send(h, &nm, LVN_DELETEITEM);
+        if (!IsWindow(h) || !valid(wp)) return FALSE;
         s->items.erase(s->items.begin() + static_cast<long>(wp));
-        InvalidateRect(h, nullptr, TRUE);
+        if (s->mark == static_cast<int>(wp)) s->mark = -1;
+        else if (s->mark > static_cast<int>(wp)) --s->mark;
+        if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
+        Changed(h, s);
         return TRUE;
     }
     case LVM_DELETEALLITEMS: {
@@ -503,21 +1566,166 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         s->items.clear();
         s->top = 0;
-        InvalidateRect(h, nullptr, TRUE);
+        s->origin = POINT{0, 0};
+        s->mark = -1;
+        Changed(h, s);
         return TRUE;
     }
     case LVM_GETITEMRECT: {
         auto* rc = reinterpret_cast<RECT*>(lp);
         if (!rc || !valid(wp)) return FALSE;
-        RECT row = RowRect(h, s, static_cast<int>(wp));
-        if (rc->left == LVIR_LABEL) {
-            RECT c0 = ColumnRect(s, 0);
-            row.left = c0.left;
-            row.right = c0.right;
+        Parts p = PartsOf(h, s, static_cast<int>(wp));
+        switch (rc->left) {
+        case LVIR_ICON: *rc = p.icon; break;
+        case LVIR_LABEL: *rc = p.label; break;
+        case LVIR_SELECTBOUNDS: {
+            RECT r = p.icon;
+            UnionRect(&r, &r, &p.label);
+            if (View(h) == LVS_REPORT && (s->exStyle & LVS_EX_FULLROWSELECT)) r = p.bounds;
+            *rc = r;
+            break;
         }
-        *rc = row;
+        case LVIR_BOUNDS: *rc = p.bounds; break;
+        default: return FALSE;
+        }
         return TRUE;
     }
+    case LVM_GETSUBITEMRECT: {
+        auto* rc = reinterpret_cast<RECT*>(lp);
+        if (!rc || !valid(wp) || View(h) != LVS_REPORT) return FALSE;
+        int sub = rc->top;
+        if (sub < 0 || sub >= std::max(ColumnCount(s), 1)) return FALSE;
+        Parts p = PartsOf(h, s, static_cast<int>(wp));
+        if (sub == 0) {
+            if (rc->left == LVIR_ICON) *rc = p.icon;
+            else if (rc->left == LVIR_LABEL) *rc = p.label;
+            else *rc = p.bounds;
+            return TRUE;
+        }
+        RECT cr = ColumnRect(s, sub);
+        RECT cell{cr.left, p.bounds.top, cr.right, p.bounds.bottom};
+        if (rc->left == LVIR_ICON) cell.right = cell.left + SmallWidth(s);
+        *rc = cell;
+        return TRUE;
+    }
+    case LVM_GETITEMPOSITION: {
+        auto* pt = reinterpret_cast<POINT*>(lp);
+        if (!pt || !valid(wp)) return FALSE;
+        RECT b = PartsOf(h, s, static_cast<int>(wp)).bounds;
+        if (IconView(h)) {
+            const LvItem& it = s->items[wp];
+            *pt = POINT{it.pos.x - s->origin.x, it.pos.y - s->origin.y};
+        } else {
+            *pt = POINT{b.left, b.top};
+        }
+        return TRUE;
+    }
+    case LVM_SETITEMPOSITION:
+    case LVM_SETITEMPOSITION32: {
+        if (!valid(wp) || !IconView(h)) return FALSE;
+        POINT pt;
+        if (msg == LVM_SETITEMPOSITION32) {
+            if (!lp) return FALSE;
+            pt = *reinterpret_cast<const POINT*>(lp);
+        } else {
+            pt = POINT{static_cast<short>(LOWORD(static_cast<DWORD>(lp))), static_cast<short>(HIWORD(static_cast<DWORD>(lp)))};
+        }
+        LvItem& it = s->items[wp];
+        it.pos = POINT{pt.x + s->origin.x, pt.y + s->origin.y};
+        it.placed = true;
+        Changed(h, s);
+        return TRUE;
+    }
+    case LVM_ARRANGE:
+        if (!IconView(h)) return FALSE;
+        if (wp == LVA_ALIGNLEFT || wp == LVA_ALIGNTOP) {
+            DWORD keep = Style(h);
+            DWORD want = wp == LVA_ALIGNLEFT ? (keep | LVS_ALIGNLEFT) : (keep & ~LVS_ALIGNLEFT);
+            SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(want));
+            Arrange(h, s);
+            SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(keep));
+        } else if (wp == LVA_SNAPTOGRID) {
+            SIZE sp = Spacing(h, s);
+            for (auto& it : s->items) {
+                it.pos.x = (it.pos.x + sp.cx / 2) / sp.cx * sp.cx;
+                it.pos.y = (it.pos.y + sp.cy / 2) / sp.cy * sp.cy;
+            }
+        } else {
+            Arrange(h, s);
+        }
+        Changed(h, s);
+        return TRUE;
+    case LVM_GETVIEWRECT: {
+        auto* rc = reinterpret_cast<RECT*>(lp);
+        if (!rc || View(h) == LVS_REPORT) return FALSE;
+        RECT r{0, 0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            RECT b = PartsOf(h, s, i).bounds;
+            UnionRect(&r, &r, &b);
+        }
+        *rc = r;
+        return TRUE;
+    }
+    case LVM_GETORIGIN: {
+        auto* pt = reinterpret_cast<POINT*>(lp);
+        if (!pt) return FALSE;
+        *pt = IconView(h) ? s->origin : POINT{0, 0};
+        return IconView(h);
+    }
+    case LVM_SCROLL: {
+        int dx = static_cast<int>(wp), dy = static_cast<int>(lp);
+        switch (View(h)) {
+        case LVS_REPORT: {
+            int rh = RowHeight(h, s);
+            ScrollTo(h, s, SB_VERT, s->top + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
+            break;
+        }
+        case LVS_LIST: {
+            int cw = Spacing(h, s).cx;
+            ScrollTo(h, s, SB_HORZ, s->top + (dx >= 0 ? (dx + cw - 1) / cw : -((-dx + cw - 1) / cw)));
+            break;
+        }
+        default:
+            if (dy) ScrollTo(h, s, SB_VERT, s->origin.y + dy);
+            if (dx) ScrollTo(h, s, SB_HORZ, s->origin.x + dx);
+            break;
+        }
+        return TRUE;
+    }
+    case LVM_GETTOPINDEX:
+        if (View(h) == LVS_REPORT) return s->top;
+        if (View(h) == LVS_LIST) return s->top * PerColumn(h, s);
+        return 0;
+    case LVM_GETCOUNTPERPAGE: {
+        RECT rc = Client(h);
+        if (View(h) == LVS_REPORT) return std::max(0, static_cast<int>((rc.bottom - Top(h, s)) / RowHeight(h, s)));
+        if (View(h) == LVS_LIST) return PerColumn(h, s) * std::max<int>(1, (rc.right - rc.left) / Spacing(h, s).cx);
+        return count;
+    }
+    case LVM_GETITEMSPACING: {
+        DWORD keep = Style(h);
+        bool small = wp != 0;
+        if (small != (View(h) == LVS_SMALLICON)) SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>((keep & ~LVS_TYPEMASK) | (small ? LVS_SMALLICON : LVS_ICON)));
+        SIZE sp = Spacing(h, s);
+        if (Style(h) != keep) SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(keep));
+        return MAKELONG(sp.cx, sp.cy);
+    }
+    case LVM_SETICONSPACING: {
+        SIZE old = View(h) == LVS_ICON ? Spacing(h, s) : s->spacing;
+        int cx = static_cast<short>(LOWORD(static_cast<DWORD>(lp))), cy = static_cast<short>(HIWORD(static_cast<DWORD>(lp)));
+        s->spacing = SIZE{cx > 0 ? cx : 0, cy > 0 ? cy : 0};
+        if (View(h) == LVS_ICON && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
+        Changed(h, s);
+        return MAKELONG(old.cx, old.cy);
+    }
+    case LVM_REDRAWITEMS:
+    case LVM_UPDATE:
+        if (IconView(h) && (Style(h) & LVS_AUTOARRANGE) && msg == LVM_UPDATE) Arrange(h, s);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case LVM_CREATEDRAGIMAGE:
+        if (!valid(wp)) return 0;
+        return reinterpret_cast<LRESULT>(DragImageOf(h, s, static_cast<int>(wp), reinterpret_cast<POINT*>(lp)));
     case LVM_HITTEST:
     case LVM_SUBITEMHITTEST: {
         auto* info = reinterpret_cast<LVHITTESTINFO*>(lp);
@@ -526,17 +1734,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (msg == LVM_HITTEST) info->iSubItem = 0;
         return info->iItem;
     }
-    case LVM_ENSUREVISIBLE: {
-        if (!valid(wp)) return FALSE;
-        RECT client;
-        GetClientRect(h, &client);
-        int rows = std::max(1, static_cast<int>((client.bottom - Top(h, s)) / RowHeight(h, s)));
-        int i = static_cast<int>(wp);
-        if (i < s->top) s->top = i;
-        else if (i >= s->top + rows) s->top = i - rows + 1;
-        InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-    }
+    case LVM_ENSUREVISIBLE:
+        return EnsureVisible(h, s, static_cast<int>(wp));
     case LVM_EDITLABELW:
         if (static_cast<int>(wp) == -1) {
             EndEdit(h, s, false);
@@ -551,49 +1750,28 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return reinterpret_cast<LRESULT>(s->edit);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (GetFocus() != h) SetFocus(h);
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        LVHITTESTINFO hit = HitTest(h, s, pt);
-        if (msg != WM_LBUTTONDBLCLK && (hit.iItem >= 0 || !(wp & MK_CONTROL)))
-            Choose(h, s, hit.iItem, (wp & MK_CONTROL) != 0);
-        NMITEMACTIVATE nm{};
-        nm.iItem = hit.iItem;
-        nm.iSubItem = hit.iSubItem;
-        nm.ptAction = pt;
-        nm.uKeyFlags = static_cast<UINT>(wp & (MK_CONTROL | MK_SHIFT));
-        Send(h, &nm, msg == WM_RBUTTONDOWN ? NM_RCLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
+    case WM_LBUTTONDBLCLK:
+        Press(h, s, msg, wp, lp);
         return 0;
-    }
-    case WM_KEYDOWN: {
-        NMLVKEYDOWN kd{};
-        kd.wVKey = static_cast<WORD>(wp);
-        Send(h, &kd, LVN_KEYDOWN);
-        int focus = -1;
-        for (int i = 0; i < count; ++i)
-            if (s->items[static_cast<size_t>(i)].state & LVIS_FOCUSED) focus = i;
-        int target = focus;
-        switch (wp) {
-        case VK_UP: target = std::max(0, focus - 1); break;
-        case VK_DOWN: target = std::min(count - 1, focus + 1); break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = count - 1; break;
-        case VK_F2:
-            if ((Style(h) & LVS_EDITLABELS) && focus >= 0) BeginEdit(h, s, focus);
-            return 0;
-        case VK_RETURN: {
-            NMHDR nm{};
-            Send(h, &nm, NM_RETURN);
-            return 0;
-        }
-        default: return 0;
-        }
-        if (count && target != focus && target >= 0) {
-            Choose(h, s, target, false);
-            SendMessage(h, LVM_ENSUREVISIBLE, static_cast<WPARAM>(target), FALSE);
-        }
+    case WM_RBUTTONDBLCLK:
+        Press(h, s, WM_RBUTTONDOWN, wp, lp);
         return 0;
-    }
+    case WM_MOUSEMOVE:
+        Track(h, s, lp);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        if (s->pressing && ((msg == WM_LBUTTONUP) == (s->pressButton == MK_LBUTTON))) Release(h, s, msg, wp, lp);
+        return 0;
+    case WM_CAPTURECHANGED:
+        s->pressing = false;
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(h, s, wp);
+        return 0;
+    case WM_CHAR:
+        if (wp != u' ') TypeAhead(h, s, static_cast<char16_t>(wp));
+        return 0;
     default:
         break;
     }
