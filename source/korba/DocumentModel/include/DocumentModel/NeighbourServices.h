@@ -19,6 +19,8 @@ class IKorbaDoc;
 class HTMLEntityEncoder;
 class DocTypeSpec;
 class DocumentTypeDeclarationProfile;
+class StyleLookupTable;
+class RunRange;
 class IKorbaRunFactory;
 class RunList;
 class RunRange;
@@ -121,6 +123,25 @@ struct DocumentModelServices {
     void (*setDeclarationProfile)(const DocTypeSpec* docType, DocumentTypeDeclarationProfile* profile) = nullptr;
     // Tells a document that it holds conditional comments.
     void (*noteConditionalComments)(IKorbaDoc* document) = nullptr;
+    // Server-language tags: whether a text holds one of the document type's,
+    // and whether a tag must live in a BODY.
+    bool (*textHasServerLanguageTag)(const std::u16string& text, const DocTypeSpec* docType) = nullptr;
+    bool (*isServerTagNeedingBody)(uint64_t tagId) = nullptr;
+    // The style table of a document while it is parsed: a style-sheet parse
+    // starts; a parse without style sheets starts (a pending update of the table
+    // is finished); a STYLE element holding style data closed; an element's
+    // style data is computed from the table; the positioning of an element
+    // (1 absolutely, 2 relatively positioned, else 0).
+    void (*styleTableParseStarts)(StyleLookupTable* table) = nullptr;
+    void (*styleTableFinishUpdate)(StyleLookupTable* table) = nullptr;
+    void (*styleTableStyleElementClosed)(StyleLookupTable* table, Run* style) = nullptr;
+    void (*computeRunStyleData)(StyleLookupTable* table, Run* element) = nullptr;
+    int (*resolveElementPositioning)(StyleLookupTable* table, Run* element) = nullptr;
+    // Whether a document has style resolution, and positioning, switched off.
+    bool (*documentStylesSuppressed)(IKorbaDoc* document) = nullptr;
+    bool (*documentPositioningSuppressed)(IKorbaDoc* document) = nullptr;
+    // Applies the toggle-visibility groups of a range of a document.
+    void (*toggleVisibilityPass)(const RunRange& range, IKorbaDoc* document) = nullptr;
     // The run factory a document makes its runs with.
     IKorbaRunFactory* (*documentRunFactory)(IKorbaDoc* document) = nullptr;
     // Parses markup with a document's parser set-up into a list run, as the
