@@ -1,7 +1,10 @@
 // Offsets in the generated source to runs and back.
 
 #include "DocumentModel/HTMLGenContext.h"
+#include "DocumentModel/InvisibleElementIcons.h"
+#include "DocumentModel/ParseTagRules.h"
 #include "DocumentModel/RunFinder.h"
+#include "TextUtil.h"
 
 #include <functional>
 #include <limits>
@@ -12,12 +15,6 @@ constexpr AttrId kEmitWithoutEncoding = 383;
 constexpr AttrId kName = 217, kType = 352;
 constexpr uint32_t kUnset = 0xFFFFFFFFu;
 
-bool RawText(const ITagRules* rules, const Run* run) {
-    if (RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding)) return true;
-    const Run* parent = run->GetParentTag();
-    return rules && parent && (rules->TagFlags(nullptr, parent->tagId) & (TagRuleUnparsedText | TagRuleRawText));
-}
-
 } // namespace
 
 struct MappingAccess {
@@ -26,8 +23,12 @@ struct MappingAccess {
         g.target_ = nullptr;
         g.range_ = range;
         g.InitVerbatim();
+        g.mappingWalk_ = true;
     }
-    static bool Finish(HTMLGenContext& g) { return g.Flush(); }
+    static bool Finish(HTMLGenContext& g) {
+        g.mappingWalk_ = false;
+        return g.Flush();
+    }
     static int LineBreakUnits(const HTMLGenContext& g) {
         return g.lineBreakType_ == 3338 ? 2 : (g.lineBreakType_ == 10 || g.lineBreakType_ == 13) ? 1 : 0;
     }
@@ -35,14 +36,23 @@ struct MappingAccess {
     static const ITagRules* Rules(const HTMLGenContext& g) { return g.tagRules_; }
 };
 
+// Whether the text is written as it stands. During a mapping walk this is
+// what the generator is doing at that point; outside one, the parent's rule.
+bool HTMLGenContext::IsRawText(const Run* run) const {
+    if (RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding)) return true;
+    if (mappingWalk_) return (currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) != 0;
+    const Run* parent = run->GetParentTag();
+    return parent && (Flags(parent->tagId) & (TagRuleUnparsedText | TagRuleRawText));
+}
+
 int64_t HTMLGenContext::SourceLengthOfTextPrefix(const RunPosition& position) const {
     const RunText* t = AsText(position.run);
     if (!t) return 0;
-    if (t->tagId == TextClassEntity)
+    bool raw = IsRawText(t);
+    if (t->tagId == TextClassEntity && !raw)
         if (const char16_t* name = RunAuxAttrs::GetString(t->auxAttrs, AttrIds::TEXT_ENTITY_NAME, nullptr))
             return position.offset == 0 ? 0 : static_cast<int64_t>(std::u16string_view(name).size());
     int64_t n = position.offset < 0 || position.offset > t->length ? t->length : position.offset;
-    bool raw = RawText(tagRules_, t);
     int64_t length = 0;
     for (int64_t i = 0; i < n; ++i) {
         char16_t c = t->text[i];
@@ -63,7 +73,8 @@ bool HTMLGenContext::LocateSourceOffsetInText(RunPosition& out, Run* run, int64_
     inside = 0;
     RunText* t = AsText(run);
     if (!t || k < 0) return false;
-    if (t->tagId == TextClassEntity)
+    bool raw = IsRawText(t);
+    if (t->tagId == TextClassEntity && !raw)
         if (const char16_t* name = RunAuxAttrs::GetString(t->auxAttrs, AttrIds::TEXT_ENTITY_NAME, nullptr)) {
             int64_t len = static_cast<int64_t>(std::u16string_view(name).size());
             if (k == 0) {
@@ -81,7 +92,6 @@ bool HTMLGenContext::LocateSourceOffsetInText(RunPosition& out, Run* run, int64_
             }
             return false;
         }
-    bool raw = RawText(tagRules_, t);
     int64_t length = 0;
     for (int64_t n = 0; n <= t->length; ++n) {
         if (length >= k) {
@@ -199,7 +209,11 @@ bool HTMLGenContext::MapRunCaretsToSourceOffsets(const std::vector<const RunCare
         if (!ok || overflow) return 0;
         return remaining == 0 ? 0 : result;
     };
-    int walk = scanner.Scan(whole);
+    // The root itself is never visited; its inner ends are where the text
+    // begins and ends (leaning can put a mapped position there).
+    record(root, offsetIs(1), now);
+    int walk = remaining == 0 ? 0 : scanner.Scan(whole);
+    if (walk == 0) record(root, offsetIs(kInnerEnd), now);
     MappingAccess::Finish(*this);
     if (overflow || (walk != 0 && remaining != 0)) return false;
     return remaining == 0;
@@ -217,23 +231,74 @@ bool HTMLGenContext::MapRunCaretToSourceOffsets(const RunCaret& caret, uint32_t&
 
 namespace {
 
+std::vector<TagId> TagList(std::initializer_list<const char16_t*> names) {
+    std::vector<TagId> v;
+    for (const char16_t* n : names) v.push_back(TagIdFromName(n, 0));
+    v.push_back(kTagIdListEnd);
+    return v;
+}
+
 const std::vector<TagId>& AtomicElements() {
-    static const std::vector<TagId> ids = [] {
-        std::vector<TagId> v;
-        for (const char16_t* n : {u"APPLET", u"EMBED", u"OBJECT", u"SCRIPT", u"SELECT", u"VX:TREECONTROL", u"SERVER",
-                                  u"STYLE", u"TEXTAREA", u"{#LIBITEM}", u"{#XTREMORLINE}"})
-            v.push_back(TagIdFromName(n, 0));
-        v.push_back(kTagIdListEnd);
-        return v;
-    }();
+    static const std::vector<TagId> ids = TagList({u"APPLET", u"EMBED", u"OBJECT", u"SCRIPT", u"SELECT",
+                                                   u"VX:TREECONTROL", u"SERVER", u"STYLE", u"TEXTAREA",
+                                                   u"{#LIBITEM}", u"{#XTREMORLINE}"});
     return ids;
 }
 
+const std::vector<TagId>& FramingElements() {
+    static const std::vector<TagId> ids = TagList({u"FRAMESET", u"ILAYER", u"LAYER", u"TABLE"});
+    return ids;
+}
+
+const std::vector<TagId>& TableParts() {
+    static const std::vector<TagId> ids =
+        TagList({u"TH", u"TD", u"CAPTION", u"COL", u"COLGROUP", u"THEAD", u"TBODY", u"TFOOT"});
+    return ids;
+}
+
+// Ids the name tables give on first use.
+struct LookedUpIds {
+    TagId server = TagIdFromName(u"SERVER", 0);
+    TagId ibObject = TagIdFromName(u"IBOBJECT", 0);
+    TagId cdataRule = TagIdFromName(u"{CDATA}", 0);
+};
+
+const LookedUpIds& Ids() {
+    static const LookedUpIds ids;
+    return ids;
+}
+
+bool HasIcon(const Run* r) { return r && FindInvisibleIconDefinition(r->tagId) != nullptr; }
+
 bool IsAtomic(const Run* r) { return r && InTagList(r->tagId, AtomicElements()); }
 
-bool IsNamedAnchorRun(const Run* r) { return IsNamedAnchor(r); }
+bool IsElement(const Run* r) { return r && r->kind == RunKindTag; }
 
-// Whether the run is visible when invisible elements are shown with these flags.
+bool EndsAt(const RunPosition& p, Run* run, int64_t offset) { return p.run == run && p.offset == offset; }
+
+// Whether the position lies between the start and end tags of the element.
+bool Holds(const Run* element, const RunPosition& p) {
+    if (!element || !p.run) return false;
+    if (p.run == element) return p.offset != 0 && p.offset != -1;
+    return p.run->GetAncestorLevel(element) > 0;
+}
+
+// The elements around a position, innermost first.
+std::vector<Run*> EnclosingElements(const RunPosition& p) {
+    std::vector<Run*> chain;
+    for (Run* r = p.GetContainer(); r; r = r->GetParent())
+        if (IsElement(r)) chain.push_back(r);
+    return chain;
+}
+
+int Compare(const RunPosition& a, const RunPosition& b) {
+    RunPositionPath path;
+    int cmp = 0;
+    path.CompareWith(a, b, &cmp);
+    return cmp;
+}
+
+// Whether the visible runs of a range are shown for these invisible-element flags.
 struct InvisibleScanner : SmallTOCRunScanner {
     uint32_t flags = 0;
     int ScanText(Run* r, int, int, void*) override { return r->tagId == TextClassWhitespace ? 1 : 0; }
@@ -241,114 +306,304 @@ struct InvisibleScanner : SmallTOCRunScanner {
         if (r->tagId == 0) return (flags & 0x08) ? 0 : 1;
         return (flags & 0x1000) ? 0 : 1;
     }
-    int ScanEmptyTag(Run* r, int, int, void*) override {
+    int ScanEmptyTag(Run* r, int, int leaving, void*) override {
+        if (leaving) return 1;
         if (r->tagId == TagIds::BR) return (flags & 0x80) ? 0 : 1;
-        if (r->tagId == 111) return (flags & 0x400) ? 0 : 1;  // IBOBJECT
+        if (r->tagId == Ids().ibObject) return (flags & 0x400) ? 0 : 1;
         if (r->tagId == TagIds::INPUT) {
             const char16_t* type = r->GetAttr(kType, nullptr, false);
-            if (type && std::u16string(type).size() == 6) {
-                std::u16string t = type;
-                for (auto& c : t) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
-                if (t == u"hidden") return (flags & 0x40) ? 0 : 1;
-            }
+            if (type && dmtext::EqualNoCase(type, u"hidden")) return (flags & 0x40) ? 0 : 1;
         }
+        if (HasIcon(r)) return IsInvisibleIconShown(r->tagId, flags) ? 0 : 1;
         return 0;
     }
     int ScanInvalidMarkup(Run*, int, int, void*) override { return 0; }
     int ScanObject(Run*, int, int, void*) override { return 0; }
     int ScanTag(Run* r, int, int leaving, void*) override {
         if (leaving) return 1;
-        if (r->tagId == TagIds::A) return IsNamedAnchorRun(r) && !(flags & 0x01) ? 1 : 0;
-        if (r->tagId == TagIds::SCRIPT || r->tagId == 233 /* SERVER */) return (flags & 0x02) ? 0 : 2;
+        if (r->tagId == TagIds::A) return IsNamedAnchor(r) && !(flags & 0x01) ? 1 : 0;
+        if (r->tagId == TagIds::SCRIPT || r->tagId == Ids().server) return (flags & 0x02) ? 0 : 2;
         if (r->tagId == TagIds::STYLE) return (flags & 0x04) ? 0 : 2;
+        if (HasIcon(r)) return IsInvisibleIconShown(r->tagId, flags) ? 0 : 2;
         return 0;
     }
 };
 
-bool EndsAt(const RunPosition& p, Run* run, int64_t offset) { return p.run == run && p.offset == offset; }
+struct Adjuster {
+    const ITagRules* rules;
+    const DocTypeSpec* docType;
+    bool stripLockedRegions;
+    bool snapToTables;
+    RunRange& range;
 
-void AdjustMappedRange(RunRange& range, int startInside, int endInside, bool collapsed, int adjustKind,
-                       bool showInvisible, bool wholeElements, uint32_t invisiblePreferences) {
-    // 1. Ends that fell inside markup.
-    if (startInside == 1 && range.start.run) {
-        Run* s = range.start.run;
-        if (s->kind == RunKindDirective || s->kind == RunKindEmptyTag || s->kind == RunKindInvalidMarkup ||
-            s->kind == RunKindObject) {
-            range.start.Init(s, 0);
-        } else if (s->kind == RunKindTag && range.start.offset != -1) {
-            if (IsAtomic(s) || IsNamedAnchor(s)) {
+    // Ends that fell inside the markup of a tag, directive or object.
+    void AdjustInsideTagEnds(int startInside, int& endInside, bool wholeElements) {
+        if (startInside == 1 && range.start.run) {
+            Run* s = range.start.run;
+            if (s->kind == RunKindDirective || s->kind == RunKindEmptyTag || s->kind == RunKindInvalidMarkup ||
+                s->kind == RunKindObject) {
                 range.start.Init(s, 0);
-            } else if (wholeElements) {
-                bool endIn = range.end.run == s || (range.end.run && range.end.run->GetAncestorLevel(s) > 0);
-                if (endIn && !s->IsTag(TagIds::BODY) && !s->IsTag(TagIds::HEAD) && !s->IsTag(TagIds::HTML)) {
+            } else if (s->kind == RunKindTag && range.start.offset != -1) {
+                if (IsAtomic(s) || HasIcon(s) || IsNamedAnchor(s)) {
                     range.start.Init(s, 0);
-                    range.end.Init(s, -1);
+                } else if (wholeElements) {
+                    bool endIn = range.end.run == s || Holds(s, range.end);
+                    if (endIn && !s->IsTag(TagIds::BODY) && !s->IsTag(TagIds::HEAD) && !s->IsTag(TagIds::HTML)) {
+                        range.start.Init(s, 0);
+                        range.end.Init(s, -1);
+                        endInside = 0;
+                        return;
+                    }
+                } else if (EndsAt(range.end, s, -1) && endInside == 1) {
+                    range.end.Init(s, kInnerEnd);
                     endInside = 0;
+                    return;
+                } else if (Compare(RunPosition(s, -1), range.end) <= 0) {
+                    range.start.Init(s, 0);
                 }
-            } else if (EndsAt(range.end, s, -1) && endInside == 1) {
-                range.end.Init(s, kInnerEnd);
-                endInside = 0;
-            } else {
-                range.start.Init(s, 0);
+            }
+        }
+        if (endInside == 1 && range.end.run) {
+            Run* e = range.end.run;
+            if (e->kind == RunKindObject) {
+                range.end.offset = -1;
+            } else if (e->kind == RunKindTag) {
+                if (IsAtomic(e))
+                    range.end.Init(e, -1);
+                else if (range.end.offset == 1)
+                    range.end.offset = EndsAt(range.start, e, 1) ? 1 : 0;
+                else if (Holds(e, range.start))
+                    range.end.Init(e, kInnerEnd);
             }
         }
     }
-    if (endInside == 1 && range.end.run) {
+
+    void ExtendToAtomicElements() {
+        Run* outer = nullptr;
+        for (Run* r = range.start.GetContainer(); r; r = r->GetParent())
+            if (IsAtomic(r)) outer = r;
+        if (outer) range.start.Init(outer, 0);
+        outer = nullptr;
+        for (Run* r = range.end.GetContainer(); r; r = r->GetParent())
+            if (IsAtomic(r)) outer = r;
+        if (outer) range.end.Init(outer, -1);
+    }
+
+    // The lock marker that closes (or opens) the region of a marker; markers nest.
+    static Run* MatchingLockMarker(Run* marker) {
+        Run* root = marker->GetRoot();
+        if (!root) return nullptr;
+        bool forward = marker->tagId == TagIds::VX_BEGINLOCK;
+        TagId same = marker->tagId, other = forward ? TagIds::VX_ENDLOCK : TagIds::VX_BEGINLOCK;
+        struct Scanner : SmallTOCRunScanner {
+            Run* from;
+            TagId same, other;
+            int depth = 0;
+            Run* found = nullptr;
+            int ScanEmptyTag(Run* r, int, int leaving, void*) override {
+                if (leaving || r == from) return 1;
+                if (r->tagId == same) ++depth;
+                if (r->tagId == other && depth-- == 0) {
+                    found = r;
+                    return 0;
+                }
+                return 1;
+            }
+            int ScanTag(Run* r, int k, int leaving, void* u) override { return ScanEmptyTag(r, k, leaving, u); }
+        } scanner;
+        scanner.from = marker;
+        scanner.same = same;
+        scanner.other = other;
+        RunRange walk;
+        if (forward)
+            walk.Init(marker, -1, root, kInnerEnd, 2);
+        else
+            walk.Init(root, 1, marker, 0, 2);
+        forward ? scanner.Scan(walk) : scanner.ScanReverse(walk);
+        return scanner.found;
+    }
+
+    bool IsWholeLockRegion() const {
+        Run* s = range.start.run;
         Run* e = range.end.run;
-        if (e->kind == RunKindObject) {
-            range.end.offset = -1;
-        } else if (e->kind == RunKindTag) {
-            if (IsAtomic(e))
-                range.end.Init(e, -1);
-            else if (range.end.offset == 1)
-                range.end.offset = EndsAt(range.start, e, 1) ? 1 : 0;
-            else if (range.start.run != e || range.start.offset != 0)
-                range.end.Init(e, kInnerEnd);
+        return s && e && s->tagId == TagIds::VX_BEGINLOCK && range.start.offset == 0 &&
+               e->tagId == TagIds::VX_ENDLOCK && range.end.offset == -1;
+    }
+
+    void ExtendToLockRegions() {
+        Run* s = range.start.run;
+        if (!s || (s->kind != RunKindEmptyTag && s->kind != RunKindTag)) return;
+        if (s->tagId != TagIds::VX_BEGINLOCK && s->tagId != TagIds::VX_ENDLOCK) return;
+        Run* match = MatchingLockMarker(s);
+        if (!match) return;
+        if (s->tagId == TagIds::VX_BEGINLOCK) {
+            if (range.start.offset == 0 && EndsAt(range.end, match, -1)) return;
+            if (Compare(range.end, RunPosition(match, -1)) < 0) range.end.Init(match, -1);
+        } else {
+            range.start.Init(match, 0);
         }
     }
-    // 2. A start inside an entity moves back before it.
-    if (startInside == 2 && !collapsed && range.start.offset > 0) range.start.offset -= 1;
-    // 3. Atomic elements are taken whole.
-    Run* outer = nullptr;
-    for (Run* r = range.start.GetContainer(); r; r = r->GetParent())
-        if (IsAtomic(r)) outer = r;
-    if (outer) range.start.Init(outer, 0);
-    outer = nullptr;
-    for (Run* r = range.end.GetContainer(); r; r = r->GetParent())
-        if (IsAtomic(r)) outer = r;
-    if (outer) range.end.Init(outer, -1);
-    // 7. Clipping into BODY (and HEAD).
-    if (adjustKind >= 2 && range.start.run) {
-        Run* root = range.start.run->GetRoot();
-        Run* body = root ? FindFirstTagInRange([&] {
-            RunRange w;
-            w.Init(root, 1, root, kInnerEnd, 2);
-            return w;
-        }(), TagIds::BODY)
-                         : nullptr;
-        auto inBody = [&](const RunPosition& p) {
-            return body && (p.run == body ? p.offset != 0 && p.offset != -1 : p.run && p.run->GetAncestorLevel(body) > 0);
-        };
-        if (body) {
-            RunPositionPath path;
-            int cmp = 0;
-            if (!inBody(range.start)) {
-                path.CompareWith(range.start, RunPosition(body, 1), &cmp);
-                range.start.Init(body, cmp < 0 ? 1 : kInnerEnd);
+
+    // Whether text may stand directly in the element, by the content model
+    // in force there (a transparent element passes on its parent's).
+    bool AllowsText(Run* element) const {
+        if (!element) return false;
+        if (element->tagId == TagIds::TABLE || element->tagId == TagIds::TR) return false;
+        const auto* parseRules = dynamic_cast<const IParseTagRules*>(rules);
+        if (!parseRules) return true;
+        Run* model = element;
+        while (model && IsElement(model) && (rules->TagFlags(docType, model->tagId) & TagRuleTransparent))
+            model = model->GetParentTag();
+        if (!model || !IsElement(model)) return true;
+        return parseRules->IsCustomTag(model->tagId) ||
+               parseRules->IsAllowedIn(docType, model->tagId, Ids().cdataRule);
+    }
+
+    void MoveCaretToInsertionPoint() {
+        Run* container = range.start.GetContainer();
+        while (container && !IsElement(container)) container = container->GetParent();
+        if (container && AllowsText(container)) return;
+        Run* root = range.start.GetRoot();
+        if (!root) return;
+        struct Finder : SmallTOCRunScanner {
+            const Adjuster* self;
+            Run* found = nullptr;
+            int ScanTag(Run* r, int, int leaving, void*) override {
+                if (leaving || !self->AllowsText(r)) return 1;
+                found = r;
+                return 0;
             }
-            if (!inBody(range.end)) {
-                path.CompareWith(range.end, RunPosition(body, 1), &cmp);
-                range.end.Init(body, cmp < 0 ? 1 : kInnerEnd);
-            }
+        } finder;
+        finder.self = this;
+        RunRange ahead;
+        ahead.Init(range.start.run, range.start.offset, root, kInnerEnd, 2);
+        finder.Scan(ahead);
+        if (finder.found) {
+            range.start.Init(finder.found, 1);
+            range.end = range.start;
+            return;
+        }
+        RunRange behind;
+        behind.Init(root, 1, range.start.run, range.start.offset, 2);
+        finder.ScanReverse(behind);
+        if (finder.found) {
+            range.start.Init(finder.found, kInnerEnd);
+            range.end = range.start;
         }
     }
-    // 8. A range holding only invisible runs collapses to its end.
-    InvisibleScanner invisible;
-    invisible.flags = showInvisible ? (invisiblePreferences | 0x80000000u) : 0;
-    if (!collapsed && invisible.Scan(range) == 0) range.start = range.end;
-}
+
+    void ClipToTableCell() {
+        Run* startCell = GetNearestTableCell(range.start);
+        if (startCell && !Holds(startCell, range.end)) {
+            range.end.Init(startCell, kInnerEnd);
+            return;
+        }
+        Run* endCell = GetNearestTableCell(range.end);
+        if (endCell && !Holds(endCell, range.start)) range.start.Init(endCell, 1);
+    }
+
+    void ExtendToFramingElements() {
+        for (Run* r : EnclosingElements(range.start))
+            if (InTagList(r->tagId, FramingElements()) && !Holds(r, range.end)) range.start.Init(r, 0);
+        for (Run* r : EnclosingElements(range.end))
+            if (InTagList(r->tagId, FramingElements()) && !Holds(r, range.start)) range.end.Init(r, -1);
+    }
+
+    void ExtendToTable() {
+        Run* table = nullptr;
+        for (Run* r : EnclosingElements(range.start))
+            if (r->IsTag(TagIds::TABLE) && Holds(r, range.end)) {
+                table = r;
+                break;
+            }
+        if (!table) return;
+        if (range.start.run && range.end.run && range.start.run->IsTag(TagIds::TBODY) &&
+            range.end.run->IsTag(TagIds::TBODY))
+            return;
+        for (Run* r : EnclosingElements(range.start)) {
+            if (r == table) break;
+            if (!InTagList(r->tagId, TableParts()) || !Holds(r, range.end)) continue;
+            Run* owner = r->GetParentTag();
+            while (owner && !owner->IsTag(TagIds::TABLE)) owner = owner->GetParentTag();
+            if (owner == table) return;
+        }
+        range.start.Init(table, 0);
+        range.end.Init(table, -1);
+    }
+
+    static Run* FirstElement(Run* root, TagId tagId) {
+        RunRange whole;
+        whole.Init(root, 1, root, kInnerEnd, 2);
+        return FindFirstTagInRange(whole, tagId);
+    }
+
+    // Moves an end outside the element to its inner start or inner end,
+    // whichever side of the element it lies on.
+    static void ClipInto(Run* element, RunPosition& p) {
+        if (Holds(element, p)) return;
+        p.Init(element, Compare(p, RunPosition(element, 1)) < 0 ? 1 : kInnerEnd);
+    }
+
+    void SnapToBody(Run* root) {
+        Run* body = FirstElement(root, TagIds::BODY);
+        if (!body) return;
+        ClipInto(body, range.start);
+        ClipInto(body, range.end);
+    }
+
+    void SnapToBodyOrHead(Run* root) {
+        Run* head = FirstElement(root, TagIds::HEAD);
+        if (head && Holds(head, range.start)) {
+            if (!Holds(head, range.end)) range.end.Init(head, kInnerEnd);
+            return;
+        }
+        Run* body = FirstElement(root, TagIds::BODY);
+        if (!Holds(body, range.start)) {
+            if (!head) return;
+            if (Compare(range.start, RunPosition(head, 1)) < 0) {
+                range.start.Init(head, 1);
+                ClipInto(head, range.end);
+                return;
+            }
+        }
+        SnapToBody(root);
+    }
+
+    void Apply(int startInside, int endInside, bool collapsed, int adjustKind, uint32_t invisibleFlags,
+             bool wholeElements) {
+        AdjustInsideTagEnds(startInside, endInside, wholeElements);
+        if (startInside == 2 && !collapsed && range.start.offset > 0) range.start.offset -= 1;
+        ExtendToAtomicElements();
+        if (stripLockedRegions) ExtendToLockRegions();
+        Run* body = nullptr;
+        if (Run* root = range.start.GetRoot()) body = FirstElement(root, TagIds::BODY);
+        if (collapsed && Holds(body, range.start)) {
+            MoveCaretToInsertionPoint();
+        } else if (!IsWholeLockRegion()) {
+            ClipToTableCell();
+            ExtendToFramingElements();
+            if (snapToTables) ExtendToTable();
+        }
+        if (Run* root = range.start.GetRoot()) {
+            if (adjustKind == 2) SnapToBody(root);
+            if (adjustKind == 3) SnapToBodyOrHead(root);
+        }
+        InvisibleScanner invisible;
+        invisible.flags = invisibleFlags;
+        if (invisible.Scan(range) == 0) range.start = range.end;
+    }
+};
 
 } // namespace
+
+bool HTMLGenContext::AdjustMappedRange(RunRange& range, int startInside, int endInside, bool collapsed,
+                                       int adjustKind, bool showInvisible, bool wholeElements,
+                                       uint32_t invisiblePreferences) {
+    Adjuster adjuster{tagRules_, docType_, stripLockedRegions_, snapToTables_, range};
+    adjuster.Apply(startInside, endInside, collapsed, adjustKind,
+                 showInvisible ? (invisiblePreferences | 0x80000000u) : 0, wholeElements);
+    return true;
+}
 
 bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t targetEnd, RunRange& out, Run* root,
                                              int adjustKind, bool showInvisible, bool wholeElements,
@@ -469,9 +724,8 @@ bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t target
     RunRange::SkipOmittedTags(found);
     found.kind = 1;
     bool collapsed = targetStart == targetEnd;
-    if (adjustKind != 0)
-        AdjustMappedRange(found, startInside, endInside, collapsed, adjustKind, showInvisible, wholeElements,
-                          invisiblePreferences);
     out = found;
-    return true;
+    if (adjustKind == 0) return true;
+    return AdjustMappedRange(out, startInside, endInside, collapsed, adjustKind, showInvisible, wholeElements,
+                             invisiblePreferences);
 }

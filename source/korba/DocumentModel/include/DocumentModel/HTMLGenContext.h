@@ -76,6 +76,12 @@ public:
     // 3 into BODY or HEAD.
     bool MapSourceOffsetsToRange(int64_t start, int64_t end, RunRange& out, Run* root, int adjustKind,
                                  bool showInvisible, bool wholeElements, uint32_t invisiblePreferences = 0);
+    // Moves a mapped range where the design view can show it: off the inside
+    // of markup and entities, over atomic elements, locked regions, table
+    // cells and framing elements, into BODY (adjustKind 2) or BODY or HEAD (3);
+    // a range of invisible runs only collapses to its end.
+    bool AdjustMappedRange(RunRange& range, int startInside, int endInside, bool collapsed, int adjustKind,
+                           bool showInvisible, bool wholeElements, uint32_t invisiblePreferences = 0);
     bool MapRunCaretsToSourceOffsets(const std::vector<const RunCaret*>& carets, std::vector<uint32_t>& startOffsets,
                                      std::vector<uint32_t>& endOffsets, bool mapInsideLocks);
     bool MapRunCaretToSourceOffsets(const RunCaret& caret, uint32_t& start, uint32_t& end);
@@ -112,6 +118,8 @@ protected:
     RunPtrVector verbatimElements_;
     uint32_t currentTagFlags_ = 0;
     int lockDepth_ = 0;
+    bool mappingWalk_ = false;
+    bool IsRawText(const Run* run) const;
     friend struct MappingAccess;
 };
 
