@@ -1,5 +1,10 @@
 #include "DocumentModel/SelectedElement.h"
 
+#include "DocumentModel/SelectionState.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr TagId kFont = 87;
@@ -49,16 +54,69 @@ int TightenPositionsAroundElement(RunPosition& start, RunPosition& end) {
     return 1;
 }
 
+namespace {
+// The selected items of a design-view state (table cells row by row, layers,
+// image-map areas) in the state's order.
+void CollectSelectedItems(SelectionState* state, std::vector<Run*>& runs) {
+    if (state->IsCellSelection()) {
+        for (int32_t row = 0; row < state->GetRowCount(); ++row)
+            for (int32_t column = 0; column < state->GetColumnCount(); ++column)
+                if (state->IsCellSelected(row, column))
+                    if (Run* cell = state->GetCellRun(row, column)) runs.push_back(cell);
+    } else if (state->IsLayerSelection()) {
+        for (int32_t i = 0; i < state->GetLayerCount(); ++i)
+            if (state->IsLayerSelected(i))
+                if (Run* layer = state->GetLayerRun(i)) runs.push_back(layer);
+    } else if (state->IsAreaSelection()) {
+        if (Run* area = state->GetSelectedArea())
+            runs.push_back(area);
+        else
+            state->GetSelectedAreas(runs);
+    }
+    std::erase(runs, nullptr);
+}
+
+// The runs of a design-view selection of several items in document order:
+// false when the range selects no such item or its state holds no
+// sub-selection.
+bool SelectedItemRuns(const RunRange& range, std::vector<Run*>& runs) {
+    SelectionState* state = RunRange::GetSelectionState(range, false);
+    if (!state || !state->HasSubSelection()) return false;
+    CollectSelectedItems(state, runs);
+    if (runs.empty()) return false;
+    // Layers and areas come in the design view's order; the widened range
+    // needs the first and the last in the page.
+    RunPositionPath path;
+    auto before = [&path](Run* a, Run* b) {
+        RunPosition pa, pb;
+        pa.Init(a, 0);
+        pb.Init(b, 0);
+        int order = 0;
+        return path.CompareWith(pa, pb, &order) && order < 0;
+    };
+    std::stable_sort(runs.begin(), runs.end(), before);
+    return true;
+}
+} // namespace
+
 int GetSelectedElement(const RunRange& range, Run** out) {
     if (range.kind == 0 || !range.start.run || !range.end.run) return 0;
-    RunPosition s = range.start, e = range.end;
+    RunRange r = range;
+    std::vector<Run*> items;
+    if (SelectedItemRuns(range, items)) {
+        // Several selected items: the range runs from before the first to
+        // after the last, so that one selected cell is the selected element.
+        r.start.Init(items.front(), 0);
+        r.end.Init(items.back(), -1);
+    }
+    RunPosition s = r.start, e = r.end;
     if (TightenPositionsAroundElement(s, e) && IsElementLike(s.run)) {
         if (out) *out = s.run;
         return 1;
     }
-    Run* container = range.start.GetContainer();
-    if (!range.IsCollapsed()) {
-        Run* endContainer = range.end.GetContainer();
+    Run* container = r.start.GetContainer();
+    if (!r.IsCollapsed()) {
+        Run* endContainer = r.end.GetContainer();
         if (container != endContainer)
             while (container && !Contains(container, endContainer)) container = container->GetParent();
     }
@@ -146,6 +204,24 @@ Run* GetInspectedElement(const RunRange& range, const TagRuleLists* rules) {
     }
     while (answer && IsImplicit(answer)) answer = EnclosingElement(answer);
     return answer;
+}
+
+Run* GetSelectedNode(const RunRange& range, const TagRuleLists* rules) {
+    Run* node = GetInspectedElement(range, rules);
+    if (!node || (node->kind != RunKindTag && node->kind != RunKindEmptyTag)) return node;
+    RunSelectionData* data = node->GetSelectionData();
+    SelectionState* state = data ? data->ComputeState() : nullptr;
+    if (!state) return node;
+    // The image-map area selected on an image, or the first of the whole
+    // cells selected in a table, stands for it.
+    bool areas = node->tagId == TagIds::IMG && state->IsAreaSelection();
+    bool cells = node->tagId == TagIds::TABLE && state->IsCellSelection() && state->HasSubSelection();
+    if (areas || cells) {
+        std::vector<Run*> items;
+        CollectSelectedItems(state, items);
+        if (!items.empty()) return items.front();
+    }
+    return node;
 }
 
 Run* SkipLibraryMarkup(Run* run) {

@@ -119,3 +119,98 @@ TEST_F(SelectionTest, RangesForFormatting) {
     EXPECT_EQ(AdjustForFormatting(R(one, 0, one, 2), out, nullptr), 0);
     factory.DestroyRun(doc);
 }
+
+#include "SelectionFakes.h"
+
+namespace {
+// <BODY><TABLE><TBODY><TR><TD>a</TD><TD>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR></TBODY></TABLE>
+// <DIV>1</DIV><DIV>2</DIV><IMG/><MAP><AREA/><AREA/></MAP></BODY>
+struct ItemSelectionTest : ::testing::Test {
+    using Run = ::Run;
+    RunFactory factory{"_RunFactory_Test", 65536};
+    TagId area = TagIdFromName(u"AREA", 0);
+    RunList* root = Root(factory, {E(TagIds::BODY, {E(TagIds::TABLE, {E(TagIds::TBODY, {
+                                                           E(TagIds::TR, {E(TagIds::TD, {T(u"a")}), E(TagIds::TD, {T(u"b")})}),
+                                                           E(TagIds::TR, {E(TagIds::TD, {T(u"c")}), E(TagIds::TD, {T(u"d")})}),
+                                                       })}),
+                                                       E(TagIds::DIV, {T(u"1")}), E(TagIds::DIV, {T(u"2")}), X(TagIds::IMG),
+                                                       E(TagIds::MAP, {X(area), X(area)})})});
+    Run* body = Child(root, 0);
+    Run* table = Child(body, 0);
+    Run* tbody = Child(table, 0);
+    std::vector<Run*> cells = {Child(Child(tbody, 0), 0), Child(Child(tbody, 0), 1), Child(Child(tbody, 1), 0),
+                               Child(Child(tbody, 1), 1)};
+    Run* div1 = Child(body, 1);
+    Run* div2 = Child(body, 2);
+    Run* img = Child(body, 3);
+    Run* map = Child(body, 4);
+    FakeItemState cellState{FakeItemState::Cells};
+    FakeItemState layerState{FakeItemState::Layers};
+    FakeItemState areaState{FakeItemState::Areas};
+    ItemSelectionTest() {
+        cellState.rows = cellState.columns = 2;
+        cellState.items = cells;
+        table->SetSelectionData(new FakeSelectionData(&cellState));
+        // The design view lists the layers in its own order.
+        layerState.items = {div2, div1};
+        body->SetSelectionData(new FakeSelectionData(&layerState));
+        areaState.items = {Child(map, 1), Child(map, 0)};
+        img->SetSelectionData(new FakeSelectionData(&areaState));
+    }
+    ~ItemSelectionTest() override { factory.DestroyRun(root); }
+    static RunRange Whole(Run* r) {
+        RunRange range;
+        range.InitCoveringRuns(r, r);
+        return range;
+    }
+};
+} // namespace
+
+TEST_F(ItemSelectionTest, SeveralSelectedItemsWidenTheRange) {
+    struct Case {
+        std::set<int> selected;
+        bool subSelection;
+        int result;
+        Run* out;
+    } cases[] = {
+        {{3}, true, 1, cells[3]},        // one cell: that cell
+        {{0, 1}, true, 1, nullptr},      // all of a row's cells: the row
+        {{1, 2}, true, 0, tbody},        // cells of two rows: the row group
+        {{1, 2}, false, 1, table},       // no sub-selection: the table itself
+    };
+    for (const Case& c : cases) {
+        cellState.selected = c.selected;
+        cellState.subSelection = c.subSelection;
+        Run* out = nullptr;
+        EXPECT_EQ(GetSelectedElement(Whole(table), &out), c.result);
+        EXPECT_EQ(out, c.out ? c.out : Child(tbody, 0));
+    }
+    // Layers are taken in page order, whatever order the design view keeps.
+    layerState.selected = {0};
+    Run* out = nullptr;
+    EXPECT_EQ(GetSelectedElement(Whole(body), &out), 1);
+    EXPECT_EQ(out, div2);
+    layerState.selected = {0, 1};
+    EXPECT_EQ(GetSelectedElement(Whole(body), &out), 0);
+    EXPECT_EQ(out, body);
+}
+
+TEST_F(ItemSelectionTest, SelectedNodeIsThePartSelectedInTheDesignView) {
+    // An image with a selected area of its map stands for that area.
+    areaState.singleArea = Child(map, 0);
+    EXPECT_EQ(GetSelectedNode(Whole(img), nullptr), Child(map, 0));
+    areaState.singleArea = nullptr;
+    areaState.selected = {0};
+    EXPECT_EQ(GetSelectedNode(Whole(img), nullptr), Child(map, 1));
+    areaState.selected.clear();
+    EXPECT_EQ(GetSelectedNode(Whole(img), nullptr), img);
+    // A table with whole cells selected stands for the first of them.
+    cellState.selected = {2, 3};
+    EXPECT_EQ(GetSelectedNode(Whole(table), nullptr), cells[2]);
+    cellState.subSelection = false;
+    EXPECT_EQ(GetSelectedNode(Whole(table), nullptr), table);
+    // Anything else is the inspected element.
+    RunRange caret;
+    caret.Init(Child(div1, 0), 0, Child(div1, 0), 0, 2);
+    EXPECT_EQ(GetSelectedNode(caret, nullptr), div1);
+}

@@ -14,6 +14,9 @@ Run* GetSelectedOrEnclosingElement(const RunRange& range);
 Run* CommonAncestor(const RunPosition& a, const RunPosition& b);
 Run* CommonAncestorElement(const RunPosition& a, const RunPosition& b);
 Run* GetInspectedElement(const RunRange& range, const TagRuleLists* rules);
+// The inspected element, or the part of it the design view has selected: the
+// selected image-map area of an IMG, the first selected cell of a TABLE.
+Run* GetSelectedNode(const RunRange& range, const TagRuleLists* rules);
 Run* SkipLibraryMarkup(Run* run);
 int GetBlockSpan(const RunRange& range, RunRange& out);
 Run* FindMergeableFontBefore(Run* font);
