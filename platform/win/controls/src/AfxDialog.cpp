@@ -149,15 +149,20 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
-BOOL CDialog::UpdateData(BOOL saveAndValidate)
+BOOL RunDataExchange(CDataExchange& dx, const std::function<void(CDataExchange*)>& exchange)
 {
-    CDataExchange dx(this, saveAndValidate);
     try {
-        DoDataExchange(&dx);
+        exchange(&dx);
     } catch (const ExchangeFailed&) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    return RunDataExchange(dx, [this](CDataExchange* d) { DoDataExchange(d); });
 }
 
 void CDialog::NextDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0); }

@@ -9,6 +9,8 @@
 #include "win/Dialogs.h"
 #include "winfw/Wnd.h"
 
+#include <functional>
+
 class CDialog;
 
 class CDataExchange {
@@ -68,6 +70,10 @@ protected:
     bool LoadTemplate(res::ResDialog& t) const;
     bool m_modal = false;
 };
+
+// Runs 'exchange' (a DoDataExchange) on 'dx' for dialogs and form views alike: FALSE when a
+// validation failed (the user has been told, and the control has the focus).
+BOOL RunDataExchange(CDataExchange& dx, const std::function<void(CDataExchange*)>& exchange);
 
 // Exchange functions. Text: strings and numbers (numbers that do not parse fail with a
 // message); check boxes (0, 1, 2); a radio group by the index of its checked button (-1 for
