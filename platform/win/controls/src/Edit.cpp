@@ -14,11 +14,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <unordered_map>
 #include <cstring>
 #include <vector>
 
 namespace winctl {
 namespace {
+
+struct Layout;
 
 struct EditState {
     size_t anchor = 0;
@@ -45,6 +49,18 @@ struct EditState {
     bool cueWhenFocused = false;
     bool updatingBars = false;
     bool selecting = false;
+    // The input method's text being composed, shown at the caret until it is committed.
+    std::u16string preedit;
+    int preeditCursor = 0;
+    // The last layout and what it was made from: measuring is the costly part, and callers
+    // walking the lines ask for it once per line.
+    std::shared_ptr<const Layout> layout;
+    size_t textGeneration = 0; // counts changes of the text
+    size_t layoutGeneration = 0;
+    DWORD layoutStyle = 0;
+    HFONT layoutFont = nullptr;
+    char16_t layoutPassword = 0;
+    std::unordered_map<std::u16string, std::vector<size_t>> wrapBreaks;
 };
 StateMap<EditState> g_edits;
 
@@ -61,7 +77,11 @@ std::u16string Text(HWND h)
     return s;
 }
 
-void SetText(HWND h, const std::u16string& text) { DefWindowProc(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+void SetText(HWND h, EditState* s, const std::u16string& text)
+{
+    ++s->textGeneration;
+    DefWindowProc(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
 
 bool IsMulti(HWND h) { return (Style(h) & ES_MULTILINE) != 0; }
 bool ReadOnly(HWND h) { return (Style(h) & ES_READONLY) != 0; }
@@ -138,12 +158,29 @@ std::vector<int> Extents(HDC dc, const Layout& L, size_t start, size_t end)
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-void BreakParagraph(HDC dc, Layout& L, size_t pos, size_t visEnd, size_t next)
+// Where wrapped paragraphs break, by their text, for one width, font and style: typing changes
+// one paragraph, and the others need not be measured again.
+using WrapBreaks = std::unordered_map<std::u16string, std::vector<size_t>>;
+
+void BreakParagraph(HDC dc, Layout& L, size_t pos, size_t visEnd, size_t next, const WrapBreaks& known, WrapBreaks& used)
 {
     if (!L.wrap || visEnd == pos) {
         L.lines.push_back({pos, visEnd, next});
         return;
     }
+    std::u16string key = L.text.substr(pos, visEnd - pos);
+    auto hit = known.find(key);
+    if (hit != known.end()) {
+        size_t start = pos;
+        for (size_t b : hit->second) {
+            L.lines.push_back({start, pos + b, pos + b});
+            start = pos + b;
+        }
+        L.lines.push_back({start, visEnd, next});
+        used.emplace(std::move(key), hit->second);
+        return;
+    }
+    std::vector<size_t> breaks;
     std::vector<int> xs = Extents(dc, L, pos, visEnd);
     int width = L.Width();
     size_t s = pos;
@@ -162,10 +199,14 @@ void BreakParagraph(HDC dc, Layout& L, size_t pos, size_t visEnd, size_t next)
         }
         if (brk >= visEnd) break;
         L.lines.push_back({s, brk, brk});
+        breaks.push_back(brk - pos);
         s = brk;
     }
     L.lines.push_back({s, visEnd, next});
+    used.emplace(std::move(key), std::move(breaks));
 }
+
+void BreakLines(HDC dc, Layout& L, const WrapBreaks& known, WrapBreaks& used);
 
 RECT FormatRect(HWND h, const EditState* s)
 {
@@ -180,36 +221,56 @@ RECT FormatRect(HWND h, const EditState* s)
     return rc;
 }
 
-Layout BuildLayout(HWND h, HDC dc, const EditState* s)
+std::shared_ptr<const Layout> BuildLayout(HWND h, HDC dc, EditState* s)
 {
-    Layout L;
     DWORD style = Style(h);
+    RECT area = FormatRect(h, s);
+    if (s->layout && s->layoutGeneration == s->textGeneration && s->layoutStyle == style && s->layoutFont == s->font &&
+        s->layoutPassword == s->password && EqualRect(&s->layout->area, &area) &&
+        DefWindowProc(h, WM_GETTEXTLENGTH, 0, 0) == static_cast<LRESULT>(s->layout->text.size()))
+        return s->layout;
+    Layout L;
     L.text = Text(h);
     L.shown = L.text;
     if (s->password) std::fill(L.shown.begin(), L.shown.end(), s->password);
     L.multi = (style & ES_MULTILINE) != 0;
     L.wrap = L.multi && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
     L.align = style & (ES_CENTER | ES_RIGHT);
-    L.area = FormatRect(h, s);
+    L.area = area;
     TEXTMETRICW tm{};
     GetTextMetrics(dc, &tm);
     L.lineHeight = std::max<int>(1, tm.tmHeight);
     L.tabWidth = std::max<int>(1, tm.tmAveCharWidth) * 8;
     if (!L.multi) {
         L.lines.push_back({0, L.text.size(), L.text.size()});
-        return L;
+    } else {
+        // Breaks found for another width, font or style say nothing about this one.
+        bool sameKind = s->layout && s->layoutStyle == style && s->layoutFont == s->font &&
+                        s->layoutPassword == s->password && s->layout->Width() == L.Width();
+        WrapBreaks used;
+        BreakLines(dc, L, sameKind ? s->wrapBreaks : WrapBreaks(), used);
+        s->wrapBreaks = std::move(used);
     }
+    s->layoutGeneration = s->textGeneration;
+    s->layout = std::make_shared<const Layout>(std::move(L));
+    s->layoutStyle = style;
+    s->layoutFont = s->font;
+    s->layoutPassword = s->password;
+    return s->layout;
+}
+
+void BreakLines(HDC dc, Layout& L, const WrapBreaks& known, WrapBreaks& used)
+{
     size_t pos = 0;
     for (;;) {
         size_t nl = L.text.find(u'\n', pos);
         size_t hardEnd = nl == std::u16string::npos ? L.text.size() : nl;
         size_t visEnd = (nl != std::u16string::npos && hardEnd > pos && L.text[hardEnd - 1] == u'\r') ? hardEnd - 1 : hardEnd;
         size_t next = nl == std::u16string::npos ? L.text.size() : nl + 1;
-        BreakParagraph(dc, L, pos, visEnd, next);
+        BreakParagraph(dc, L, pos, visEnd, next, known, used);
         if (nl == std::u16string::npos) break;
         pos = next;
     }
-    return L;
 }
 
 // The line a position is on; a position at a wrap point starts the following line.
@@ -323,6 +384,11 @@ void PlaceCaret(HWND h, EditState* s, HDC dc, const Layout& L)
 {
     if (!s->focus) return;
     POINT pt = PosOf(dc, L, s, s->caret);
+    if (!s->preedit.empty()) {
+        SIZE sz{};
+        GetTextExtentPoint32(dc, s->preedit.c_str(), std::clamp(s->preeditCursor, 0, static_cast<int>(s->preedit.size())), &sz);
+        pt.x += sz.cx;
+    }
     SetCaretPos(pt.x, pt.y);
 }
 
@@ -331,7 +397,8 @@ void PlaceCaret(HWND h, EditState* s, HDC dc, const Layout& L)
 void Refresh(HWND h, EditState* s, bool toCaret)
 {
     MeasureDC m(h, s->font);
-    Layout L = BuildLayout(h, m.dc(), s);
+    auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
     s->anchor = std::min(s->anchor, L.text.size());
     s->caret = std::min(s->caret, L.text.size());
     ClampScroll(m.dc(), L, s);
@@ -400,7 +467,7 @@ void ReplaceSelection(HWND h, EditState* s, std::u16string insert, Undo undo)
         RememberUndo(s, text);
     }
     text.replace(a, b - a, insert);
-    SetText(h, text);
+    SetText(h, s, text);
     s->anchor = s->caret = a + insert.size();
     s->typing = undo == Undo::Typed;
     s->typedEnd = s->caret;
@@ -421,10 +488,11 @@ void Paint(HWND h, EditState* s, HDC dc)
     if (s->font) SelectObject(dc, s->font);
     SetBkMode(dc, TRANSPARENT);
     COLORREF textColor = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
-    Layout L = BuildLayout(h, dc, s);
+    auto held = BuildLayout(h, dc, s);
+        const Layout& L = *held;
     IntersectClipRect(dc, L.area.left, L.area.top - 1, L.area.right, rc.bottom);
 
-    if (L.text.empty() && !s->cue.empty() && (!s->focus || s->cueWhenFocused)) {
+    if (L.text.empty() && s->preedit.empty() && !s->cue.empty() && (!s->focus || s->cueWhenFocused)) {
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         TextOut(dc, L.area.left - s->xOffset, L.area.top, s->cue.c_str(), static_cast<int>(s->cue.size()));
         return;
@@ -458,6 +526,18 @@ void Paint(HWND h, EditState* s, HDC dc)
             TextOut(dc, x0 + xs[i - ln.start], y, L.shown.c_str() + i, static_cast<int>(j - i));
             i = j;
         }
+    }
+    if (!s->preedit.empty() && s->focus) {
+        // The composition covers what follows the caret, underlined, until it is committed.
+        POINT at = PosOf(dc, L, s, s->caret);
+        SIZE sz{};
+        GetTextExtentPoint32(dc, s->preedit.c_str(), static_cast<int>(s->preedit.size()), &sz);
+        RECT box{at.x, at.y, at.x + sz.cx, at.y + L.lineHeight};
+        FillRect(dc, &box, bg);
+        SetTextColor(dc, textColor);
+        TextOut(dc, at.x, at.y, s->preedit.c_str(), static_cast<int>(s->preedit.size()));
+        RECT underline{box.left, box.bottom - 1, box.right, box.bottom};
+        FillRect(dc, &underline, GetSysColorBrush(COLOR_WINDOWTEXT));
     }
 }
 
@@ -541,7 +621,7 @@ bool DoUndo(HWND h, EditState* s)
     if (!s->canUndo || ReadOnly(h)) return false;
     std::u16string now = Text(h);
     size_t nowAnchor = s->anchor, nowCaret = s->caret;
-    SetText(h, s->undoText);
+    SetText(h, s, s->undoText);
     s->anchor = s->undoAnchor;
     s->caret = s->undoCaret;
     s->undoText = now;
@@ -556,7 +636,8 @@ bool DoUndo(HWND h, EditState* s)
 int ScrollLines(HWND h, EditState* s, int delta)
 {
     MeasureDC m(h, s->font);
-    Layout L = BuildLayout(h, m.dc(), s);
+    auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
     int before = s->firstLine;
     s->firstLine = std::clamp(s->firstLine + delta, 0, LastFirstLine(L));
     if (s->firstLine != before) {
@@ -570,7 +651,8 @@ int ScrollLines(HWND h, EditState* s, int delta)
 void ScrollPixels(HWND h, EditState* s, int dx)
 {
     MeasureDC m(h, s->font);
-    Layout L = BuildLayout(h, m.dc(), s);
+    auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
     if (L.wrap) return;
     int before = s->xOffset;
     s->xOffset = std::clamp(s->xOffset + dx, 0, std::max(0, MaxLineWidth(m.dc(), L) - L.Width() + 1));
@@ -584,7 +666,7 @@ void ScrollPixels(HWND h, EditState* s, int dx)
 int VisibleLineCount(HWND h, EditState* s)
 {
     MeasureDC m(h, s->font);
-    return BuildLayout(h, m.dc(), s).VisibleLines();
+    return BuildLayout(h, m.dc(), s)->VisibleLines();
 }
 
 // The standard edit menu at a screen point (keyboard: at the caret).
@@ -651,6 +733,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
+        ++s->textGeneration;
         LRESULT r = DefWindowProc(h, msg, wp, lp);
         s->anchor = s->caret = 0;
         s->modified = false;
@@ -676,6 +759,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_KILLFOCUS:
         s->focus = false;
+        s->preedit.clear();
         s->selecting = false;
         DestroyCaret();
         InvalidateRect(h, nullptr, TRUE);
@@ -702,7 +786,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_LBUTTONDOWN: {
         if (GetFocus() != h) SetFocus(h);
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         size_t at = CharInLine(m.dc(), L, s, LineAtY(L, s, GET_Y_LPARAM(lp)), GET_X_LPARAM(lp));
         MoveCaret(h, s, at, (wp & MK_SHIFT) != 0);
         s->selecting = true;
@@ -712,7 +797,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOUSEMOVE:
         if (s->selecting && GetCapture() == h && (wp & MK_LBUTTON)) {
             MeasureDC m(h, s->font);
-            Layout L = BuildLayout(h, m.dc(), s);
+            auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
             size_t at = CharInLine(m.dc(), L, s, LineAtY(L, s, GET_Y_LPARAM(lp)), GET_X_LPARAM(lp));
             if (at != s->caret) MoveCaret(h, s, at, true);
         }
@@ -774,7 +860,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         int page = 0;
         {
             MeasureDC m(h, s->font);
-            page = BuildLayout(h, m.dc(), s).Width();
+            page = BuildLayout(h, m.dc(), s)->Width();
         }
         int step = std::max<int>(1, FontMetrics(h, s->font).tmAveCharWidth);
         int dx = 0;
@@ -802,7 +888,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (IsMulti(h)) return s->firstLine;
         // A single-line edit answers the first character in view.
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         std::vector<int> xs = Extents(m.dc(), L, 0, L.text.size());
         size_t i = 0;
         while (i < L.text.size() && xs[i] < s->xOffset) ++i;
@@ -827,7 +914,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
                 return 0;
             }
             MeasureDC m(h, s->font);
-            Layout L = BuildLayout(h, m.dc(), s);
+            auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
             int line = static_cast<int>(LineOf(L, s->caret));
             int delta = wp == VK_UP ? -1 : wp == VK_DOWN ? 1 : wp == VK_PRIOR ? -L.VisibleLines() : L.VisibleLines();
             int target = std::clamp(line + delta, 0, static_cast<int>(L.lines.size()) - 1);
@@ -856,7 +944,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
                 return 0;
             }
             MeasureDC m(h, s->font);
-            Layout L = BuildLayout(h, m.dc(), s);
+            auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
             const Line& ln = L.lines[LineOf(L, s->caret)];
             MoveCaret(h, s, wp == VK_HOME ? ln.start : ln.end, shift);
             return 0;
@@ -926,6 +1015,33 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         ReplaceSelection(h, s, std::u16string(1, c), Undo::Typed);
         return 0;
     }
+    case WM_IME_COMPOSITION: {
+        std::u16string comp;
+        int cursor = 0;
+        if ((lp & GCS_COMPSTR) && !(lp & GCS_RESULTSTR)) {
+            if (HIMC imc = ImmGetContext(h)) {
+                LONG bytes = ImmGetCompositionString(imc, GCS_COMPSTR, nullptr, 0);
+                if (bytes > 0) {
+                    comp.resize(static_cast<size_t>(bytes) / sizeof(char16_t));
+                    ImmGetCompositionString(imc, GCS_COMPSTR, comp.data(), static_cast<DWORD>(bytes));
+                }
+                cursor = (lp & GCS_CURSORPOS) ? ImmGetCompositionString(imc, GCS_CURSORPOS, nullptr, 0) : static_cast<int>(comp.size());
+                ImmReleaseContext(h, imc);
+            }
+        }
+        if (comp != s->preedit || cursor != s->preeditCursor) {
+            s->preedit = comp;
+            s->preeditCursor = cursor;
+            Refresh(h, s, false);
+        }
+        break;
+    }
+    case WM_IME_ENDCOMPOSITION:
+        if (!s->preedit.empty()) {
+            s->preedit.clear();
+            Refresh(h, s, false);
+        }
+        break;
     case WM_IME_STARTCOMPOSITION: {
         // The composition window opens at the caret.
         if (HIMC imc = ImmGetContext(h)) {
@@ -1051,7 +1167,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case EM_POSFROMCHAR: {
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         if (wp >= L.text.size()) {
             if (!L.text.empty() || wp > 0) return -1;
         }
@@ -1060,18 +1177,20 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case EM_CHARFROMPOS: {
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         size_t li = LineAtY(L, s, GET_Y_LPARAM(lp));
         size_t at = CharInLine(m.dc(), L, s, li, GET_X_LPARAM(lp));
         return MAKELRESULT(static_cast<WORD>(std::min<size_t>(at, 0xFFFF)), static_cast<WORD>(std::min<size_t>(li, 0xFFFF)));
     }
     case EM_GETLINECOUNT: {
         MeasureDC m(h, s->font);
-        return static_cast<LRESULT>(BuildLayout(h, m.dc(), s).lines.size());
+        return static_cast<LRESULT>(BuildLayout(h, m.dc(), s)->lines.size());
     }
     case EM_LINEINDEX: {
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         long long line = static_cast<int>(wp);
         if (line < 0) line = static_cast<long long>(LineOf(L, s->caret));
         if (line >= static_cast<long long>(L.lines.size())) return -1;
@@ -1079,13 +1198,15 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case EM_LINEFROMCHAR: {
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         size_t i = static_cast<int>(wp) < 0 ? SelStart(s) : std::min<size_t>(wp, L.text.size());
         return static_cast<LRESULT>(LineOf(L, i));
     }
     case EM_LINELENGTH: {
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         if (static_cast<int>(wp) < 0) {
             // The characters on the selected lines that are not selected.
             if (s->anchor == s->caret) return static_cast<LRESULT>(L.lines[LineOf(L, s->caret)].end - L.lines[LineOf(L, s->caret)].start);
@@ -1098,7 +1219,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case EM_GETLINE: {
         MeasureDC m(h, s->font);
-        Layout L = BuildLayout(h, m.dc(), s);
+        auto held = BuildLayout(h, m.dc(), s);
+        const Layout& L = *held;
         size_t line = IsMulti(h) ? static_cast<size_t>(wp) : 0;
         if (line >= L.lines.size() || !lp) return 0;
         const Line& ln = L.lines[line];

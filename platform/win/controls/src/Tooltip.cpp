@@ -128,6 +128,18 @@ void Show(HWND tip, TipState* s, int index, POINT at)
     InvalidateRect(tip, nullptr, TRUE);
 }
 
+HWND ToolWindow(const Tool& t) { return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd; }
+
+// Hovering shows a tip only while the tool's window belongs to the active window's family,
+// unless the tooltip always tips.
+bool MayShow(HWND tip, const Tool& t)
+{
+    if (GetWindowLongPtr(tip, GWL_STYLE) & TTS_ALWAYSTIP) return true;
+    HWND active = GetActiveWindow();
+    HWND w = ToolWindow(t);
+    return active && w && GetAncestor(w, GA_ROOTOWNER) == GetAncestor(active, GA_ROOTOWNER);
+}
+
 int HitTool(TipState* s, HWND hwnd, POINT client)
 {
     for (size_t i = 0; i < s->tools.size(); ++i) {
@@ -192,7 +204,6 @@ LRESULT SubclassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     return CallWindowProc(old, h, msg, wp, lp);
 }
 
-HWND ToolWindow(const Tool& t) { return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd; }
 
 void Subclass(HWND tip, const Tool& t)
 {
@@ -387,12 +398,15 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_TIMER:
         if (wp == kInitialTimer) {
             KillTimer(h, kInitialTimer);
-            if (s->active && s->hot >= 0) {
+            if (s->active && s->hot >= 0 && MayShow(h, s->tools[static_cast<size_t>(s->hot)])) {
                 POINT at;
                 GetCursorPos(&at);
                 at.y += 20; // below the pointer
                 Show(h, s, s->hot, at);
                 if (s->shown >= 0) SetTimer(h, kPopTimer, AutoPopDelay(s), nullptr);
+            } else if (s->hot >= 0) {
+                // Not now: the next move over the tool starts the wait again.
+                s->hot = -1;
             }
             return 0;
         }

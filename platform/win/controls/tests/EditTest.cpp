@@ -2,6 +2,7 @@
 // scrolling, cue banner, colours and the standard menu.
 #include "TestParent.h"
 
+#include "win/Imm.h"
 #include "win/testing/Harness.h"
 #include "winfw/Clipboard.h"
 #include "winfw/Menu.h"
@@ -581,4 +582,39 @@ TEST(EditMenu, TheStandardMenuOffersWhatTheStateAllows)
     SendMessage(pw, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pw), MAKELPARAM(5, 35));
     EXPECT_EQ(grayed, (std::vector<UINT>{WM_UNDO, WM_CUT, WM_COPY, EM_SETSEL}));
     SetMenuDriver(nullptr);
+}
+
+TEST(EditPaint, TheCompositionShowsAtTheCaretUntilCommitted)
+{
+    wt::Environment env;
+    Parent p;
+    Metrics m = Measure(p);
+    HWND e = p.Add(WC_EDIT, u"xy", ES_AUTOHSCROLL, 85, {0, 0, 200, 20});
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, 1, 1);
+    env.PumpUntilIdle();
+    POINT before{};
+    GetCaretPos(&before);
+    auto drawn = [&] {
+        wt::DrawingRecorder rec(e);
+        InvalidateRect(e, nullptr, TRUE);
+        UpdateWindow(e);
+        std::vector<std::pair<std::u16string, LONG>> out;
+        for (const auto& c : rec.Calls())
+            if (c.op == "TextOut") out.emplace_back(c.text, c.rect.left);
+        return out;
+    };
+    win::InjectComposition(u"ni", 1);
+    env.PumpUntilIdle();
+    auto texts = drawn();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], (std::pair<std::u16string, LONG>{u"ni", before.x})) << "over the text after the caret";
+    POINT during{};
+    GetCaretPos(&during);
+    EXPECT_EQ(during.x, before.x + m.charWidth) << "the caret follows the composition's cursor";
+    EXPECT_EQ(TextOf(e), u"xy");
+    win::InjectCommit(u"\u4f60");
+    env.PumpUntilIdle();
+    EXPECT_EQ(TextOf(e), u"x\u4f60y");
+    EXPECT_EQ(drawn().size(), 1u) << "nothing composed any more";
 }

@@ -134,3 +134,35 @@ TEST(Tooltip, TrackingInfoAndTextUpdates)
     SendMessage(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
     EXPECT_FALSE(IsWindowVisible(tip));
 }
+
+TEST(Tooltip, WithoutAlwaysTipOnlyTheActiveWindowsToolsTip)
+{
+    wt::Environment env;
+    Parent p;
+    Parent other;
+    MoveWindow(other.hwnd, 600, 100, 200, 100, TRUE); // beside, not over, the tool
+    HWND button = p.Add(WC_BUTTON, u"Go", BS_PUSHBUTTON, 10, {10, 10, 110, 40});
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, p.hwnd, nullptr, nullptr, nullptr);
+    std::u16string text = u"Go there";
+    TTTOOLINFOW ti = Info(p.hwnd, reinterpret_cast<UINT_PTR>(button), TTF_IDISHWND | TTF_SUBCLASS, text.data());
+    SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    for (bool active : {false, true}) {
+        SetActiveWindow(active ? p.hwnd : other.hwnd);
+        env.PumpUntilIdle();
+        wt::MouseMove(p.hwnd, {300, 200});
+        wt::MouseMove(button, {5, 5});
+        env.PumpUntilIdle();
+        env.RunFor(GetDoubleClickTime() + 50);
+        EXPECT_EQ(IsWindowVisible(tip) != FALSE, active) << (active ? "active" : "inactive");
+    }
+    // A tooltip that always tips does so over an inactive window too.
+    DestroyWindow(tip);
+    tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, p.hwnd, nullptr, nullptr, nullptr);
+    SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SetActiveWindow(other.hwnd);
+    wt::MouseMove(p.hwnd, {300, 200});
+    wt::MouseMove(button, {5, 5});
+    env.PumpUntilIdle();
+    env.RunFor(GetDoubleClickTime() + 50);
+    EXPECT_TRUE(IsWindowVisible(tip));
+}
