@@ -24,6 +24,10 @@ namespace {
 
 struct Layout;
 
+// How a change may be undone: not at all, as a step of its own, or as part of a run of typed
+// characters or of erased ones, which undo together.
+enum class Undo { No, Step, Typed, Erased };
+
 struct EditState {
     size_t anchor = 0;
     size_t caret = 0;
@@ -35,8 +39,8 @@ struct EditState {
     std::u16string undoText;
     size_t undoAnchor = 0, undoCaret = 0;
     bool canUndo = false;
-    bool typing = false;  // the last change was typed and the next typed character joins it
-    size_t typedEnd = 0;
+    Undo run = Undo::No; // the run the last change started or continued
+    size_t runEnd = 0;   // where the caret stood after it
 
     bool focus = false;
     HFONT font = nullptr;
@@ -427,11 +431,10 @@ void RememberUndo(EditState* s, const std::u16string& text)
 void EmptyUndo(EditState* s)
 {
     s->canUndo = false;
-    s->typing = false;
+    s->run = Undo::No;
     s->undoText.clear();
 }
 
-enum class Undo { No, Step, Typed };
 
 // Replaces the selection as typing, pasting or EM_REPLACESEL does: style filters, the length
 // limit (EN_MAXTEXT when text had to be dropped) and the undo copy.
@@ -463,14 +466,15 @@ void ReplaceSelection(HWND h, EditState* s, std::u16string insert, Undo undo)
     }
     if (undo == Undo::No) {
         EmptyUndo(s);
-    } else if (!(undo == Undo::Typed && s->typing && a == b && a == s->typedEnd && s->canUndo)) {
+    } else if (!(s->canUndo && undo == s->run &&
+                 ((undo == Undo::Typed && a == b && a == s->runEnd) || (undo == Undo::Erased && (a == s->runEnd || b == s->runEnd))))) {
         RememberUndo(s, text);
     }
     text.replace(a, b - a, insert);
     SetText(h, s, text);
     s->anchor = s->caret = a + insert.size();
-    s->typing = undo == Undo::Typed;
-    s->typedEnd = s->caret;
+    s->run = (undo == Undo::Typed || undo == Undo::Erased) ? undo : Undo::No;
+    s->runEnd = s->caret;
     Changed(h, s);
     if (truncated) NotifyParent(h, EN_MAXTEXT);
 }
@@ -545,7 +549,7 @@ void MoveCaret(HWND h, EditState* s, size_t to, bool extend)
 {
     s->caret = to;
     if (!extend) s->anchor = to;
-    s->typing = false;
+    s->run = Undo::No;
     Refresh(h, s, true);
 }
 
@@ -627,7 +631,7 @@ bool DoUndo(HWND h, EditState* s)
     s->undoText = now;
     s->undoAnchor = nowAnchor;
     s->undoCaret = nowCaret;
-    s->typing = false;
+    s->run = Undo::No;
     Changed(h, s);
     return true;
 }
@@ -957,11 +961,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         case VK_DELETE:
             if (shift && !ctrl) return SendMessage(h, WM_CUT, 0, 0);
             if (ReadOnly(h)) return 0;
-            if (s->anchor == s->caret) {
-                if (s->caret >= text.size()) return 0;
-                s->caret = ctrl ? WordRight(text, s->caret) : stepRight(s->caret);
+            if (s->anchor != s->caret) {
+                ReplaceSelection(h, s, u"", Undo::Step);
+                return 0;
             }
-            ReplaceSelection(h, s, u"", Undo::Step);
+            if (s->caret >= text.size()) return 0;
+            s->caret = ctrl ? WordRight(text, s->caret) : stepRight(s->caret);
+            ReplaceSelection(h, s, u"", Undo::Erased);
             return 0;
         default:
             return 0;
@@ -994,12 +1000,14 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         }
         if (c == 8) {
-            if (s->anchor == s->caret) {
-                if (s->caret == 0) return 0;
-                std::u16string text = Text(h);
-                s->anchor = s->caret - (s->caret >= 2 && text[s->caret - 1] == u'\n' && text[s->caret - 2] == u'\r' ? 2 : 1);
+            if (s->anchor != s->caret) {
+                ReplaceSelection(h, s, u"", Undo::Step);
+                return 0;
             }
-            ReplaceSelection(h, s, u"", Undo::Step);
+            if (s->caret == 0) return 0;
+            std::u16string text = Text(h);
+            s->anchor = s->caret - (s->caret >= 2 && text[s->caret - 1] == u'\n' && text[s->caret - 2] == u'\r' ? 2 : 1);
+            ReplaceSelection(h, s, u"", Undo::Erased);
             return 0;
         }
         if (c == u'\r' || c == u'\n') {
@@ -1090,8 +1098,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             s->anchor = std::min<size_t>(static_cast<size_t>(a), n);
             s->caret = std::min<size_t>(static_cast<size_t>(b), n);
         }
-        s->typing = false;
-        Refresh(h, s, false);
+        s->run = Undo::No;
+        // A single line shows where the selection ends; a multi-line edit waits for
+        // EM_SCROLLCARET.
+        Refresh(h, s, !IsMulti(h));
         return 0;
     }
     case EM_REPLACESEL:

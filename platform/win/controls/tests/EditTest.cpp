@@ -251,6 +251,22 @@ TEST(EditUndo, TypingRunsUndoAsOneStepAndUndoTwiceRedoes)
         EXPECT_EQ(TextOf(e), c.text) << c.what;
     }
 
+    // Erasing characters one by one, backwards or forwards, undoes as one step too.
+    SetWindowText(e, u"hello");
+    SendMessage(e, EM_SETSEL, 5, 5);
+    for (int i = 0; i < 3; ++i) SendMessage(e, WM_CHAR, 8, 0);
+    EXPECT_EQ(TextOf(e), u"he");
+    SendMessage(e, EM_UNDO, 0, 0);
+    EXPECT_EQ(TextOf(e), u"hello");
+    SendMessage(e, EM_SETSEL, 0, 0);
+    wt::KeyPress(VK_DELETE);
+    wt::KeyPress(VK_DELETE);
+    env.PumpUntilIdle();
+    EXPECT_EQ(TextOf(e), u"llo");
+    SendMessage(e, EM_UNDO, 0, 0);
+    EXPECT_EQ(TextOf(e), u"hello");
+    SetWindowText(e, u"aPbc!");
+
     SendMessage(e, EM_SETREADONLY, TRUE, 0);
     SendMessage(e, WM_CHAR, u'z', 0);
     SendMessage(e, WM_CHAR, 8, 0);
@@ -361,6 +377,8 @@ TEST(EditScroll, TheCaretStaysInViewAndScrollMessagesMoveTheView)
     wt::KeyPress(VK_HOME);
     env.PumpUntilIdle();
     EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessage(s, EM_SETSEL, 0, -1);
+    EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 6) << "a single line shows the end of its selection";
 
     // Multi-line, three lines high, with a vertical bar.
     std::u16string text;
