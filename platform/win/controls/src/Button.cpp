@@ -62,6 +62,29 @@ bool IsCheck(DWORD type)
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
 }
 
+UINT OwnerDrawState(HWND h, const ButtonState* s)
+{
+    return (s->pushed ? ODS_SELECTED : 0) | (s->focus ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+}
+
+// An owner-drawn button has its parent draw a press or a focus change at once, naming what
+// changed, as parents that draw only what changed expect; nothing is left for WM_PAINT.
+void DrawOwnerChange(HWND h, const ButtonState* s, UINT action)
+{
+    if (!IsWindowVisible(h)) return;
+    HDC dc = GetDC(h);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+    dis.itemAction = action;
+    dis.itemState = OwnerDrawState(h, s);
+    dis.hwndItem = h;
+    dis.hDC = dc;
+    GetClientRect(h, &dis.rcItem);
+    if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    ReleaseDC(h, dc);
+}
+
 void PaintButton(HWND h, HDC dc, ButtonState* s)
 {
     RECT rc;
@@ -70,8 +93,7 @@ void PaintButton(HWND h, HDC dc, ButtonState* s)
     DWORD type = style & BS_TYPEMASK;
     bool enabled = IsWindowEnabled(h);
     if (type == BS_OWNERDRAW) {
-        SendDrawItem(h, ODT_BUTTON, 0, (s->pushed ? ODS_SELECTED : 0) | (s->focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED), dc,
-                     rc);
+        SendDrawItem(h, ODT_BUTTON, 0, OwnerDrawState(h, s), dc, rc);
         return;
     }
     if (s->font) SelectObject(dc, s->font);
@@ -213,7 +235,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_SETFOCUS:
         s->focus = true;
-        InvalidateRect(h, nullptr, TRUE);
+        if (ButtonType(h) == BS_OWNERDRAW) DrawOwnerChange(h, s, ODA_FOCUS);
+        else InvalidateRect(h, nullptr, TRUE);
         if (Style(h) & BS_NOTIFY) NotifyParent(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
@@ -221,7 +244,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (s->pushed) SendMessage(h, BM_SETSTATE, FALSE, 0);
         if (s->tracking && GetCapture() == h) ReleaseCapture();
         s->tracking = false;
-        InvalidateRect(h, nullptr, TRUE);
+        if (ButtonType(h) == BS_OWNERDRAW) DrawOwnerChange(h, s, ODA_FOCUS);
+        else InvalidateRect(h, nullptr, TRUE);
         if (Style(h) & BS_NOTIFY) NotifyParent(h, BN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDBLCLK:
@@ -294,7 +318,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case BM_SETSTATE:
         if ((wp != 0) != s->pushed) {
             s->pushed = wp != 0;
-            InvalidateRect(h, nullptr, TRUE);
+            if (ButtonType(h) == BS_OWNERDRAW) DrawOwnerChange(h, s, ODA_SELECT);
+            else InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
     case BM_SETSTYLE: {

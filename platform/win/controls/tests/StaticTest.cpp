@@ -1,4 +1,5 @@
-// Text styles of statics and the colours parents give statics and buttons.
+// Text styles of statics, the colours parents give statics and buttons, and how owner-drawn
+// buttons ask their parents to draw.
 #include "TestParent.h"
 
 #include "win/testing/Harness.h"
@@ -93,4 +94,39 @@ TEST(Static, ParentsColourStaticsAndCheckBoxesButNotPushButtons)
         EXPECT_EQ(drawn[0].color, GetSysColor(COLOR_GRAYTEXT)) << "disabled, style " << c.style;
         DestroyWindow(w);
     }
+}
+
+TEST(Button, OwnerDrawnButtonsNameWhatChanged)
+{
+    wt::Environment env;
+    Parent p;
+    std::vector<std::pair<UINT, UINT>> draws; // action, state
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_DRAWITEM) return kNotHandled;
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        draws.emplace_back(dis->itemAction, dis->itemState);
+        return TRUE;
+    };
+    HWND b = p.Add(WC_BUTTON, u"", BS_OWNERDRAW, 30, {10, 10, 60, 40});
+    HWND other = p.Add(WC_BUTTON, u"x", BS_PUSHBUTTON, 31, {100, 10, 160, 40});
+    env.PumpUntilIdle();
+    draws.clear();
+    wt::MouseDown(b, {5, 5});
+    env.PumpUntilIdle();
+    wt::MouseUp(b, {5, 5});
+    env.PumpUntilIdle();
+    SetFocus(other);
+    env.PumpUntilIdle();
+    using Draws = std::vector<std::pair<UINT, UINT>>;
+    EXPECT_EQ(draws, (Draws{{ODA_FOCUS, ODS_FOCUS},
+                            {ODA_SELECT, ODS_SELECTED | ODS_FOCUS},
+                            {ODA_SELECT, ODS_FOCUS},
+                            {ODA_FOCUS, 0}}));
+    EXPECT_EQ(p.Codes(30), std::vector<UINT>{BN_CLICKED});
+    draws.clear();
+    EnableWindow(b, FALSE);
+    InvalidateRect(b, nullptr, TRUE);
+    UpdateWindow(b);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws.back(), (std::pair<UINT, UINT>{ODA_DRAWENTIRE, ODS_DISABLED}));
 }
