@@ -278,11 +278,19 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             Hide(h, s);
         }
         return 0;
-    case TTM_SETDELAYTIME:
-        if (wp == TTDT_INITIAL) s->initial = static_cast<UINT>(LOWORD(static_cast<uintptr_t>(lp)));
-        else if (wp == TTDT_AUTOPOP) s->autopop = static_cast<UINT>(LOWORD(static_cast<uintptr_t>(lp)));
-        else if (wp == TTDT_AUTOMATIC) s->initial = s->autopop = 0;
+    case TTM_SETDELAYTIME: {
+        // A negative time brings back the default (0 here); the automatic setting derives the
+        // others from the initial delay.
+        int v = static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)));
+        UINT t = v < 0 ? 0 : static_cast<UINT>(v);
+        if (wp == TTDT_INITIAL) s->initial = t;
+        else if (wp == TTDT_AUTOPOP) s->autopop = t;
+        else if (wp == TTDT_AUTOMATIC) {
+            s->initial = t;
+            s->autopop = t * 10;
+        }
         return 0;
+    }
     case TTM_GETDELAYTIME:
         return wp == TTDT_AUTOPOP ? AutoPopDelay(s) : InitialDelay(s);
     case TTM_ADDTOOLW: {

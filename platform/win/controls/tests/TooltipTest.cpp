@@ -166,3 +166,28 @@ TEST(Tooltip, WithoutAlwaysTipOnlyTheActiveWindowsToolsTip)
     env.RunFor(GetDoubleClickTime() + 50);
     EXPECT_TRUE(IsWindowVisible(tip));
 }
+
+TEST(Tooltip, DelayTimes)
+{
+    wt::Environment env;
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    const UINT dbl = GetDoubleClickTime();
+    struct Case {
+        WPARAM which;
+        LPARAM value;
+        LRESULT initial, autopop;
+    };
+    const Case cases[] = {
+        {TTDT_AUTOPOP, 20000, dbl, 20000},
+        {TTDT_INITIAL, 100, 100, 20000},
+        {TTDT_AUTOPOP, -1, 100, dbl * 10},
+        {TTDT_AUTOMATIC, 300, 300, 3000},
+        {TTDT_AUTOMATIC, -1, dbl, dbl * 10},
+    };
+    for (const Case& c : cases) {
+        SendMessage(tip, TTM_SETDELAYTIME, c.which, c.value);
+        EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), c.initial) << c.which << " " << c.value;
+        EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), c.autopop) << c.which << " " << c.value;
+    }
+    DestroyWindow(tip);
+}
