@@ -85,6 +85,22 @@ void DeleteNotify(HWND h, ListModel* m, int index, UINT ctlType, bool ownerDraw)
     if (HWND parent = GetParent(h)) SendMessage(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
+// Asks the parent how item 'index' sorts against a new item's data: -1, 0 or 1.
+int CompareWithOwner(HWND h, ListModel* m, int index, ULONG_PTR newData, UINT ctlType)
+{
+    COMPAREITEMSTRUCT cis{};
+    cis.CtlType = ctlType;
+    cis.CtlID = static_cast<UINT>(CtrlId(h));
+    cis.hwndItem = h;
+    cis.itemID1 = static_cast<UINT>(index);
+    cis.itemData1 = m->items[static_cast<size_t>(index)].data;
+    cis.itemID2 = static_cast<UINT>(-1);
+    cis.itemData2 = newData;
+    HWND parent = GetParent(h);
+    LRESULT r = parent ? SendMessage(parent, WM_COMPAREITEM, cis.CtlID, reinterpret_cast<LPARAM>(&cis)) : 0;
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
 // The list messages common to list boxes and combo boxes, with the list-box numbering; combo
 // boxes translate theirs before calling. 'handled' is false for anything else.
 LRESULT ListMessage(HWND h, ListModel* m, UINT msg, WPARAM wp, LPARAM lp, bool combo, bool& handled)
@@ -126,6 +142,10 @@ LRESULT ListMessage(HWND h, ListModel* m, UINT msg, WPARAM wp, LPARAM lp, bool c
         if (msg == LB_ADDSTRING && sorted && strings) {
             at = 0;
             while (at < count && CompareNoCase(m->items[static_cast<size_t>(at)].text, it.text) <= 0) ++at;
+        } else if (msg == LB_ADDSTRING && sorted && ownerDraw) {
+            // Items without strings are the owner's to order.
+            at = 0;
+            while (at < count && CompareWithOwner(h, m, at, it.data, ctlType) <= 0) ++at;
         } else if (msg == LB_ADDSTRING || static_cast<int>(wp) == -1) {
             at = count;
         } else {

@@ -1,5 +1,6 @@
 #include "winfw/Wnd.h"
 
+#include "win/Controls.h"
 #include "win/Environment.h"
 #include "win/Hooks.h"
 #include "winfw/Frame.h"
@@ -332,7 +333,33 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         return TRUE;
     }
     const wz::MapEntry* e = FindMessageEntry(message);
-    if (!e) return FALSE;
+    if (!e) {
+        // Owner-draw and list-key messages the owner leaves alone go back to the control that
+        // sent them, whose class draws, measures, compares, deletes and answers keys itself.
+        HWND control = nullptr;
+        switch (message) {
+        case WM_DRAWITEM:
+            if (auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam); d && d->CtlType != ODT_MENU) control = d->hwndItem;
+            break;
+        case WM_MEASUREITEM:
+            if (auto* mi = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam); mi && mi->CtlType != ODT_MENU)
+                control = ::GetDlgItem(m_hWnd, static_cast<int>(mi->CtlID));
+            break;
+        case WM_DELETEITEM:
+            if (auto* d = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)) control = d->hwndItem;
+            break;
+        case WM_COMPAREITEM:
+            if (auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)) control = c->hwndItem;
+            break;
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+            control = reinterpret_cast<HWND>(lParam);
+            break;
+        default:
+            break;
+        }
+        return control && control != m_hWnd && ReflectLastMsg(control, result);
+    }
     r = e->onMessage(this, wParam, lParam);
     if (result) *result = r;
     return TRUE;

@@ -76,6 +76,19 @@ struct DELETEITEMSTRUCT {
     ULONG_PTR itemData;
 };
 using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
+// WM_COMPAREITEM: where a sorted owner-drawn list without strings places a new item. The answer
+// is -1, 0 or 1 as item 1 sorts before, with or after item 2.
+struct COMPAREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    HWND hwndItem;
+    UINT itemID1;
+    ULONG_PTR itemData1;
+    UINT itemID2;
+    ULONG_PTR itemData2;
+    DWORD dwLocaleId;
+};
+using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
 
 // WM_GETDLGCODE answers -------------------------------------------------------------------------
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
