@@ -2,6 +2,7 @@
 // hands device input to our input queue. Top-level windows are frameless Qt windows (the frame
 // is ours), child windows are child widgets.
 #include "Core.h"
+#include "HostDragDrop.h"
 #include "win/HostWidgets.h"
 #include "win/Imm.h"
 
@@ -109,6 +110,7 @@ public:
         setMouseTracking(true);
         setFocusPolicy(parent ? Qt::NoFocus : Qt::StrongFocus);
         if (!parent) setAttribute(Qt::WA_InputMethodEnabled);
+        if (!parent) setAcceptDrops(true); // other programs' drags, for the drop targets
     }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
@@ -179,6 +181,12 @@ protected:
             }
             return QWidget::event(e);
         }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            if (HandleDragEvent(m_hwnd, this, e)) return true;
+            return QWidget::event(e);
         case QEvent::Wheel: {
             auto* we = static_cast<QWheelEvent*>(e);
             POINT s = Screen(we->position().toPoint());
@@ -283,6 +291,9 @@ void Create(Window* w)
         if ((w->exStyle & WS_EX_TOOLWINDOW) || w->owner) flags |= Qt::Tool;
         if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
         if (w->exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
+        // Layered and transparent: shown over everything without ever taking the pointer (drag images).
+        if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+            flags |= Qt::WindowTransparentForInput;
     }
     auto* widget = new HostWidget(w->handle, parent, flags);
     w->host = widget;

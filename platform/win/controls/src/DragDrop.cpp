@@ -1,10 +1,19 @@
 // The drag loop. A hidden window of ours holds the capture so that every mouse message of the
 // drag reaches the loop wherever the pointer is; keys are read whichever window has the focus.
+// Drags crossing the program's edge go through the window system's host (win/HostDragDrop.h).
 #include "win/DragDrop.h"
 
+#include "base/PathMapping.h"
+#include "win/Environment.h"
+#include "win/HostDragDrop.h"
+#include "winfw/Clipboard.h"
+
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -29,6 +38,14 @@ IDropTarget* TargetAt(POINT screen, HWND* owner)
         }
     }
     *owner = nullptr;
+    return nullptr;
+}
+
+// The window at a screen point that takes dropped files (or its nearest ancestor that does).
+HWND FileAcceptorAt(POINT screen)
+{
+    for (HWND h = WindowFromPoint(screen); h; h = GetParent(h))
+        if (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) return h;
     return nullptr;
 }
 
@@ -60,6 +77,178 @@ HWND MakeTracker()
                           nullptr, nullptr, nullptr);
 }
 
+// The data of a drag of ours while the desktop carries it: when the pointer comes back to our
+// windows, our targets get the object itself rather than its copy in the desktop's terms.
+IDataObject* g_outgoing = nullptr;
+
+std::u16string FormatName(CLIPFORMAT f)
+{
+    char16_t name[256] = {};
+    int n = GetClipboardFormatName(f, name, 256);
+    return std::u16string(name, static_cast<size_t>(std::max(n, 0)));
+}
+
+// A data object in the desktop's terms.
+win::HostDragData ToHost(IDataObject* data)
+{
+    win::HostDragData d;
+    std::vector<uint8_t> bytes;
+    for (CLIPFORMAT f : data->Formats()) {
+        bytes.clear();
+        if (data->GetData(f, bytes) != S_OK) continue;
+        if (f == CF_HDROP) {
+            for (const std::u16string& file : win::FilesOfDropData(bytes)) {
+                std::string host;
+                if (win::WinPathToHost(file, host)) d.files.push_back(host);
+            }
+        } else if (f == CF_UNICODETEXT) {
+            std::u16string text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t));
+            d.text = text.substr(0, text.find(u'\0'));
+            d.hasText = true;
+        } else if (f == CF_TEXT && !d.hasText) {
+            std::string text(bytes.begin(), bytes.end());
+            text = text.substr(0, text.find('\0'));
+            d.text = std::u16string(text.begin(), text.end()); // 8-bit text: code units as they are
+            d.hasText = true;
+        } else if (f >= 0xC000) {
+            std::u16string name = FormatName(f);
+            if (name.empty()) continue;
+            if (name == u"HTML Format") {
+                std::string fragment;
+                if (wz::ParseHtmlClipboard(std::string(bytes.begin(), bytes.end()), fragment)) {
+                    d.html = fragment;
+                    d.hasHtml = true;
+                }
+            } else {
+                d.custom.emplace_back(name, bytes);
+            }
+        }
+    }
+    return d;
+}
+
+// The desktop's data as a data object of ours.
+std::unique_ptr<win::MemoryDataObject> FromHost(const win::HostDragData& d)
+{
+    auto obj = std::make_unique<win::MemoryDataObject>();
+    if (!d.files.empty()) {
+        std::vector<std::u16string> files;
+        for (const std::string& f : d.files) {
+            std::u16string w = win::HostPathToWin(f);
+            if (!w.empty()) files.push_back(w);
+        }
+        if (!files.empty()) obj->Set(CF_HDROP, win::DropFilesData(files));
+    }
+    if (d.hasText) {
+        const auto* p = reinterpret_cast<const uint8_t*>(d.text.c_str());
+        obj->Set(CF_UNICODETEXT, std::vector<uint8_t>(p, p + (d.text.size() + 1) * sizeof(char16_t)));
+    }
+    if (d.hasHtml) {
+        std::string html = wz::MakeHtmlClipboard(d.html);
+        obj->Set(static_cast<CLIPFORMAT>(RegisterClipboardFormat(u"HTML Format")), std::vector<uint8_t>(html.begin(), html.end()));
+    }
+    for (const auto& [name, bytes] : d.custom)
+        if (UINT f = RegisterClipboardFormat(name.c_str())) obj->Set(static_cast<CLIPFORMAT>(f), bytes);
+    return obj;
+}
+
+// Other programs' drags over our windows, offered to the registered targets and, for files, to
+// the windows that accept them.
+class DesktopDrops : public win::HostDropSink {
+public:
+    DWORD DragEnter(const win::HostDragData& data, POINT pt, DWORD keys, DWORD allowed) override
+    {
+        Reset();
+        m_own = FromHost(data);
+        m_files = win::FilesOfDropData(Bytes(CF_HDROP));
+        return Over(pt, keys, allowed);
+    }
+
+    DWORD DragOver(POINT pt, DWORD keys, DWORD allowed) override { return Data() ? Over(pt, keys, allowed) : 0; }
+
+    void DragLeave() override { Reset(); }
+
+    DWORD Drop(const win::HostDragData& data, POINT pt, DWORD keys, DWORD allowed) override
+    {
+        if (!Data()) {
+            m_own = FromHost(data);
+            m_files = win::FilesOfDropData(Bytes(CF_HDROP));
+        }
+        // Where the last move left it, the drop goes without another DragOver.
+        HWND under = nullptr;
+        IDropTarget* target = TargetAt(pt, &under);
+        HWND key = target ? under : (!m_files.empty() ? FileAcceptorAt(pt) : nullptr);
+        DWORD eff = key && key == m_window ? m_last : Over(pt, keys, allowed);
+        DWORD taken = DROPEFFECT_NONE;
+        if (m_target && eff) {
+            POINTL p{pt.x, pt.y};
+            if (m_target->Drop(Data(), keys, p, &eff) == S_OK) taken = eff & allowed;
+            m_target = nullptr; // dropped: no leave follows
+        } else if (m_acceptor && eff) {
+            if (win::DropFiles(pt, m_files)) taken = DROPEFFECT_COPY;
+        }
+        Reset();
+        return taken;
+    }
+
+private:
+    IDataObject* Data() const { return g_outgoing ? g_outgoing : m_own.get(); }
+
+    std::vector<uint8_t> Bytes(CLIPFORMAT f) const
+    {
+        std::vector<uint8_t> b;
+        if (Data()) Data()->GetData(f, b);
+        return b;
+    }
+
+    DWORD Over(POINT pt, DWORD keys, DWORD allowed)
+    {
+        HWND under = nullptr;
+        IDropTarget* target = TargetAt(pt, &under);
+        HWND acceptor = !target && !m_files.empty() ? FileAcceptorAt(pt) : nullptr;
+        HWND key = target ? under : acceptor;
+        DWORD eff = allowed;
+        POINTL p{pt.x, pt.y};
+        if (key != m_window) {
+            if (m_target) m_target->DragLeave();
+            m_target = target;
+            m_acceptor = acceptor;
+            m_window = key;
+            if (m_target && m_target->DragEnter(Data(), keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
+        } else if (m_target) {
+            if (m_target->DragOver(keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
+        }
+        if (!m_target && m_acceptor) eff = (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : (allowed & (DROPEFFECT_MOVE | DROPEFFECT_LINK));
+        if (!m_target && !m_acceptor) eff = DROPEFFECT_NONE;
+        m_last = eff & allowed;
+        return m_last;
+    }
+
+    void Reset()
+    {
+        if (m_target) m_target->DragLeave();
+        m_target = nullptr;
+        m_acceptor = nullptr;
+        m_window = nullptr;
+        m_last = DROPEFFECT_NONE;
+        m_own.reset();
+        m_files.clear();
+    }
+
+    std::unique_ptr<win::MemoryDataObject> m_own;
+    std::vector<std::u16string> m_files;
+    IDropTarget* m_target = nullptr;
+    HWND m_acceptor = nullptr;
+    HWND m_window = nullptr;
+    DWORD m_last = DROPEFFECT_NONE;
+};
+
+void InstallDesktopDrops()
+{
+    static DesktopDrops drops;
+    if (win::CurrentHostDropSink() != &drops) win::SetHostDropSink(&drops);
+}
+
 } // namespace
 
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target)
@@ -69,6 +258,7 @@ HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target)
     auto& targets = Targets();
     if (targets.count(hwnd)) return DRAGDROP_E_ALREADYREGISTERED;
     targets[hwnd] = target;
+    InstallDesktopDrops();
     return S_OK;
 }
 
@@ -88,7 +278,6 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     HWND tracker = MakeTracker();
     if (!tracker) return E_FAIL;
     HCURSOR oldCursor = GetCursor();
-    SetCapture(tracker);
 
     IDropTarget* current = nullptr;
     HWND currentWnd = nullptr;
@@ -97,6 +286,32 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     // the pointer may have gone since.
     DWORD pos = GetMessagePos();
     POINT pt{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+    HWND origin = WindowFromPoint(pt);
+    SetCapture(tracker);
+    HRESULT result = S_OK;
+
+    // The pointer left our windows: the desktop's drag carries on with the data, and ends ours.
+    auto handOver = [&]() {
+        win::HostDragData d = ToHost(data);
+        if (d.Empty()) return false;
+        g_outgoing = data;
+        DWORD taken = DROPEFFECT_NONE;
+        bool ran = win::RunHostDrag(origin, d, okEffects, &taken);
+        g_outgoing = nullptr;
+        if (!ran) return false;
+        *effect = taken & okEffects;
+        result = taken ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+        // The desktop took the button's release; ours still holds it down. The release goes to
+        // the tracker, which holds the mouse, and is taken here so the key state follows.
+        POINT at;
+        GetCursorPos(&at);
+        for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+            if (GetKeyState(vk) < 0) win::InjectMouseButton(vk, false, at);
+        MSG m;
+        while (PeekMessage(&m, tracker, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        }
+        return true;
+    };
 
     auto track = [&](DWORD keys) {
         HWND under = nullptr;
@@ -113,11 +328,11 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         }
         if (!current) eff = DROPEFFECT_NONE;
         lastEffect = eff & (okEffects | DROPEFFECT_SCROLL);
+        if (!current && !WindowFromPoint(pt) && handOver()) return;
         if (source->GiveFeedback(lastEffect & ~DROPEFFECT_SCROLL) == DRAGDROP_S_USEDEFAULTCURSORS)
             SetCursor(win::DragCursorFor(lastEffect & ~DROPEFFECT_SCROLL));
     };
 
-    HRESULT result = S_OK;
     track(KeyState());
     MSG msg;
     while (result == S_OK) {
@@ -164,6 +379,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             track(keys);
         }
     }
+    if (current) current->DragLeave(); // handed over to the desktop while over nothing of ours
     if (GetCapture() == tracker) ReleaseCapture();
     DestroyWindow(tracker);
     SetCursor(oldCursor);
@@ -198,29 +414,113 @@ HRESULT DefaultDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState)
 
 HCURSOR DragCursorFor(DROPEFFECT effect) { return LoadCursor(nullptr, effect == DROPEFFECT_NONE ? IDC_NO : IDC_ARROW); }
 
+std::vector<uint8_t> DropFilesData(const std::vector<std::u16string>& files, POINT pt, bool nonClient)
+{
+    DROPFILES head{static_cast<DWORD>(sizeof(DROPFILES)), pt, nonClient ? TRUE : FALSE, TRUE};
+    std::u16string names;
+    for (const std::u16string& f : files) {
+        if (f.empty()) continue; // an empty name would end the list
+        names += f.substr(0, f.find(u'\0'));
+        names.push_back(u'\0');
+    }
+    names.push_back(u'\0');
+    std::vector<uint8_t> out(sizeof head + names.size() * sizeof(char16_t));
+    std::memcpy(out.data(), &head, sizeof head);
+    std::memcpy(out.data() + sizeof head, names.data(), names.size() * sizeof(char16_t));
+    return out;
+}
+
+std::vector<std::u16string> FilesOfDropData(const std::vector<uint8_t>& data)
+{
+    std::vector<std::u16string> files;
+    DROPFILES head{};
+    if (data.size() < sizeof head) return files;
+    std::memcpy(&head, data.data(), sizeof head);
+    if (head.pFiles < sizeof head || head.pFiles >= data.size()) return files;
+    size_t at = head.pFiles;
+    std::u16string name;
+    while (true) {
+        char16_t c;
+        if (head.fWide) {
+            if (at + 1 >= data.size()) return {}; // the list runs past the data
+            std::memcpy(&c, data.data() + at, sizeof c);
+            at += 2;
+        } else {
+            if (at >= data.size()) return {};
+            c = data[at++];
+        }
+        if (c) {
+            name.push_back(c);
+        } else if (name.empty()) {
+            return files;
+        } else {
+            files.push_back(std::move(name));
+            name.clear();
+        }
+    }
+}
+
 } // namespace win
 
 // Dropped files --------------------------------------------------------------------------------
 
-struct HDROP__ {
+namespace {
+
+// The blocks of WM_DROPFILES messages not yet released, so DragFinish frees only those.
+std::mutex g_dropMutex;
+std::map<const void*, std::vector<uint8_t>>& DropBlocks()
+{
+    static std::map<const void*, std::vector<uint8_t>> blocks;
+    return blocks;
+}
+
+const DROPFILES* Head(HDROP drop) { return reinterpret_cast<const DROPFILES*>(drop); }
+
+// The names of a block we can only trust to be well formed (our own, or CF_HDROP data that the
+// program locked): read up to the empty name.
+std::vector<std::u16string> NamesOf(HDROP drop)
+{
+    {
+        std::lock_guard lock(g_dropMutex);
+        auto it = DropBlocks().find(drop);
+        if (it != DropBlocks().end()) return win::FilesOfDropData(it->second);
+    }
     std::vector<std::u16string> files;
-    POINT client{};
-    bool inClient = true;
-};
+    const DROPFILES* head = Head(drop);
+    const auto* base = reinterpret_cast<const uint8_t*>(drop) + head->pFiles;
+    std::u16string name;
+    for (size_t i = 0;; ++i) {
+        char16_t c;
+        if (head->fWide) std::memcpy(&c, base + 2 * i, sizeof c);
+        else c = base[i];
+        if (c) {
+            name.push_back(c);
+        } else if (name.empty()) {
+            return files;
+        } else {
+            files.push_back(std::move(name));
+            name.clear();
+        }
+    }
+}
+
+} // namespace
 
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
     if (!IsWindow(hwnd)) return;
     LONG_PTR ex = GetWindowLongPtr(hwnd, GWL_EXSTYLE);
     SetWindowLongPtr(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES)));
+    if (accept) InstallDesktopDrops();
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, LPWSTR buffer, UINT size)
 {
     if (!drop) return 0;
-    if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->files.size());
-    if (index >= drop->files.size()) return 0;
-    const std::u16string& name = drop->files[index];
+    std::vector<std::u16string> names = NamesOf(drop);
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
+    if (index >= names.size()) return 0;
+    const std::u16string& name = names[index];
     if (!buffer) return static_cast<UINT>(name.size());
     if (size == 0) return 0;
     size_t n = std::min<size_t>(name.size(), size - 1);
@@ -232,31 +532,39 @@ UINT DragQueryFile(HDROP drop, UINT index, LPWSTR buffer, UINT size)
 BOOL DragQueryPoint(HDROP drop, POINT* pt)
 {
     if (!drop || !pt) return FALSE;
-    *pt = drop->client;
-    return drop->inClient;
+    *pt = Head(drop)->pt;
+    return !Head(drop)->fNC;
 }
 
-void DragFinish(HDROP drop) { delete drop; }
+void DragFinish(HDROP drop)
+{
+    std::lock_guard lock(g_dropMutex);
+    DropBlocks().erase(drop);
+}
 
 namespace win {
 
 bool DropFiles(POINT screen, const std::vector<std::u16string>& files)
 {
     if (files.empty()) return false;
-    for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
-        if (!(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) continue;
-        auto* drop = new HDROP__{files, screen, true};
-        ScreenToClient(h, &drop->client);
-        RECT rc;
-        GetClientRect(h, &rc);
-        drop->inClient = PtInRect(&rc, drop->client);
-        if (!PostMessage(h, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) {
-            delete drop;
-            return false;
-        }
-        return true;
+    HWND h = FileAcceptorAt(screen);
+    if (!h) return false;
+    POINT client = screen;
+    ScreenToClient(h, &client);
+    RECT rc;
+    GetClientRect(h, &rc);
+    std::vector<uint8_t> block = DropFilesData(files, client, !PtInRect(&rc, client));
+    HDROP drop;
+    {
+        std::lock_guard lock(g_dropMutex);
+        drop = reinterpret_cast<HDROP>(block.data());
+        DropBlocks()[drop] = std::move(block); // the vector's buffer moves with it
     }
-    return false;
+    if (!PostMessage(h, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) {
+        DragFinish(drop);
+        return false;
+    }
+    return true;
 }
 
 } // namespace win

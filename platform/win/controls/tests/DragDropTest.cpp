@@ -1,8 +1,19 @@
 #include "TestParent.h"
 
+#include "win/CommCtrl.h"
 #include "win/DragDrop.h"
+#include "win/Environment.h"
+#include "win/HostDragDrop.h"
+#include "win/HostWidgets.h"
+#include "winfw/Clipboard.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 
 #include <functional>
 
@@ -202,4 +213,238 @@ TEST(DragDrop, FilesFromOutsideReachTheWindowThatAcceptsThem)
     EXPECT_EQ(where.x, 30) << "in the accepting window's client coordinates";
     char16_t small[5];
     EXPECT_EQ(DragQueryFile(nullptr, 0, small, 5), 0u);
+}
+
+namespace {
+
+// A drop source that shows a drag image at the pointer, as the program's own drop source does:
+// the image enters on the whole screen with its hot spot at the pointer and moves with it.
+struct ImageSource : CursorSource {
+    std::vector<POINT> imageAt; // the image window's top left after each feedback
+    HRESULT GiveFeedback(DROPEFFECT e) override
+    {
+        POINT p;
+        GetCursorPos(&p);
+        ImageList_DragMove(p.x, p.y);
+        if (HWND w = win::DragImageWindow()) {
+            RECT r;
+            GetWindowRect(w, &r);
+            imageAt.push_back(POINT{r.left, r.top});
+        }
+        return CursorSource::GiveFeedback(e);
+    }
+};
+
+HIMAGELIST OneImage()
+{
+    HIMAGELIST il = ImageList_Create(8, 8, ILC_COLOR24, 1, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP b = CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    PatBlt(dc, 0, 0, 8, 8, WHITENESS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_Add(il, b, nullptr);
+    DeleteObject(b);
+    return il;
+}
+
+// Sends a drag event of another program to the host widget of top-level window 'top' at a
+// screen point.
+void HostDrag(HWND top, QEvent::Type type, POINT screen, const QMimeData* mime, Qt::DropActions actions, Qt::DropAction* taken = nullptr)
+{
+    auto* widget = static_cast<QWidget*>(win::HostWidgetOf(top));
+    ASSERT_TRUE(widget);
+    RECT wr;
+    GetWindowRect(top, &wr);
+    QPoint local(screen.x - wr.left, screen.y - wr.top);
+    if (type == QEvent::DragLeave) {
+        QDragLeaveEvent ev;
+        QCoreApplication::sendEvent(widget, &ev);
+        return;
+    }
+    if (type == QEvent::DragEnter) {
+        QDragEnterEvent ev(local, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &ev);
+        if (taken) *taken = ev.isAccepted() ? ev.dropAction() : Qt::IgnoreAction;
+    } else if (type == QEvent::DragMove) {
+        QDragMoveEvent ev(local, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &ev);
+        if (taken) *taken = ev.isAccepted() ? ev.dropAction() : Qt::IgnoreAction;
+    } else {
+        QDropEvent ev(QPointF(local), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &ev);
+        if (taken) *taken = ev.isAccepted() ? ev.dropAction() : Qt::IgnoreAction;
+    }
+}
+
+POINT ScreenOf(HWND h, POINT client)
+{
+    ClientToScreen(h, &client);
+    return client;
+}
+
+} // namespace
+
+TEST(DragDrop, DragImageFollowsThePointerAndTargetsAreFoundThroughIt)
+{
+    wt::Environment env;
+    Scene s(DROPEFFECT_COPY);
+    s.Press();
+    env.PumpUntilIdle();
+    HIMAGELIST il = OneImage();
+    ASSERT_TRUE(ImageList_BeginDrag(il, 0, 6, 6));
+    POINT start = ScreenOf(s.a, {20, 20});
+    ImageList_DragEnter(nullptr, start.x, start.y);
+    ImageSource source;
+    source.path = {[&] { wt::MouseMove(s.b, {30, 30}); }, [&] { wt::MouseMove(s.b, {40, 40}); },
+                   [&] { wt::MouseUp(s.b, {40, 40}); }};
+    source.Start();
+    DWORD effect = 0;
+    EXPECT_EQ(DoDragDrop(&s.data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(effect, DROPEFFECT_COPY) << "the image under the pointer hides no target";
+    EXPECT_EQ(s.tb.dropped, "hi");
+    ASSERT_FALSE(source.imageAt.empty());
+    POINT last = ScreenOf(s.b, {40, 40});
+    EXPECT_EQ(source.imageAt.back().x, last.x - 6);
+    EXPECT_EQ(source.imageAt.back().y, last.y - 6);
+    ImageList_EndDrag();
+    EXPECT_EQ(win::DragImageWindow(), nullptr);
+    ImageList_Destroy(il);
+}
+
+TEST(DragDrop, OtherProgramsDragsReachTargetsAndWindowsThatAcceptFiles)
+{
+    wt::Environment env;
+    if (!wt::HasHost(ctltest::Parent().hwnd)) GTEST_SKIP() << "no host widgets";
+    Parent p;
+    std::vector<std::string> log;
+    RecordingTarget target("T", DROPEFFECT_COPY | DROPEFFECT_MOVE, &log);
+    HWND t = p.Add(WC_STATIC, u"", SS_NOTIFY, 1, {10, 10, 110, 110});
+    HWND f = p.Add(WC_STATIC, u"", SS_NOTIFY, 2, {200, 10, 300, 110});
+    ASSERT_EQ(RegisterDragDrop(t, &target), S_OK);
+    DragAcceptFiles(p.hwnd, TRUE); // and so over f, a child that does not
+    std::vector<std::u16string> dropped;
+    p.hook = [&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg != WM_DROPFILES) return kNotHandled;
+        auto drop = reinterpret_cast<HDROP>(wp);
+        for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+            char16_t name[MAX_PATH];
+            DragQueryFile(drop, i, name, MAX_PATH);
+            dropped.push_back(name);
+        }
+        DragFinish(drop);
+        return 0;
+    };
+    // Files only go to the window that accepts files; the registered target sees them as CF_HDROP.
+    struct HdropTarget : RecordingTarget {
+        using RecordingTarget::RecordingTarget;
+        std::vector<std::u16string> files;
+        HRESULT DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override
+        {
+            std::vector<uint8_t> bytes;
+            if (data->GetData(CF_HDROP, bytes) == S_OK) files = win::FilesOfDropData(bytes);
+            return RecordingTarget::DragEnter(data, keys, pt, effect);
+        }
+    } hdrop("H", DROPEFFECT_COPY, &log);
+    RevokeDragDrop(t);
+    RegisterDragDrop(t, &hdrop);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/srv/site/a.htm"), QUrl::fromLocalFile("/srv/site/b c.css")});
+    mime.setText("hi"); // plain text as well: the target takes it
+    Qt::DropAction taken = Qt::IgnoreAction;
+    HostDrag(p.hwnd, QEvent::DragEnter, ScreenOf(t, {20, 20}), &mime, Qt::CopyAction | Qt::MoveAction, &taken);
+    EXPECT_EQ(taken, Qt::CopyAction);
+    EXPECT_EQ(hdrop.files, (std::vector<std::u16string>{u"C:\\srv\\site\\a.htm", u"C:\\srv\\site\\b c.css"}));
+    HostDrag(p.hwnd, QEvent::DragMove, ScreenOf(f, {20, 20}), &mime, Qt::CopyAction | Qt::MoveAction, &taken);
+    EXPECT_EQ(taken, Qt::CopyAction) << "a window that accepts files takes copies";
+    HostDrag(p.hwnd, QEvent::Drop, ScreenOf(f, {25, 25}), &mime, Qt::CopyAction | Qt::MoveAction, &taken);
+    EXPECT_EQ(taken, Qt::CopyAction);
+    env.PumpUntilIdle();
+    EXPECT_EQ(dropped, (std::vector<std::u16string>{u"C:\\srv\\site\\a.htm", u"C:\\srv\\site\\b c.css"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"H:enter", "H:leave"}));
+
+    // Text dropped on the target; a refusing spot (the parent's own client area) refuses.
+    log.clear();
+    QMimeData text;
+    text.setText("hi");
+    HostDrag(p.hwnd, QEvent::DragEnter, ScreenOf(p.hwnd, {150, 150}), &text, Qt::CopyAction, &taken);
+    EXPECT_EQ(taken, Qt::IgnoreAction);
+    HostDrag(p.hwnd, QEvent::DragMove, ScreenOf(t, {30, 30}), &text, Qt::CopyAction, &taken);
+    EXPECT_EQ(taken, Qt::CopyAction);
+    HostDrag(p.hwnd, QEvent::Drop, ScreenOf(t, {30, 30}), &text, Qt::CopyAction, &taken);
+    EXPECT_EQ(hdrop.dropped, std::string("h\0i\0\0\0", 6)) << "CF_UNICODETEXT: UTF-16, terminated";
+    EXPECT_EQ(log, (std::vector<std::string>{"H:enter", "H:drop"})) << "the drop follows the move without another DragOver";
+    // Leaving tells the target.
+    log.clear();
+    HostDrag(p.hwnd, QEvent::DragEnter, ScreenOf(t, {30, 30}), &text, Qt::CopyAction);
+    HostDrag(p.hwnd, QEvent::DragLeave, POINT{}, nullptr, Qt::CopyAction);
+    EXPECT_EQ(log, (std::vector<std::string>{"H:enter", "H:leave"}));
+}
+
+TEST(DragDrop, DragsLeavingTheProgramGoOnAsTheDesktopsAndComeBack)
+{
+    wt::Environment env;
+    Scene s(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    std::u16string text = u"héllo";
+    s.data.Set(CF_UNICODETEXT, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(text.c_str()),
+                                                    reinterpret_cast<const uint8_t*>(text.c_str() + text.size() + 1)));
+    s.data.Set(CF_HDROP, win::DropFilesData({u"C:\\srv\\a.htm"}));
+    UINT custom = RegisterClipboardFormat(u"QzHt");
+    s.data.Set(static_cast<CLIPFORMAT>(custom), {'<', 'b', '>'});
+    std::string mimeText, mimeCustom;
+    std::vector<std::string> urls;
+    DWORD offered = 0;
+    IDataObject* cameBack = nullptr;
+    struct Identity : RecordingTarget {
+        using RecordingTarget::RecordingTarget;
+        IDataObject** seen;
+        HRESULT Drop(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override
+        {
+            *seen = data;
+            return RecordingTarget::Drop(data, keys, pt, effect);
+        }
+    } back("B2", DROPEFFECT_MOVE, &s.log);
+    back.seen = &cameBack;
+    RevokeDragDrop(s.b);
+    RegisterDragDrop(s.b, &back);
+    win::SetHostDragRunner([&](const win::HostDragData&, const void* m, DWORD allowed) -> DWORD {
+        auto* mime = static_cast<const QMimeData*>(m);
+        mimeText = mime->text().toStdString();
+        for (const QUrl& u : mime->urls()) urls.push_back(u.toLocalFile().toStdString());
+        mimeCustom = mime->data("application/x-wz-format;name=QzHt").toStdString();
+        offered = allowed;
+        // The pointer comes back over B and the user drops there: our own target gets our data.
+        win::HostDropSink* sink = win::CurrentHostDropSink();
+        POINT over = ScreenOf(s.b, {10, 10});
+        win::HostDragData d;
+        d.hasText = true;
+        d.text = u"copy";
+        sink->DragEnter(d, over, MK_LBUTTON, allowed);
+        return sink->Drop(d, over, 0, allowed);
+    });
+    s.Press();
+    env.PumpUntilIdle();
+    CursorSource source;
+    source.path = {[&] { wt::MouseMove(s.a, {30, 30}); }, [&] {
+                       POINT outside = ScreenOf(s.parent.hwnd, {0, 0});
+                       RECT wr;
+                       GetWindowRect(s.parent.hwnd, &wr);
+                       win::InjectMouseMove(POINT{wr.right + 50, wr.bottom + 50});
+                       (void)outside;
+                   }};
+    source.Start();
+    DWORD effect = 0;
+    EXPECT_EQ(DoDragDrop(&s.data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    win::SetHostDragRunner({});
+    EXPECT_EQ(effect, DROPEFFECT_MOVE);
+    EXPECT_EQ(offered, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    EXPECT_EQ(mimeText, "héllo");
+    EXPECT_EQ(urls, std::vector<std::string>{"/srv/a.htm"});
+    EXPECT_EQ(mimeCustom, "<b>");
+    EXPECT_EQ(cameBack, &s.data) << "back inside, targets get the drag's own data";
+    EXPECT_EQ(s.log, (std::vector<std::string>{"A:enter", "A:over", "A:leave", "B2:enter", "B2:drop"}));
+    env.PumpUntilIdle();
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "the desktop's drop released the button";
 }

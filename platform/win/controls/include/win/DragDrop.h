@@ -5,6 +5,12 @@
 // window system's GetMessage, so device input (real or injected by tests) drives it.
 // Objects are owned by their callers: a target stays registered until RevokeDragDrop or the
 // window's destruction.
+//
+// The program's edge: other programs' drags over our windows are offered to the same targets
+// (files as CF_HDROP, text as CF_UNICODETEXT, HTML as "HTML Format", our private formats by
+// name), and to windows that accept files as WM_DROPFILES; a drag of ours whose pointer leaves
+// our windows goes on as the desktop's drag with the same data, and comes back to our targets
+// when the pointer does.
 #pragma once
 
 #include "base/WinTypes.h"
@@ -74,9 +80,17 @@ HRESULT RevokeDragDrop(HWND hwnd);
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
 
 // Files dropped on windows that accept them (DragAcceptFiles): WM_DROPFILES carries an HDROP that
-// the receiver reads with DragQueryFile and releases with DragFinish.
+// the receiver reads with DragQueryFile and releases with DragFinish. An HDROP points at a
+// DROPFILES block followed by the names (UTF-16, each terminated, an empty one ending the list),
+// the layout of CF_HDROP data, so the locked data of a dropped CF_HDROP is read the same way.
 struct HDROP__;
 using HDROP = HDROP__*;
+struct DROPFILES {
+    DWORD pFiles; // offset of the first name from the block's start
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+};
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 // index 0xFFFFFFFF: the number of files; a null buffer: the length of name 'index'; otherwise
 // the characters copied (at most size-1, terminated).
@@ -90,6 +104,11 @@ namespace win {
 // Files dropped from outside the program at a screen point: WM_DROPFILES is posted to the
 // window there that accepts files (or its nearest ancestor that does). False when none does.
 bool DropFiles(POINT screen, const std::vector<std::u16string>& files);
+
+// CF_HDROP data for files (internal paths), and the files of such data (nothing when it is not
+// well formed: it may come from anywhere).
+std::vector<uint8_t> DropFilesData(const std::vector<std::u16string>& files, POINT pt = POINT{0, 0}, bool nonClient = false);
+std::vector<std::u16string> FilesOfDropData(const std::vector<uint8_t>& data);
 
 // A data object holding bytes per format, for sources that have their data at hand.
 class MemoryDataObject : public IDataObject {
