@@ -298,9 +298,18 @@ bool Accept(HWND dlg, FileDialog* d)
     }
     std::copy(d->result.begin(), d->result.end(), ofn->lpstrFile);
     ofn->lpstrFile[d->result.size()] = 0;
-    if (paths.size() > 1) ofn->lpstrFile[d->result.size() + 1 > ofn->nMaxFile ? 0 : d->result.size()] = 0;
+    // An empty name ends the list, whatever an earlier answer left in the buffer.
+    if (d->result.size() + 1 < ofn->nMaxFile) ofn->lpstrFile[d->result.size() + 1] = 0;
     bool rejected = false;
     Notify(dlg, d, CDN_FILEOK, &rejected);
+    if (!rejected && paths.size() == 1) {
+        // The hook may have corrected the name in the caller's buffer: that is the answer.
+        std::u16string now(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, u'\0'));
+        if (!now.empty() && now != d->result) {
+            d->result = now;
+            d->chosen = {now};
+        }
+    }
     return !rejected;
 }
 

@@ -235,7 +235,8 @@ public:
     HRESULT SetFileTypes(UINT count, const COMDLG_FILTERSPEC* types) override
     {
         if (!types || count == 0) return E_INVALIDARG;
-        if (!m_types.empty() || m_dialog) return E_UNEXPECTED; // once, before showing
+        if (m_dialog) return E_UNEXPECTED; // before showing
+        m_types.clear();
         for (UINT i = 0; i < count; ++i)
             m_types.emplace_back(types[i].pszName ? types[i].pszName : u"", types[i].pszSpec ? types[i].pszSpec : u"");
         return S_OK;
