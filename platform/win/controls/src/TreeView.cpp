@@ -286,12 +286,14 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (tv->mask & TVIF_STATE) tv->state = it->state & tv->stateMask;
             if (tv->mask & TVIF_CHILDREN) tv->cChildren = it->children.empty() ? it->cChildren : 1;
             if (tv->mask & TVIF_IMAGE) tv->iImage = it->image;
+            if (tv->mask & TVIF_SELECTEDIMAGE) tv->iSelectedImage = it->selectedImage;
             return TRUE;
         }
         if ((tv->mask & TVIF_TEXT) && tv->pszText && tv->pszText != LPSTR_TEXTCALLBACKW) it->text = tv->pszText;
         if (tv->mask & TVIF_PARAM) it->lParam = tv->lParam;
         if (tv->mask & TVIF_CHILDREN) it->cChildren = tv->cChildren;
         if (tv->mask & TVIF_IMAGE) it->image = tv->iImage;
+        if (tv->mask & TVIF_SELECTEDIMAGE) it->selectedImage = tv->iSelectedImage;
         if (tv->mask & TVIF_STATE) {
             UINT mask = tv->stateMask & ~(TVIS_SELECTED | TVIS_EXPANDED); // those go through their calls
             it->state = (it->state & ~mask) | (tv->state & mask);
