@@ -1,8 +1,15 @@
 #include "TestParent.h"
 
 #include "win/CommCtrl.h"
+#include "win/ImageList.h"
+#include "win/testing/Harness.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace ctltest;
 namespace wt = win::testing;
@@ -19,6 +26,9 @@ HTREEITEM Insert(HWND tree, HTREEITEM parent, const char16_t* text, LPARAM data)
     ins.item.lParam = data;
     return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
 }
+
+// TVM_GETITEMRECT takes the item where the rectangle comes out.
+void ItemIntoRect(RECT& r, HTREEITEM item) { std::memcpy(&r, &item, sizeof item); }
 
 HTREEITEM Caret(HWND tree) { return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
 
@@ -49,7 +59,9 @@ TEST(TreeView, KeysExpandCollapseAndSelect)
         }
         auto* nm = reinterpret_cast<NMTREEVIEWW*>(lp);
         if (hdr->code == TVN_SELCHANGEDW || hdr->code == TVN_ITEMEXPANDEDW) log.push_back({hdr->code, nm->itemNew.lParam});
-        if (hdr->code == TVN_SELCHANGEDW) EXPECT_EQ(nm->action, TVC_BYKEYBOARD);
+        if (hdr->code == TVN_SELCHANGEDW) {
+            EXPECT_EQ(nm->action, TVC_BYKEYBOARD);
+        }
         return hdr->code == TVN_SELCHANGINGW && refuseSelection;
     };
     SetFocus(tree);
@@ -82,7 +94,7 @@ TEST(TreeView, KeysExpandCollapseAndSelect)
     SendMessage(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
     EXPECT_EQ(tv.state & TVIS_EXPANDED, 0u);
     RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = css;
+    ItemIntoRect(r, css);
     ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
     TVHITTESTINFO hit{};
     hit.pt = POINT{r.left - 10, (r.top + r.bottom) / 2};
@@ -104,4 +116,233 @@ TEST(TreeView, KeysExpandCollapseAndSelect)
     EXPECT_EQ(deleted, (std::vector<LPARAM>{3, 2}));
     EXPECT_FALSE(SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(css))) << "a stale handle is refused";
     EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 2);
+}
+
+namespace {
+
+std::u16string TextOfItem(HWND tree, HTREEITEM item)
+{
+    WCHAR buf[128] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = buf;
+    tv.cchTextMax = 128;
+    SendMessage(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return buf;
+}
+
+HTREEITEM FirstVisible(HWND tree)
+{
+    return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+}
+
+} // namespace
+
+TEST(TreeView, ScrollsToKeepTheSelectionInView)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tree = p.Add(WC_TREEVIEW, u"", TVS_HASBUTTONS | TVS_LINESATROOT, 111, {0, 0, 200, 100});
+    std::vector<HTREEITEM> items;
+    for (int i = 0; i < 30; ++i) items.push_back(Insert(tree, TVI_ROOT, u"row", i));
+    int page = static_cast<int>(SendMessage(tree, TVM_GETVISIBLECOUNT, 0, 0));
+    ASSERT_GT(page, 2);
+    ASSERT_LT(page, 30);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(tree, SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 29);
+    EXPECT_EQ(si.nPage, static_cast<UINT>(page));
+
+    SetFocus(tree);
+    wt::KeyPress(VK_END);
+    env.PumpUntilIdle();
+    EXPECT_EQ(Caret(tree), items[29]);
+    EXPECT_EQ(FirstVisible(tree), items[30 - page]) << "the last row at the bottom";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int first;
+    };
+    const Step steps[] = {
+        {"top", [&] { SendMessage(tree, WM_VSCROLL, SB_TOP, 0); }, 0},
+        {"line down", [&] { SendMessage(tree, WM_VSCROLL, SB_LINEDOWN, 0); }, 1},
+        {"wheel", [&] { SendMessage(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0); }, 4},
+        {"ensure visible below", [&] { SendMessage(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(items[20])); }, 20 - page + 1},
+        {"selecting above", [&] { SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(items[2])); }, 2},
+        {"first visible", [&] { SendMessage(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(items[7])); }, 7},
+        {"a key's new selection comes into view", [&] { SetFocus(tree); wt::KeyPress(VK_DOWN); env.PumpUntilIdle(); }, 3},
+        {"no further than a full last page", [&] { SendMessage(tree, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 29), 0); }, 30 - page},
+        {"page down moves a page", [&] { SetFocus(tree); wt::KeyPress(VK_HOME); wt::KeyPress(VK_NEXT); wt::KeyPress(VK_NEXT); env.PumpUntilIdle(); }, 2 * (page - 1) - page + 1},
+    };
+    for (const Step& st : steps) {
+        st.act();
+        EXPECT_EQ(FirstVisible(tree), items[static_cast<size_t>(st.first)]) << st.what;
+    }
+    // Deleting rows never leaves the view scrolled past its end.
+    for (int i = 29; i >= 5; --i) SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(items[static_cast<size_t>(i)]));
+    EXPECT_EQ(FirstVisible(tree), items[0]);
+}
+
+TEST(TreeView, ImagesCallbackTextsAndSorting)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tree = p.Add(WC_TREEVIEW, u"", TVS_LINESATROOT, 112, {0, 0, 200, 120});
+    HTREEITEM plain = Insert(tree, TVI_ROOT, u"plain", 1);
+    RECT before{};
+    ItemIntoRect(before, plain);
+    SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&before));
+
+    // Two 16x16 images: red, then blue.
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 2, 0);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, strip);
+    RECT left{0, 0, 16, 16}, right{16, 0, 32, 16};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(mem, &left, red);
+    FillRect(mem, &right, blue);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EXPECT_EQ(ImageList_Add(list, strip, nullptr), 0);
+    DeleteObject(strip);
+    DeleteObject(red);
+    DeleteObject(blue);
+    EXPECT_EQ(SendMessage(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(list)), 0);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessage(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), list);
+    TVITEMW tv{};
+    tv.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    tv.hItem = plain;
+    tv.iImage = 0;
+    tv.iSelectedImage = 1;
+    SendMessage(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+
+    RECT after{};
+    ItemIntoRect(after, plain);
+    SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.left, before.left + 16 + 3) << "the label moves right of the image";
+    TVHITTESTINFO hit{};
+    hit.pt = POINT{before.left + 8, (after.top + after.bottom) / 2};
+    SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    EXPECT_EQ(hit.flags, TVHT_ONITEMICON);
+    auto pixel = [&] {
+        UpdateWindow(tree);
+        return wt::Screenshot(tree, true).Pixel(hit.pt.x, hit.pt.y);
+    };
+    EXPECT_EQ(pixel(), RGB(255, 0, 0)) << "the image";
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(plain));
+    EXPECT_EQ(pixel(), RGB(0, 0, 255)) << "the selected image";
+
+    // A state image comes before the image.
+    tv.mask = TVIF_STATE;
+    tv.state = INDEXTOSTATEIMAGEMASK(1);
+    tv.stateMask = TVIS_STATEIMAGEMASK;
+    SendMessage(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    SendMessage(tree, TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list));
+    SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    EXPECT_EQ(hit.flags, TVHT_ONITEMSTATEICON);
+    SendMessage(tree, TVM_SETIMAGELIST, TVSIL_STATE, 0);
+    SendMessage(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+    ImageList_Destroy(list);
+
+    // Texts the parent gives when asked, and sorting by them.
+    int asked = 0;
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_NOTIFY || reinterpret_cast<NMHDR*>(lp)->code != TVN_GETDISPINFOW) return kNotHandled;
+        auto* info = reinterpret_cast<NMTVDISPINFOW*>(lp);
+        ++asked;
+        std::u16string t = info->item.lParam == 2 ? u"alpha" : u"zulu";
+        std::copy(t.begin(), t.end(), info->item.pszText);
+        info->item.pszText[t.size()] = 0;
+        return 0;
+    };
+    TVINSERTSTRUCTW ins{};
+    ins.hParent = TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+    ins.item.pszText = LPSTR_TEXTCALLBACKW;
+    ins.item.lParam = 3;
+    HTREEITEM zulu = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    ins.item.lParam = 2;
+    HTREEITEM alpha = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    EXPECT_EQ(TextOfItem(tree, alpha), u"alpha");
+    EXPECT_GT(asked, 0);
+    SendMessage(tree, TVM_SORTCHILDREN, FALSE, 0);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), alpha);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(alpha))), plain);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(plain))), zulu);
+}
+
+TEST(TreeView, LabelEditing)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tree = p.Add(WC_TREEVIEW, u"", TVS_LINESATROOT | TVS_EDITLABELS, 113, {0, 0, 200, 120});
+    HTREEITEM page = Insert(tree, TVI_ROOT, u"page.html", 1);
+    bool refuseBegin = false;
+    LRESULT keep = TRUE;
+    std::vector<std::u16string> ends; // "<cancelled>" for a null text
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_NOTIFY) return kNotHandled;
+        auto* info = reinterpret_cast<NMTVDISPINFOW*>(lp);
+        if (info->hdr.code == TVN_BEGINLABELEDITW) return refuseBegin;
+        if (info->hdr.code == TVN_ENDLABELEDITW) {
+            ends.push_back(info->item.pszText ? std::u16string(info->item.pszText) : u"<cancelled>");
+            return keep;
+        }
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        bool refuse;
+        LRESULT keep;
+        int finish; // VK_RETURN, VK_ESCAPE, or 0 for moving the focus away
+        std::u16string text;
+        std::u16string end;
+    };
+    const Case cases[] = {
+        {"Enter keeps", false, TRUE, VK_RETURN, u"index.htmlx", u"index.htmlx"},
+        {"the parent may say no", false, FALSE, VK_RETURN, u"index.htmlx", u"index.htmlxx"},
+        {"Esc cancels", false, TRUE, VK_ESCAPE, u"index.htmlx", u"<cancelled>"},
+        {"leaving keeps", false, TRUE, 0, u"index.htmlxx", u"index.htmlxx"},
+        {"refused before it starts", true, TRUE, VK_RETURN, u"index.htmlxx", u""},
+    };
+    TVITEMW rename{};
+    rename.mask = TVIF_TEXT;
+    rename.hItem = page;
+    rename.pszText = const_cast<LPWSTR>(u"index.html");
+    SendMessage(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&rename));
+    HWND other = p.Add(WC_BUTTON, u"x", BS_PUSHBUTTON, 114, {0, 150, 50, 170});
+    for (const Case& c : cases) {
+        refuseBegin = c.refuse;
+        keep = c.keep;
+        ends.clear();
+        SetFocus(tree);
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(page));
+        wt::KeyPress(VK_F2);
+        env.PumpUntilIdle();
+        HWND edit = reinterpret_cast<HWND>(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0));
+        if (c.refuse) {
+            EXPECT_EQ(edit, nullptr) << c.what;
+        } else {
+            ASSERT_TRUE(edit) << c.what;
+            EXPECT_EQ(GetFocus(), edit) << c.what;
+            EXPECT_EQ(TextOf(edit), TextOfItem(tree, page)) << c.what;
+            wt::KeyPress(VK_END);
+            wt::KeyPress('X');
+            env.PumpUntilIdle();
+            if (c.finish) wt::KeyPress(c.finish);
+            else SetFocus(other);
+            env.PumpUntilIdle();
+            EXPECT_FALSE(IsWindow(edit)) << c.what;
+            EXPECT_EQ(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0), 0) << c.what;
+        }
+        EXPECT_EQ(TextOfItem(tree, page), c.text) << c.what;
+        EXPECT_EQ(ends, c.end.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.end}) << c.what;
+    }
 }

@@ -424,7 +424,12 @@ struct NMLVKEYDOWN {
 // Items under items; expanding (TVN_ITEMEXPANDING refusable, TVN_ITEMEXPANDED), selecting
 // (TVN_SELCHANGING refusable, TVN_SELCHANGED with how it happened), TVN_KEYDOWN before the keys
 // are handled (Up/Down through the visible items, Left/Right collapse, expand or move to the
-// parent or first child), clicks on the expand button and NM_CLICK/NM_DBLCLK/NM_RCLICK.
+// parent or first child), clicks on the expand button and NM_CLICK/NM_DBLCLK/NM_RCLICK. Items
+// show an image and a state image from the tree's image lists (TVM_SETIMAGELIST); text given as
+// LPSTR_TEXTCALLBACK is asked for with TVN_GETDISPINFO. The tree scrolls to keep the selection
+// in view. With TVS_EDITLABELS, F2 or TVM_EDITLABEL edits a label in an edit child:
+// TVN_BEGINLABELEDIT (non-zero refuses), then TVN_ENDLABELEDIT (pszText null when cancelled;
+// a TRUE answer keeps the new text).
 inline constexpr char16_t WC_TREEVIEW[] = u"SysTreeView32";
 
 struct TREEITEM__;
@@ -439,6 +444,7 @@ constexpr DWORD TVS_HASLINES = 0x0002;
 constexpr DWORD TVS_LINESATROOT = 0x0004;
 constexpr DWORD TVS_EDITLABELS = 0x0008;
 constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
+constexpr DWORD TVS_NOSCROLL = 0x2000;
 
 constexpr UINT TVIF_TEXT = 0x0001;
 constexpr UINT TVIF_IMAGE = 0x0002;
@@ -450,6 +456,8 @@ constexpr UINT TVIF_CHILDREN = 0x0040;
 constexpr UINT TVIS_SELECTED = 0x0002;
 constexpr UINT TVIS_BOLD = 0x0010;
 constexpr UINT TVIS_EXPANDED = 0x0020;
+constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
+constexpr int I_IMAGECALLBACK = -1;
 
 struct TVITEMW {
     UINT mask;
@@ -480,20 +488,32 @@ constexpr UINT TVHT_ONITEMICON = 0x0002;
 constexpr UINT TVHT_ONITEMLABEL = 0x0004;
 constexpr UINT TVHT_ONITEMINDENT = 0x0008;
 constexpr UINT TVHT_ONITEMBUTTON = 0x0010;
-constexpr UINT TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL;
+constexpr UINT TVHT_ONITEMRIGHT = 0x0020;
+constexpr UINT TVHT_ONITEMSTATEICON = 0x0040;
+constexpr UINT TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
 constexpr UINT TVM_FIRST = 0x1100;
 constexpr UINT TVM_DELETEITEM = TVM_FIRST + 1;
 constexpr UINT TVM_EXPAND = TVM_FIRST + 2;
 constexpr UINT TVM_GETITEMRECT = TVM_FIRST + 4;
 constexpr UINT TVM_GETCOUNT = TVM_FIRST + 5;
+constexpr UINT TVM_GETIMAGELIST = TVM_FIRST + 8;
+constexpr UINT TVM_SETIMAGELIST = TVM_FIRST + 9;
 constexpr UINT TVM_GETNEXTITEM = TVM_FIRST + 10;
 constexpr UINT TVM_SELECTITEM = TVM_FIRST + 11;
+constexpr UINT TVM_GETEDITCONTROL = TVM_FIRST + 15;
+constexpr UINT TVM_GETVISIBLECOUNT = TVM_FIRST + 16;
 constexpr UINT TVM_HITTEST = TVM_FIRST + 17;
+constexpr UINT TVM_SORTCHILDREN = TVM_FIRST + 19;
 constexpr UINT TVM_ENSUREVISIBLE = TVM_FIRST + 20;
+constexpr UINT TVM_ENDEDITLABELNOW = TVM_FIRST + 22;
 constexpr UINT TVM_INSERTITEMW = TVM_FIRST + 50;
 constexpr UINT TVM_GETITEMW = TVM_FIRST + 62;
 constexpr UINT TVM_SETITEMW = TVM_FIRST + 63;
+constexpr UINT TVM_EDITLABELW = TVM_FIRST + 65;
+constexpr UINT TVM_EDITLABEL = TVM_EDITLABELW;
+constexpr WPARAM TVSIL_NORMAL = 0;
+constexpr WPARAM TVSIL_STATE = 2;
 constexpr UINT TVM_INSERTITEM = TVM_INSERTITEMW;
 constexpr UINT TVM_GETITEM = TVM_GETITEMW;
 constexpr UINT TVM_SETITEM = TVM_SETITEMW;
@@ -518,9 +538,12 @@ constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
 constexpr UINT TVN_SELCHANGINGW = TVN_FIRST - 50;
 constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
+constexpr UINT TVN_GETDISPINFOW = TVN_FIRST - 52;
 constexpr UINT TVN_ITEMEXPANDINGW = TVN_FIRST - 54;
 constexpr UINT TVN_ITEMEXPANDEDW = TVN_FIRST - 55;
 constexpr UINT TVN_DELETEITEMW = TVN_FIRST - 58;
+constexpr UINT TVN_BEGINLABELEDITW = TVN_FIRST - 59;
+constexpr UINT TVN_ENDLABELEDITW = TVN_FIRST - 60;
 
 struct NMTREEVIEWW {
     NMHDR hdr;
@@ -530,6 +553,12 @@ struct NMTREEVIEWW {
     POINT ptDrag;
 };
 using NMTREEVIEW = NMTREEVIEWW;
+// TVN_GETDISPINFO (the parent fills in what the item left to it) and label editing (pszText
+// null when the edit was cancelled).
+struct NMTVDISPINFOW {
+    NMHDR hdr;
+    TVITEMW item;
+};
 struct NMTVKEYDOWN {
     NMHDR hdr;
     WORD wVKey;
