@@ -341,13 +341,23 @@ int IsReversed(const RunRange& range) {
 
 #include "DocumentModel/TagLibraryServices.h"
 
+AttrId TagDefinitionAttrId(AttrId attrId, const TagLibraryTag* definition, AttrId def) {
+    if (!definition) return def;
+    if (attrId == 45) return definition->classAttrId;
+    if (attrId == AttrIds::STYLE) return definition->styleAttrId;
+    return def;
+}
+
 AttrId GetTagDefinitionAttrId(AttrId attrId, const Run* run, const DocTypeSpec* docType, AttrId def) {
     TagLibraryManager* m = GetTagLibraryRegistry();
-    const TagLibraryTag* t = m && run ? m->GetTagLibraryForTag(docType, run->tagId) : nullptr;
-    if (!t) return def;
-    if (attrId == 45) return t->classAttrId;
-    if (attrId == AttrIds::STYLE) return t->styleAttrId;
-    return def;
+    return TagDefinitionAttrId(attrId, m && run ? m->GetTagLibraryForTag(docType, run->tagId) : nullptr, def);
+}
+
+int IsNonHtmlLibraryTag(RunScanner*, Run* run, int, int, void* docType) {
+    TagLibraryManager* m = GetTagLibraryRegistry();
+    const TagLibraryTag* t = m && run ? m->GetTagLibraryForTag(static_cast<const DocTypeSpec*>(docType), run->tagId)
+                                      : nullptr;
+    return t && t->builtinHtmlLibrary ? 0 : 1;
 }
 
 namespace {

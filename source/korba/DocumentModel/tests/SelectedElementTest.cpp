@@ -214,3 +214,39 @@ TEST_F(ItemSelectionTest, SelectedNodeIsThePartSelectedInTheDesignView) {
     caret.Init(Child(div1, 0), 0, Child(div1, 0), 0, 2);
     EXPECT_EQ(GetSelectedNode(caret, nullptr), div1);
 }
+
+#include "DocumentModel/TagLibraryServices.h"
+
+TEST_F(SelectionTest, TagDefinitionsNameClassAttributesAndLibraries) {
+    // B comes from the built-in HTML library; a custom tag from another one
+    // whose class lives in an attribute of its own; P has no definition.
+    struct Libraries : TagLibraryManager {
+        TagLibraryTag html, custom;
+        const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
+            if (id == TagIds::B) return &html;
+            if (id == TagIds::IMG) return &custom;
+            return nullptr;
+        }
+        const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override { return nullptr; }
+    } libraries;
+    libraries.html.builtinHtmlLibrary = true;
+    libraries.custom.classAttrId = 500;
+    libraries.custom.styleAttrId = 0;
+    SetTagLibraryRegistry(&libraries);
+    EXPECT_EQ(GetTagDefinitionAttrId(45, b, nullptr, 7), 45u);
+    EXPECT_EQ(GetTagDefinitionAttrId(45, img, nullptr, 7), 500u);
+    EXPECT_EQ(GetTagDefinitionAttrId(AttrIds::STYLE, img, nullptr, 7), 0u);
+    EXPECT_EQ(GetTagDefinitionAttrId(45, p1, nullptr, 7), 7u);
+    EXPECT_EQ(GetTagDefinitionAttrId(162, img, nullptr, 7), 7u);
+    EXPECT_EQ(TagDefinitionAttrId(45, nullptr, 9), 9u);
+    // A walk stops at the first tag of the built-in HTML library.
+    RunScanner walk;
+    for (auto& c : walk.callbacks) c = &IsNonHtmlLibraryTag;
+    RunRange imgOnly;
+    imgOnly.InitCoveringRuns(img, img);
+    EXPECT_EQ(RunScanner::Scan(&walk, imgOnly, nullptr), 0);
+    RunRange withB;
+    withB.Init(p1, 0, p2, -1, 2);
+    EXPECT_EQ(RunScanner::Scan(&walk, withB, nullptr), 2);
+    SetTagLibraryRegistry(nullptr);
+}

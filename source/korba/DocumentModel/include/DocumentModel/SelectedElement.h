@@ -27,5 +27,11 @@ class DocTypeSpec;
 // The attribute a run's tag uses for its class (attrId 45) or style (331)
 // under the tag library of the document type; def without a definition.
 AttrId GetTagDefinitionAttrId(AttrId attrId, const Run* run, const DocTypeSpec* docType, AttrId def);
+struct TagLibraryTag;
+// The same for a given tag definition (null: def).
+AttrId TagDefinitionAttrId(AttrId attrId, const TagLibraryTag* definition, AttrId def);
+// A scanner callback (the context is the document type): continues (1)
+// unless the run's tag is defined by the built-in HTML tag library.
+int IsNonHtmlLibraryTag(RunScanner* scanner, Run* run, int kind, int leaving, void* docType);
 // The range the class and font commands act on: 1 when out differs from range.
 int AdjustForFormatting(const RunRange& range, RunRange& out, const DocTypeSpec* docType);
