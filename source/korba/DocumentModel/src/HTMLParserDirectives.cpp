@@ -7,6 +7,7 @@
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/Lexer.h"
 #include "DocumentModel/NeighbourServices.h"
+#include "DocumentModel/ParserMessages.h"
 #include "DocumentModel/TagLibraryServices.h"
 #include "TextUtil.h"
 
@@ -174,6 +175,29 @@ void ApplyDoctype(const DocTypeSpec* docType, const std::u16string& text) {
 
 // ---------------------------------------------------------------------------
 // Messages.
+
+std::u16string TagDisplayName(TagId tagId, bool endTag, IHTMLFormatProfile* profile, const DocTypeSpec* docType) {
+    static const struct {
+        const char16_t* tag;
+        const char16_t* begin;
+        const char16_t* end;
+    } kMarkerNames[] = {
+        {u"VX:EDITABLE", u"#BeginEditable", u"#EndEditable"},
+        {u"VX:LIBITEM", u"#BeginVariableLibraryItem", u"#EndVariableLibraryItem"},
+        {u"VX:TEMPLATE", u"#BeginTemplate", u"#EndTemplate"},
+        {u"{#CUSTOMOBJ}", u"#BeginCustomObject", u"#EndCustomObject"},
+        {u"{#LIBITEM}", u"#BeginLibraryItem", u"#EndLibraryItem"},
+        {u"{#XTREMORLINE}", u"Tremorline", u"EndTremorline"},
+        {u"{CDATA}", u"text content", u"text content"},
+    };
+    for (const auto& m : kMarkerNames)
+        if (TagIdFromName(m.tag, 0) == tagId && tagId != 0) return endTag ? m.end : m.begin;
+    const char16_t* name = nullptr;
+    uint32_t flags = 0;
+    if (profile) profile->GetTagNameAndFlags(docType, tagId, &name, &flags);
+    if (!name) name = TagNameFromId(tagId);
+    return name ? name : u"";
+}
 
 namespace {
 // A localised text when the resources have one, else ours.

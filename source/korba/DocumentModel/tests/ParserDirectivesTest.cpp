@@ -202,3 +202,31 @@ TEST_F(DirectivesTest, LoggedMessagesAreFormattedWithTheirArguments) {
     ASSERT_TRUE(context.GetNextLogEntry(offset, &line, &column, &text));
     EXPECT_EQ(testtree::Narrow(text), "(null) missing");
 }
+
+#include "DocumentModel/ParserMessages.h"
+
+TEST_F(DirectivesTest, MessagesNameMarkersByTheirKeywords) {
+    struct Case {
+        const char16_t* tag;
+        const char* begin;
+        const char* end;
+    } cases[] = {
+        {u"{#LIBITEM}", "#BeginLibraryItem", "#EndLibraryItem"},
+        {u"VX:EDITABLE", "#BeginEditable", "#EndEditable"},
+        {u"VX:LIBITEM", "#BeginVariableLibraryItem", "#EndVariableLibraryItem"},
+        {u"{#XTREMORLINE}", "Tremorline", "EndTremorline"},
+        {u"{CDATA}", "text content", "text content"},
+    };
+    for (const Case& c : cases) {
+        TagId id = TagIdFromName(c.tag, 0);
+        EXPECT_EQ(testtree::Narrow(TagDisplayName(id, false, &profile, &doc)), c.begin);
+        EXPECT_EQ(testtree::Narrow(TagDisplayName(id, true, &profile, &doc)), c.end);
+    }
+    // Other tags as the format profile writes them.
+    const char16_t* spelled = nullptr;
+    uint32_t flags = 0;
+    profile.GetTagNameAndFlags(&doc, TagIds::TABLE, &spelled, &flags);
+    ASSERT_TRUE(spelled);
+    EXPECT_EQ(TagDisplayName(TagIds::TABLE, true, &profile, &doc), spelled);
+    EXPECT_EQ(testtree::Narrow(TagDisplayName(TagIds::TABLE, false, nullptr, nullptr)), "TABLE");
+}
