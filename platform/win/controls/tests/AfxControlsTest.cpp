@@ -205,6 +205,16 @@ TEST(AfxControls, TreeMembers)
     UINT flags = 0;
     EXPECT_EQ(tree.HitTest(CPoint(rc.left + 2, rc.top + 2), &flags), page);
     EXPECT_TRUE(flags & TVHT_ONITEM);
+    HIMAGELIST states = ImageList_Create(16, 16, ILC_COLOR32, 1, 0);
+    EXPECT_EQ(tree.SetImageList(states, TVSIL_STATE), nullptr);
+    EXPECT_EQ(tree.GetImageList(TVSIL_STATE), states);
+    EXPECT_EQ(tree.SetImageList(nullptr, TVSIL_STATE), states);
+    ImageList_Destroy(states);
+    HWND edit = tree.EditLabel(page);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(tree.GetEditControl(), edit);
+    EXPECT_TRUE(tree.EndEditLabelNow(TRUE));
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
     tree.DeleteAllItems();
     EXPECT_EQ(tree.GetCount(), 0u);
 }

@@ -8,6 +8,7 @@
 #include "framework/CString.h"
 #include "win/CommCtrl.h"
 #include "win/Controls.h"
+#include "win/ImageList.h"
 #include "winfw/Wnd.h"
 
 class CStatic : public CWnd {
@@ -211,6 +212,19 @@ public:
     BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
     BOOL GetItemRect(HTREEITEM item, LPRECT rc, BOOL textOnly) const;
     HTREEITEM HitTest(CPoint pt, UINT* flags = nullptr) const;
+    UINT GetVisibleCount() const { return static_cast<UINT>(SendMessage(TVM_GETVISIBLECOUNT)); }
+    BOOL SelectSetFirstVisible(HTREEITEM item) { return SendMessage(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item)) != 0; }
+    BOOL SortChildren(HTREEITEM item) { return SendMessage(TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(item)) != 0; }
+    // 'which' is TVSIL_NORMAL or TVSIL_STATE; the list stays the caller's.
+    HIMAGELIST SetImageList(HIMAGELIST list, int which)
+    {
+        return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(list)));
+    }
+    HIMAGELIST GetImageList(int which) const { return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which))); }
+    // The edit child the label is edited in (null when the parent refused).
+    HWND EditLabel(HTREEITEM item) { return reinterpret_cast<HWND>(SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))); }
+    HWND GetEditControl() const { return reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)); }
+    BOOL EndEditLabelNow(BOOL cancel) { return SendMessage(TVM_ENDEDITLABELNOW, cancel) != 0; }
     HTREEITEM HitTest(TVHITTESTINFO* info) const
     {
         return reinterpret_cast<HTREEITEM>(SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
