@@ -257,9 +257,12 @@ bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
     return true;
 }
 
-int64_t HTMLOutput::ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count) const {
+int64_t HTMLOutput::ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count,
+                                   int64_t lastClose) const {
     if (int64_t n = ServerMarkupLengthAt(text, i, count)) return n;
-    if (text[i] == u'<') return MatchServerTagAt(text, i, count);
+    // A server tag needs a '>' after it; past the last one none can start, so
+    // a long value full of '<' is not read to its end again and again.
+    if (text[i] == u'<') return i < lastClose ? MatchServerTagAt(text, i, count) : 0;
     if (text[i] == u'#') return MatchServerExpressionAt(run, text, i, count);
     return 0;
 }
@@ -267,9 +270,11 @@ int64_t HTMLOutput::ServerMarkupAt(const Run* run, const char16_t* text, int64_t
 bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t count, bool scanServerMarkup,
                               bool keepReferences) {
     if (outputFlags_ & NoEntityEncoding) return WriteChars(text, count);
+    int64_t lastClose = scanServerMarkup ? count : 0;
+    while (lastClose > 0 && text[lastClose - 1] != u'>') --lastClose;
     for (int64_t i = 0; i < count; ++i) {
         if (scanServerMarkup && !(outputFlags_ & NoServerMarkupScan)) {
-            if (int64_t n = ServerMarkupAt(run, text, i, count)) {
+            if (int64_t n = ServerMarkupAt(run, text, i, count, lastClose - 1)) {
                 if (!WriteString(std::u16string(text + i, static_cast<size_t>(n)), 0)) return false;
                 i += n - 1;
                 continue;

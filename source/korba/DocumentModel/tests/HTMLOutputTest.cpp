@@ -275,6 +275,15 @@ TEST_F(OutputTest, ServerTagsAndExpressionsInValuesStayAsWritten) {
         std::u16string plain = Generate(root, {}, HTMLOutput::NoServerMarkupScan);
         EXPECT_EQ(plain.find(u"<@"), std::u16string::npos) << Narrow(c.value);
     }
+    // A long value of unclosed tag openings is read once, not once per opening.
+    std::u16string openings, encoded;
+    for (int i = 0; i < 100000; ++i) {
+        openings += u"<@";
+        encoded += u"&lt;@";
+    }
+    RunList* many = Tree({X(TagIds::IMG)});
+    SetRunAttributeString(Child(many, 0)->attrs, 9, openings.c_str());
+    EXPECT_EQ(Generate(many), u"<img alt=\"" + encoded + u"\">");
     // The attributes of an application-server tag are server output too.
     RunList* own = Tree({X(TagIdFromName(u"gfset", 0))});
     SetRunAttributeString(Child(own, 0)->attrs, 9, u"#f(\"<\")#");

@@ -91,8 +91,9 @@ protected:
     // run: the element whose text or attribute value is written; it decides
     // whether '#' opens a server expression.
     bool WriteEncoded(const Run* run, const char16_t* text, int64_t count, bool scanServerMarkup, bool keepReferences);
-    // Length of the server markup that starts at text[i], 0 when none.
-    int64_t ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count) const;
+    // Length of the server markup that starts at text[i], 0 when none;
+    // lastClose is the position of the text's last '>' (-1 for none).
+    int64_t ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count, int64_t lastClose) const;
     bool Put(char16_t c, int flag) { return stream_->PutChar(c, flag); }
     void Mark(int kind) { stream_->Mark(kind); }
     void SetCurrentElement(Run* run);
