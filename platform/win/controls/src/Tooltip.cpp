@@ -258,7 +258,7 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     TipState* s = g_tips.Get(h);
     // Only the tool messages carry a tool structure in lParam.
-    bool toolMessage = (msg >= TTM_ADDTOOLW && msg <= TTM_UPDATETIPTEXTW) || msg == TTM_TRACKACTIVATE;
+    bool toolMessage = (msg >= TTM_ADDTOOLW && msg <= TTM_UPDATETIPTEXTW) || msg == TTM_TRACKACTIVATE || msg == TTM_GETBUBBLESIZE;
     auto* ti = toolMessage ? reinterpret_cast<TTTOOLINFOW*>(lp) : nullptr;
     bool tiValid = ti && ti->cbSize >= offsetof(TTTOOLINFOW, lParam);
     switch (msg) {
@@ -347,14 +347,23 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
         t.text = (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) ? ti->lpszText : u"";
-        if (s->shown == i) {
-            // A tip that is up follows its new text.
-            s->current = ToolText(h, s, i);
-            SIZE size = TipSize(h, s, s->current);
+        bool up = s->shown == i;
+        if (up || ((t.flags & TTF_TRACK) && !t.callback)) {
+            // A tip that is up follows its new text; a tracking tip takes its size at once, so
+            // that its owner can place it by its size before switching it on.
+            std::u16string text = up ? ToolText(h, s, i) : t.text;
+            if (up) s->current = text;
+            SIZE size = TipSize(h, s, text);
             SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            InvalidateRect(h, nullptr, TRUE);
+            if (up) InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
+    }
+    case TTM_GETBUBBLESIZE: {
+        int i = FindTool(s, tiValid ? ti : nullptr);
+        if (i < 0) return 0;
+        SIZE size = TipSize(h, s, ToolText(h, s, i));
+        return MAKELRESULT(size.cx, size.cy);
     }
     case TTM_GETTEXTW: {
         int i = FindTool(s, tiValid ? ti : nullptr);

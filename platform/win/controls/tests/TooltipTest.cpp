@@ -191,3 +191,45 @@ TEST(Tooltip, DelayTimes)
     }
     DestroyWindow(tip);
 }
+
+TEST(Tooltip, ATrackingTipIsPlacedByItsOwnerBeforeItShows)
+{
+    wt::Environment env;
+    Parent frame;
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 300, CW_USEDEFAULT,
+                              frame.hwnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(tip);
+    TTTOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    ti.hwnd = frame.hwnd;
+    ti.uId = 0;
+    ti.lpszText = const_cast<LPWSTR>(u"");
+    ASSERT_TRUE(SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    SendMessage(tip, TTM_SETMAXTIPWIDTH, 0, 300);
+
+    // The menu's owner updates the text, reads the tip's size to place it, then tracks.
+    std::vector<LONG> widths;
+    for (const char16_t* text : {u"Open a page", u"Save the page under another name"}) {
+        ti.lpszText = const_cast<LPWSTR>(text);
+        SendMessage(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_FALSE(IsWindowVisible(tip));
+        RECT rc{};
+        GetWindowRect(tip, &rc);
+        LRESULT bubble = SendMessage(tip, TTM_GETBUBBLESIZE, 0, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_EQ(rc.right - rc.left, LOWORD(bubble)) << "sized for the new text while hidden";
+        EXPECT_EQ(rc.bottom - rc.top, HIWORD(bubble));
+        widths.push_back(rc.right - rc.left);
+        SendMessage(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(420, 130));
+        SendMessage(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_TRUE(IsWindowVisible(tip));
+        GetWindowRect(tip, &rc);
+        EXPECT_EQ(rc.left, 420);
+        EXPECT_EQ(rc.top, 130);
+        EXPECT_EQ(TextOf(tip), text);
+        SendMessage(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_FALSE(IsWindowVisible(tip));
+    }
+    EXPECT_GT(widths[1], widths[0]) << "the longer text makes the wider tip";
+    DestroyWindow(tip);
+}
