@@ -312,3 +312,42 @@ TEST_F(OutputTest, StyleResolverDecidesWhichAncestorsAreInline) {
     resolver.kind = 1;
     EXPECT_EQ(Narrow(Generate(root, options, flags, &r)), "ex");
 }
+
+TEST_F(OutputTest, ServerMarkupScanKeepsEveryValueReadable) {
+    // Whatever a value holds, what is written reads back as the value: server
+    // markup as it stands, everything else through its entities.
+    SetAdditionalTagDefinition(u"cfvalue", {true, true, false});
+    TagId gfoutput = TagIdFromName(u"gfoutput", 0);
+    const char16_t alphabet[] = u"<>@#()[]\"'%/ =-!gfcvalue";
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string value;
+        size_t length = next() % 40;
+        for (size_t i = 0; i < length; ++i) value.push_back(alphabet[next() % (std::size(alphabet) - 1)]);
+        RunList* root = Tree({E(gfoutput, {X(TagIds::IMG)})});
+        SetRunAttributeString(Child(Child(root, 0), 0)->attrs, 9, value.c_str());
+        std::u16string out = Generate(root);
+        std::u16string prefix = u"<gfoutput><img alt=\"", suffix = u"\"></gfoutput>";
+        ASSERT_EQ(out.compare(0, prefix.size(), prefix), 0) << Narrow(value);
+        ASSERT_GE(out.size(), prefix.size() + suffix.size());
+        std::u16string written = out.substr(prefix.size(), out.size() - prefix.size() - suffix.size());
+        std::u16string read;
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (written.compare(i, 4, u"&lt;") == 0) {
+                read.push_back(u'<');
+                i += 3;
+            } else if (written.compare(i, 4, u"&gt;") == 0) {
+                read.push_back(u'>');
+                i += 3;
+            } else {
+                read.push_back(written[i]);
+            }
+        }
+        ASSERT_EQ(Narrow(read), Narrow(value));
+    }
+    ClearAdditionalTagDefinitions();
+}
