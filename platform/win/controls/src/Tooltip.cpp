@@ -1,6 +1,7 @@
 // "tooltips_class32".
 #include "ControlCommon.h"
 
+#include "resources/ResourceLoader.h"
 #include "win/CommCtrl.h"
 
 #include <algorithm>
@@ -20,8 +21,29 @@ struct Tool {
     RECT rect{};
     bool callback = false;
     std::u16string text;
+    UINT textId = 0; // a string of module 'hinst' instead of a text
+    HINSTANCE hinst = nullptr;
     LPARAM lParam = 0;
 };
+
+// A tool's text as given: a text, the callback marker, or the id of a string of 'hinst'.
+void TakeText(Tool& t, const TTTOOLINFOW* ti)
+{
+    t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
+    t.text.clear();
+    t.textId = 0;
+    t.hinst = ti->hinst;
+    if (t.callback || !ti->lpszText) return;
+    if (IS_INTRESOURCE(ti->lpszText)) t.textId = static_cast<UINT>(reinterpret_cast<uintptr_t>(ti->lpszText));
+    else t.text = ti->lpszText;
+}
+
+std::u16string ModuleString(HINSTANCE module, UINT id)
+{
+    std::u16string text;
+    if (id) res::LoadStringForModule(module, id, text);
+    return text;
+}
 
 struct TipState {
     std::vector<Tool> tools;
@@ -64,6 +86,7 @@ UINT AutoPopDelay(TipState* s) { return s->autopop ? s->autopop : GetDoubleClick
 std::u16string ToolText(HWND tip, TipState* s, int index)
 {
     Tool& t = s->tools[static_cast<size_t>(index)];
+    if (t.textId) return ModuleString(t.hinst, t.textId);
     if (!t.callback) return t.text;
     NMTTDISPINFOW info{};
     info.hdr.hwndFrom = tip;
@@ -76,7 +99,7 @@ std::u16string ToolText(HWND tip, TipState* s, int index)
     if (to) SendMessage(to, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&info));
     std::u16string text;
     if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKW) {
-        if (IS_INTRESOURCE(info.lpszText)) text.clear(); // a string id: no module strings here
+        if (IS_INTRESOURCE(info.lpszText)) text = ModuleString(info.hinst, static_cast<UINT>(reinterpret_cast<uintptr_t>(info.lpszText)));
         else text = info.lpszText;
     } else {
         text = info.szText;
@@ -243,7 +266,9 @@ void CopyOut(const Tool& t, TTTOOLINFOW* ti)
     ti->uId = t.id;
     ti->rect = t.rect;
     ti->lParam = t.lParam;
+    ti->hinst = t.hinst;
     if (t.callback) ti->lpszText = LPSTR_TEXTCALLBACKW;
+    else if (t.textId) ti->lpszText = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(t.textId));
     else if (ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACKW) {
         // The caller's buffer holds at most 80 characters, as with the platform's tooltips.
         size_t n = std::min<size_t>(t.text.size(), 79);
@@ -301,8 +326,7 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         t.id = ti->uId;
         t.rect = ti->rect;
         t.lParam = ti->cbSize > offsetof(TTTOOLINFOW, lParam) ? ti->lParam : 0;
-        t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
-        if (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) t.text = ti->lpszText;
+        TakeText(t, ti);
         int existing = FindTool(s, ti);
         if (existing >= 0) s->tools[static_cast<size_t>(existing)] = t;
         else s->tools.push_back(t);
@@ -345,13 +369,12 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             t.rect = ti->rect;
             t.lParam = ti->lParam;
         }
-        t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
-        t.text = (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) ? ti->lpszText : u"";
+        TakeText(t, ti);
         bool up = s->shown == i;
         if (up || ((t.flags & TTF_TRACK) && !t.callback)) {
             // A tip that is up follows its new text; a tracking tip takes its size at once, so
             // that its owner can place it by its size before switching it on.
-            std::u16string text = up ? ToolText(h, s, i) : t.text;
+            std::u16string text = up ? ToolText(h, s, i) : t.textId ? ModuleString(t.hinst, t.textId) : t.text;
             if (up) s->current = text;
             SIZE size = TipSize(h, s, text);
             SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -368,7 +391,7 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case TTM_GETTEXTW: {
         int i = FindTool(s, tiValid ? ti : nullptr);
         if (i < 0 || !ti->lpszText) return 0;
-        std::u16string text = s->tools[static_cast<size_t>(i)].text;
+        std::u16string text = ToolText(h, s, i);
         size_t n = wp ? std::min<size_t>(text.size(), wp - 1) : std::min<size_t>(text.size(), 79);
         std::copy(text.begin(), text.begin() + static_cast<long>(n), ti->lpszText);
         ti->lpszText[n] = 0;

@@ -1,5 +1,7 @@
 #include "TestParent.h"
 
+#include "resources/ResourceBundle.h"
+#include "resources/ResourceLoader.h"
 #include "win/CommCtrl.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +234,39 @@ TEST(Tooltip, ATrackingTipIsPlacedByItsOwnerBeforeItShows)
     }
     EXPECT_GT(widths[1], widths[0]) << "the longer text makes the wider tip";
     DestroyWindow(tip);
+}
+
+TEST(Tooltip, TextsFromTheModulesStrings)
+{
+    wt::Environment env;
+    res::ResourceBundleWriter w;
+    w.AddString(2001, u"Publish the site");
+    w.AddString(2002, u"Asked for, then loaded");
+    std::vector<uint8_t> bytes = w.Build();
+    res::SetCurrentResources(res::ResourceBundle::OpenMemory(bytes.data(), bytes.size()));
+    Parent p;
+    HWND button = p.Add(WC_BUTTON, u"Go", BS_PUSHBUTTON, 10, {10, 10, 110, 40});
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, p.hwnd, nullptr, nullptr, nullptr);
+    TTTOOLINFOW ti = Info(p.hwnd, reinterpret_cast<UINT_PTR>(button), TTF_IDISHWND | TTF_SUBCLASS,
+                          reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(2001)));
+    ASSERT_TRUE(SendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    WCHAR buf[80] = {};
+    TTTOOLINFOW get = Info(p.hwnd, reinterpret_cast<UINT_PTR>(button), 0, buf);
+    SendMessage(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&get));
+    EXPECT_EQ(std::u16string(buf), u"Publish the site");
+    // A parent answering with a string id gets that string shown.
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_NOTIFY || reinterpret_cast<NMHDR*>(lp)->code != TTN_GETDISPINFOW) return kNotHandled;
+        reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(2002));
+        return 0;
+    };
+    ti.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessage(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    wt::MouseMove(button, {5, 5});
+    env.PumpUntilIdle();
+    env.RunFor(GetDoubleClickTime() + 50);
+    ASSERT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TextOf(tip), u"Asked for, then loaded");
+    DestroyWindow(tip);
+    res::SetCurrentResources(nullptr);
 }
