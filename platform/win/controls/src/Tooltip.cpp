@@ -198,7 +198,13 @@ void Relay(HWND tip, TipState* s, const MSG* m)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
     case WM_MOUSELEAVE:
+        // Pressing anything puts the tip away until the pointer moves to another tool.
         KillTimer(tip, kInitialTimer);
         Hide(tip, s);
         if (m->message == WM_MOUSELEAVE) s->hot = -1;

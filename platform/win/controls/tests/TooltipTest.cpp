@@ -267,6 +267,10 @@ TEST(Tooltip, TextsFromTheModulesStrings)
     env.RunFor(GetDoubleClickTime() + 50);
     ASSERT_TRUE(IsWindowVisible(tip));
     EXPECT_EQ(TextOf(tip), u"Asked for, then loaded");
+    // A key relayed by the owner puts the tip away.
+    MSG key{button, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
+    SendMessage(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&key));
+    EXPECT_FALSE(IsWindowVisible(tip));
     DestroyWindow(tip);
     res::SetCurrentResources(nullptr);
 }
