@@ -578,9 +578,6 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
         if (fixInvalidNesting || lower.find(u"html") != std::u16string::npos) ApplyDoctype(docType_, t);
         doctypeSeen_ = 1;
     }
-    if (kind == DirectiveKindProcessingInstruction && StartsNoCase(t, u"xml") && (t.size() == 3 || IsSpace(t[3])) &&
-        !body_ && !CurrentParent()->GetParent())
-        flags_ |= ParseFlagXml;
 
     // A comment cut off by the end of input stays a comment: a marker needs its end.
     if (kind == DirectiveKindDeclaration && !unterminated && StartsNoCase(t, u"--") && HandleCommentMarker(t)) return true;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Doc : DocTypeSpec {
@@ -229,4 +231,24 @@ TEST_F(DirectivesTest, MessagesNameMarkersByTheirKeywords) {
     ASSERT_TRUE(spelled);
     EXPECT_EQ(TagDisplayName(TagIds::TABLE, true, &profile, &doc), spelled);
     EXPECT_EQ(testtree::Narrow(TagDisplayName(TagIds::TABLE, false, nullptr, nullptr)), "TABLE");
+}
+
+TEST(DirectivesXml, AnXmlDeclarationLeavesAPageUnderTheHtmlRules) {
+    // XHTML pages begin with an XML declaration; they are still repaired
+    // as HTML (XML mode is what a caller asks for, or an XML event source).
+    htmlpage::Parser parser;
+    std::u16string page = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<p>a<p>b";
+    RunList* root = parser.Parse(page);
+    std::vector<::Run*> paragraphs;
+    std::function<void(::Run*)> walk = [&](::Run* r) {
+        for (::Run* c = r->GetFirstChild(); c; c = c->GetNextSibling()) {
+            if (c->kind == RunKindTag && c->tagId == TagIds::P) paragraphs.push_back(c);
+            walk(c);
+        }
+    };
+    walk(root);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[0]->GetParent(), paragraphs[1]->GetParent());
+    EXPECT_FALSE(RunAuxAttrs::Has(paragraphs[0]->GetParent()->auxAttrs, 410));  // no {XML-DUMMY-TAG} body
+    EXPECT_EQ(testtree::Narrow(parser.Generate(root)), testtree::Narrow(page));
 }
