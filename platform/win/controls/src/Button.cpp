@@ -1,6 +1,8 @@
 // "Button", "Static" and "msctls_progress32": the small controls, and the class registration.
 #include "ControlCommon.h"
 
+#include "win/ImageList.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -372,9 +374,59 @@ UINT StaticTextFormat(DWORD style)
 
 struct StaticState {
     HFONT font = nullptr;
-    HANDLE image = nullptr;
+    HANDLE image = nullptr; // SS_BITMAP: an HBITMAP, SS_ICON: an HICON; the caller's
 };
 StateMap<StaticState> g_statics;
+
+constexpr WPARAM kImageBitmap = 0, kImageIcon = 1; // STM_SETIMAGE's kinds
+
+SIZE StaticImageSize(DWORD type, HANDLE image)
+{
+    if (!image) return SIZE{0, 0};
+    if (type == SS_ICON) {
+        ICONINFO ii{};
+        if (!GetIconInfo(static_cast<HICON>(image), &ii)) return SIZE{0, 0};
+        BITMAP bm{};
+        GetObject(ii.hbmColor ? ii.hbmColor : ii.hbmMask, sizeof bm, &bm);
+        if (ii.hbmColor) DeleteObject(ii.hbmColor);
+        if (ii.hbmMask) DeleteObject(ii.hbmMask);
+        return SIZE{bm.bmWidth, ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
+    }
+    BITMAP bm{};
+    GetObject(image, sizeof bm, &bm);
+    return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+void DrawStaticImage(HWND h, HDC dc, DWORD style, HANDLE image, const RECT& rc)
+{
+    DWORD type = style & SS_TYPEMASK;
+    SIZE sz = StaticImageSize(type, image);
+    if (!sz.cx || !sz.cy) return;
+    // At the top left, or centred in the control with SS_CENTERIMAGE.
+    int x = rc.left, y = rc.top;
+    if (style & SS_CENTERIMAGE) {
+        x = rc.left + (rc.right - rc.left - sz.cx) / 2;
+        y = rc.top + (rc.bottom - rc.top - sz.cy) / 2;
+    }
+    if (type == SS_ICON) {
+        DrawIconEx(dc, x, y, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, image);
+    BITMAP bm{};
+    GetObject(image, sizeof bm, &bm);
+    if (bm.bmBitsPixel == 32) {
+        // 32-bit bitmaps carry premultiplied alpha, as loaded images do.
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(dc, x, y, sz.cx, sz.cy, mem, 0, 0, sz.cx, sz.cy, blend);
+    } else {
+        BitBlt(dc, x, y, sz.cx, sz.cy, mem, 0, 0, SRCCOPY);
+    }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    (void)h;
+}
 } // namespace
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
@@ -402,6 +454,25 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         InvalidateRect(h, nullptr, TRUE);
         return r;
     }
+    case STM_SETIMAGE:
+    case STM_SETICON: {
+        DWORD type = style & SS_TYPEMASK;
+        WPARAM kind = msg == STM_SETICON ? kImageIcon : wp;
+        if ((kind == kImageIcon) != (type == SS_ICON) || (kind == kImageBitmap) != (type == SS_BITMAP)) return 0;
+        HANDLE image = msg == STM_SETICON ? reinterpret_cast<HANDLE>(wp) : reinterpret_cast<HANDLE>(lp);
+        HANDLE old = s->image;
+        s->image = image;
+        // The control takes the image's size unless it centres the image in itself.
+        SIZE sz = StaticImageSize(type, image);
+        if (!(style & SS_CENTERIMAGE) && sz.cx && sz.cy)
+            SetWindowPos(h, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+        return (wp == kImageIcon) == ((style & SS_TYPEMASK) == SS_ICON) ? reinterpret_cast<LRESULT>(s->image) : 0;
+    case STM_GETICON:
+        return (style & SS_TYPEMASK) == SS_ICON ? reinterpret_cast<LRESULT>(s->image) : 0;
     case WM_LBUTTONDOWN:
         if (style & SS_NOTIFY) NotifyParent(h, STN_CLICKED);
         return 0;
@@ -423,6 +494,9 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         } else if (type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT) {
             int c = type == SS_BLACKRECT ? COLOR_WINDOWFRAME : type == SS_GRAYRECT ? COLOR_BTNSHADOW : COLOR_WINDOW;
             FillRect(dc, &rc, GetSysColorBrush(c));
+        } else if (type == SS_BITMAP || type == SS_ICON) {
+            FillRect(dc, &rc, ControlBrush(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
+            DrawStaticImage(h, dc, style, s->image, rc);
         } else if (type == SS_ETCHEDHORZ) {
             RECT line{rc.left, rc.top, rc.right, rc.top + 2};
             DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);

@@ -2,6 +2,7 @@
 // buttons ask their parents to draw.
 #include "TestParent.h"
 
+#include "win/ImageList.h"
 #include "win/testing/Harness.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,60 @@ TEST(Button, OwnerDrawnButtonsNameWhatChanged)
     UpdateWindow(b);
     ASSERT_FALSE(draws.empty());
     EXPECT_EQ(draws.back(), (std::pair<UINT, UINT>{ODA_DRAWENTIRE, ODS_DISABLED}));
+}
+
+namespace {
+HBITMAP SolidBitmap(int w, int h, COLORREF colour)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    HDC mem = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT rc{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(mem, &rc, brush);
+    DeleteObject(brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return bmp;
+}
+} // namespace
+
+TEST(Static, ImagesTakeTheirPlaceAndSize)
+{
+    wt::Environment env;
+    Parent p;
+    HBITMAP red = SolidBitmap(20, 10, RGB(255, 0, 0));
+    HWND picture = p.Add(WC_STATIC, u"", SS_BITMAP, 40, {5, 5, 100, 100});
+    EXPECT_EQ(SendMessage(picture, STM_SETIMAGE, 0, reinterpret_cast<LPARAM>(red)), 0);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessage(picture, STM_GETIMAGE, 0, 0)), red);
+    RECT rc{};
+    GetClientRect(picture, &rc);
+    EXPECT_EQ(rc.right, 20) << "the control takes the bitmap's size";
+    EXPECT_EQ(rc.bottom, 10);
+    UpdateWindow(picture);
+    EXPECT_EQ(wt::Screenshot(picture, true).Pixel(10, 5), RGB(255, 0, 0));
+    EXPECT_EQ(SendMessage(picture, STM_SETICON, 0, 0), 0) << "a bitmap static takes no icon";
+
+    // An icon, centred in a control that keeps its size.
+    HBITMAP blue = SolidBitmap(16, 16, RGB(0, 0, 255));
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr); // all 0: opaque
+    ICONINFO ii{TRUE, 0, 0, mask, blue};
+    HICON icon = CreateIconIndirect(&ii);
+    HWND sign = p.Add(WC_STATIC, u"", SS_ICON | SS_CENTERIMAGE, 41, {5, 50, 65, 90});
+    SendMessage(sign, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(sign, STM_GETICON, 0, 0)), icon);
+    GetClientRect(sign, &rc);
+    EXPECT_EQ(rc.right, 60);
+    UpdateWindow(sign);
+    wt::Image shot = wt::Screenshot(sign, true);
+    EXPECT_EQ(shot.Pixel(30, 20), RGB(0, 0, 255)) << "the middle";
+    EXPECT_NE(shot.Pixel(2, 2), RGB(0, 0, 255)) << "the corner is background";
+    DestroyWindow(picture);
+    DestroyWindow(sign);
+    DestroyIcon(icon);
+    DeleteObject(red);
+    DeleteObject(blue);
+    DeleteObject(mask);
 }

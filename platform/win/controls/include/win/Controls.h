@@ -223,6 +223,12 @@ constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 constexpr DWORD SS_WORDELLIPSIS = 0xC000;
 constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
+// SS_BITMAP and SS_ICON show an image the caller keeps (STM_SETIMAGE with 0 for a bitmap, 1 for
+// an icon, or STM_SETICON); the control takes the image's size unless it has SS_CENTERIMAGE.
+constexpr UINT STM_SETICON = 0x0170;
+constexpr UINT STM_GETICON = 0x0171;
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
 constexpr UINT STN_CLICKED = 0;
 constexpr UINT STN_DBLCLK = 1;
 
