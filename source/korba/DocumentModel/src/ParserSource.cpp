@@ -220,8 +220,15 @@ void ParserTextFile::Decode() {
             int32_t cp = DetectFileEncoding(context, this, &declared);
             rawPosition_ = keep;
             declared_ = declared && cp > 0;
-            if (!declared_ && !context.detected)
+            if (!declared_ && !context.detected) {
                 cp = UseDefaultEncodingForUnmarkedFiles() ? GetNewDocumentCodePage() : GetSystemDefaultCodePage();
+                // Bytes that are no UTF-8 would be lost decoding them as
+                // UTF-8; the system's code page keeps every byte.
+                if (cp == 65001 && n > 0 &&
+                    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(b),
+                                        static_cast<int>(n), nullptr, 0) == 0)
+                    cp = GetSystemDefaultCodePage();
+            }
             codePage_ = cp;
         }
     }

@@ -96,6 +96,10 @@ TEST_F(FileTest, PagesAreDecodedInTheirOwnEncoding) {
         {"XML declaration", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x93q\x94</a>", 1252, false, true,
          u"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\u201Cq\u201D</a>"},
         {"undeclared UTF-8", "<p>na\xC3\xAFve \xE2\x82\xAC", 65001, false, false, u"<p>na\u00EFve \u20AC"},
+        // Plain ASCII reads alike in every code page: the interface's is taken.
+        {"undeclared ASCII", "<p>plain", 1252, false, false, u"<p>plain"},
+        // Bytes that are no UTF-8 are not decoded as UTF-8 and lost.
+        {"undeclared Latin-1", "<p>caf\xE9 cr\xE8me", 1252, false, false, u"<p>caf\u00E9 cr\u00E8me"},
     };
     int n = 0;
     for (const Case& c : cases) {
