@@ -54,6 +54,19 @@ TEST(AfxControls, OwnerDrawnButtonsAndStaticsDrawThemselves)
     EXPECT_TRUE(face.IsKindOf(RUNTIME_CLASS(CButton)));
     EXPECT_FALSE(picture.IsKindOf(RUNTIME_CLASS(CButton)));
 
+    CStatic image;
+    ASSERT_TRUE(image.Create(u"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE, RECT{200, 10, 240, 50}, &owner.wnd));
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, nullptr), mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    ICONINFO ii{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&ii);
+    EXPECT_EQ(image.SetIcon(icon), nullptr);
+    EXPECT_EQ(image.GetIcon(), icon);
+    EXPECT_EQ(image.SetBitmap(colour), nullptr) << "an icon static takes no bitmap";
+    image.DestroyWindow();
+    DestroyIcon(icon);
+    DeleteObject(colour);
+    DeleteObject(mask);
+
     CButton check;
     ASSERT_TRUE(check.Create(u"Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, RECT{10, 50, 100, 70}, &owner.wnd, 11));
     check.SetCheck(BST_CHECKED);
