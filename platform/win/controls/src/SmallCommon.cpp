@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace winctl {
@@ -196,8 +197,19 @@ namespace {
 struct UpDownState {
     int low = 0, high = 100, pos = 0;
     HWND buddy = nullptr;
+    int pressed = 0; // the arrow held down: 1 up, -1 down
 };
 StateMap<UpDownState> g_updowns;
+
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeat = 500, kNextRepeat = 100; // ms while an arrow is held
+
+// Buddies whose arrow keys step their up-down (UDS_ARROWKEYS): buddy -> (its procedure, up-down).
+std::unordered_map<HWND, std::pair<WNDPROC, HWND>>& ArrowBuddies()
+{
+    static std::unordered_map<HWND, std::pair<WNDPROC, HWND>> m;
+    return m;
+}
 
 void ShowInBuddy(HWND h, UpDownState* s)
 {
@@ -247,6 +259,71 @@ void Step(HWND h, UpDownState* s, int delta)
         SendMessage(parent, (Style(h) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, s->pos),
                     reinterpret_cast<LPARAM>(h));
 }
+
+// The end of a run of steps by an arrow held down or a key.
+void EndScroll(HWND h, UpDownState* s)
+{
+    if (HWND parent = GetParent(h))
+        SendMessage(parent, (Style(h) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, s->pos),
+                    reinterpret_cast<LPARAM>(h));
+}
+
+int ArrowAt(HWND h, POINT pt)
+{
+    RECT rc;
+    GetClientRect(h, &rc);
+    if (!PtInRect(&rc, pt)) return 0;
+    bool horz = (Style(h) & UDS_HORZ) != 0;
+    return (horz ? pt.x >= rc.right / 2 : pt.y < rc.bottom / 2) ? 1 : -1;
+}
+
+void Release(HWND h, UpDownState* s)
+{
+    if (!s->pressed) return;
+    s->pressed = 0;
+    KillTimer(h, kRepeatTimer);
+    if (GetCapture() == h) ReleaseCapture();
+    InvalidateRect(h, nullptr, TRUE);
+    EndScroll(h, s);
+}
+
+LRESULT ArrowBuddyProc(HWND b, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto& map = ArrowBuddies();
+    auto it = map.find(b);
+    if (it == map.end()) return DefWindowProc(b, msg, wp, lp);
+    auto [old, ud] = it->second;
+    if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && (wp == VK_UP || wp == VK_DOWN) && IsWindow(ud) && IsWindowEnabled(ud)) {
+        UpDownState* s = g_updowns.Get(ud);
+        if (msg == WM_KEYDOWN) Step(ud, s, wp == VK_UP ? 1 : -1);
+        else EndScroll(ud, s);
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        map.erase(it);
+        SetWindowLongPtr(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    }
+    return CallWindowProc(old, b, msg, wp, lp);
+}
+
+void UnhookBuddy(HWND h, HWND buddy)
+{
+    auto& map = ArrowBuddies();
+    auto it = map.find(buddy);
+    if (it == map.end() || it->second.second != h) return;
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(buddy, GWLP_WNDPROC)) == ArrowBuddyProc)
+        SetWindowLongPtr(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.first));
+    else
+        return; // subclassed again since: the buddy's procedure chain stays as it is, and ours passes through
+    map.erase(it);
+}
+
+void HookBuddy(HWND h, HWND buddy)
+{
+    if (!buddy || !(Style(h) & UDS_ARROWKEYS) || ArrowBuddies().count(buddy)) return;
+    WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtr(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ArrowBuddyProc)));
+    ArrowBuddies()[buddy] = {old, h};
+}
 } // namespace
 
 LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
@@ -254,6 +331,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     UpDownState* s = g_updowns.Get(h);
     switch (msg) {
     case WM_NCDESTROY:
+        if (s->buddy) UnhookBuddy(h, s->buddy);
         g_updowns.Drop(h);
         break;
     case WM_CREATE:
@@ -289,7 +367,9 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return MAKELRESULT(s->pos, 0);
     case UDM_SETBUDDY: {
         HWND old = s->buddy;
+        if (old) UnhookBuddy(h, old);
         s->buddy = reinterpret_cast<HWND>(wp);
+        HookBuddy(h, s->buddy);
         if (s->buddy && (Style(h) & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
             // Sits against the buddy's side, the buddy giving up the room.
             RECT br;
@@ -313,13 +393,38 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return reinterpret_cast<LRESULT>(s->buddy);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        RECT rc;
-        GetClientRect(h, &rc);
-        bool horz = (Style(h) & UDS_HORZ) != 0;
-        bool up = horz ? GET_X_LPARAM(lp) >= rc.right / 2 : GET_Y_LPARAM(lp) < rc.bottom / 2;
-        Step(h, s, up ? 1 : -1);
+        int arrow = ArrowAt(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        if (!arrow) return 0;
+        // Held down, the arrow steps again after a pause, then faster.
+        s->pressed = arrow;
+        SetCapture(h);
+        InvalidateRect(h, nullptr, TRUE);
+        Step(h, s, arrow);
+        if (s->pressed) SetTimer(h, kRepeatTimer, kFirstRepeat, nullptr);
         return 0;
     }
+    case WM_TIMER:
+        if (wp != kRepeatTimer) break;
+        if (s->pressed) {
+            POINT pt;
+            GetCursorPos(&pt);
+            ScreenToClient(h, &pt);
+            if (ArrowAt(h, pt) == s->pressed) Step(h, s, s->pressed);
+            SetTimer(h, kRepeatTimer, kNextRepeat, nullptr);
+        } else {
+            KillTimer(h, kRepeatTimer);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        Release(h, s);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lp) != h) Release(h, s);
+        return 0;
+    case WM_ENABLE:
+        if (!wp) Release(h, s);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
@@ -327,12 +432,15 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         HDC dc = BeginPaint(h, &ps);
         RECT rc;
         GetClientRect(h, &rc);
-        RECT a = rc, b = rc;
-        if (Style(h) & UDS_HORZ) a.right = b.left = rc.right / 2;
-        else a.bottom = b.top = rc.bottom / 2;
+        RECT a = rc, b = rc; // a: the "up" arrow (upper, or right when horizontal)
+        if (Style(h) & UDS_HORZ) {
+            b.right = a.left = rc.right / 2;
+        } else {
+            a.bottom = b.top = rc.bottom / 2;
+        }
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &a, EDGE_RAISED, BF_RECT);
-        DrawEdge(dc, &b, EDGE_RAISED, BF_RECT);
+        DrawEdge(dc, &a, s->pressed == 1 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        DrawEdge(dc, &b, s->pressed == -1 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         EndPaint(h, &ps);
         return 0;
     }

@@ -59,10 +59,10 @@ TEST(UpDown, StepsWrapAndBuddy)
 
     std::vector<int> deltas;
     bool refuse = false;
-    std::vector<UINT> scrolls;
+    std::vector<std::pair<UINT, UINT>> scrolls; // code, position
     p.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
         if (msg == WM_VSCROLL) {
-            scrolls.push_back(HIWORD(wp));
+            scrolls.push_back({LOWORD(wp), HIWORD(wp)});
             return 0;
         }
         if (msg != WM_NOTIFY || reinterpret_cast<NMHDR*>(lp)->code != UDN_DELTAPOS) return kNotHandled;
@@ -72,7 +72,7 @@ TEST(UpDown, StepsWrapAndBuddy)
     wt::Click(ud, {8, 3}); // upper half: up
     env.PumpUntilIdle();
     EXPECT_EQ(TextOf(edit), u"1,000");
-    EXPECT_EQ(scrolls, std::vector<UINT>{1000});
+    EXPECT_EQ(scrolls, (std::vector<std::pair<UINT, UINT>>{{SB_THUMBPOSITION, 1000}, {SB_ENDSCROLL, 1000}}));
     refuse = true;
     env.RunFor(1000);
     wt::Click(ud, {8, 3});
@@ -87,6 +87,31 @@ TEST(UpDown, StepsWrapAndBuddy)
     env.PumpUntilIdle();
     EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 1200);
     EXPECT_EQ(deltas, (std::vector<int>{1, 1, 1}));
+
+    // Held down, an arrow steps again after half a second, then every tenth; the arrow keys in
+    // the buddy step as well.
+    SendMessage(ud, UDM_SETPOS32, 0, 10);
+    deltas.clear();
+    scrolls.clear();
+    env.RunFor(1000);
+    wt::MouseDown(ud, {8, 18}); // lower half: down
+    env.PumpUntilIdle();
+    env.RunFor(850);
+    wt::MouseUp(ud, {8, 18});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 5);
+    EXPECT_EQ(deltas, (std::vector<int>{-1, -1, -1, -1, -1}));
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_EQ(scrolls.back(), (std::pair<UINT, UINT>{SB_ENDSCROLL, 5}));
+    env.RunFor(500);
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 5) << "released: no more steps";
+    SetFocus(edit);
+    wt::KeyPress(VK_UP);
+    wt::KeyPress(VK_UP);
+    wt::KeyPress(VK_DOWN);
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 6);
+    EXPECT_EQ(TextOf(edit), u"6");
 
     HWND wrap = p.Add(UPDOWN_CLASS, u"", UDS_WRAP, 122, {200, 10, 216, 32});
     SendMessage(wrap, UDM_SETRANGE32, 1, 3);
