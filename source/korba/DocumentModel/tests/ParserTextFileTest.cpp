@@ -4,6 +4,7 @@
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/NeighbourServices.h"
 #include "HtmlPageParser.h"
+#include "InstalledPages.h"
 #include "TreeBuilder.h"
 
 #include "base/CodePage.h"
@@ -176,14 +177,7 @@ TEST_F(FileTest, FileNameChoosesHowTheTextIsParsed) {
 // with its mark), where the page's bytes are text in that encoding and its
 // line breaks are the generator's.
 TEST_F(FileTest, InstalledPagesReadFromDiskComeBackAsTheirBytes) {
-    std::vector<fs::path> pages;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        auto ext = it->path().extension();
-        if (it->is_regular_file(ec) && (ext == ".html" || ext == ".htm")) pages.push_back(it->path());
-    }
+    std::vector<fs::path> pages = testpages::InstalledHtmlPages();
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     size_t compared = 0;
     for (const fs::path& path : pages) {
