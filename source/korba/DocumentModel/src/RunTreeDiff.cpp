@@ -4,6 +4,7 @@
 #include "DocumentModel/RunTreeDiff.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -173,6 +174,29 @@ bool RunItemsEqual(Run* a, Run* b) {
     }
 }
 
+namespace {
+
+// Attributes are written in list order, so a source that only reorders them
+// is a change too (the live-edit id aside).
+bool SameAttributeOrder(const RunAttrs& a, const RunAttrs& b) {
+    const RunAttrs::Entry* x = a.entries;
+    const RunAttrs::Entry* y = b.entries;
+    AttrId idX = 0, idY = 0;
+    AttrValueHandle value;
+    for (;;) {
+        bool moreX, moreY;
+        do moreX = x && RunAttrs::NextKeyValue(x, idX, value);
+        while (moreX && idX == AttrIds::data_liveedit_tagid);
+        do moreY = y && RunAttrs::NextKeyValue(y, idY, value);
+        while (moreY && idY == AttrIds::data_liveedit_tagid);
+        if (moreX != moreY) return false;
+        if (!moreX) return true;
+        if (idX != idY) return false;
+    }
+}
+
+} // namespace
+
 bool RunAttributesEqual(const Run* a, const Run* b) {
     static const AttrId shapeKeys[] = {AttrIds::OMIT_START_TAG,     AttrIds::OMIT_END_TAG,
                                        AttrIds::START_TAG_TRAILER,  AttrIds::END_TAG_TRAILER,
@@ -181,7 +205,7 @@ bool RunAttributesEqual(const Run* a, const Run* b) {
     if (!a || !b) return false;
     for (AttrId key : shapeKeys)
         if (RunAuxAttrs::GetHandle(a->auxAttrs, key) != RunAuxAttrs::GetHandle(b->auxAttrs, key)) return false;
-    if (!RunAttrs::EqualIgnoringLiveEditId(a->attrs, b->attrs)) return false;
+    if (!RunAttrs::EqualIgnoringLiveEditId(a->attrs, b->attrs) || !SameAttributeOrder(a->attrs, b->attrs)) return false;
     const RunAttrs::Entry* it = a->attrs.entries;
     AttrId id;
     AttrValueHandle value, translated;
@@ -262,6 +286,7 @@ void RunTreeDiff::MatchWith(int32_t i, int32_t k) {
     RunDiffItem& b = newItems_[k];
     a.hashOrPartner = k;
     b.hashOrPartner = i;
+    if (trackMatches_) matchedOld_.insert(i);
     a.run->diffPartner = b.run;
     b.run->diffPartner = a.run;
     if (IsElementOrEmptyTag(a.run)) {
@@ -296,6 +321,14 @@ bool RunTreeDiff::ItemsEqual(int32_t i, int32_t k) {
 
 int32_t RunTreeDiff::FindNearestEqual(int32_t i, int32_t bound) {
     int32_t hash = oldItems_[i].hashOrPartner;
+    if (hash >= 0) return -1;
+    if (oldTable_[-hash] == 1) {
+        // A hash that occurs once in each sequence has one candidate: the
+        // outward search would meet it, or nothing, so go there at once.
+        int32_t k = newUnique_[-hash];
+        if (k < 0 || newItems_[k].hashOrPartner != hash || (k < i && k <= bound)) return -1;
+        return ItemsEqual(i, k) ? k : -1;
+    }
     for (int32_t d = 0;; ++d) {
         bool forward = static_cast<int64_t>(i) + d < newCount_;
         bool backward = static_cast<int64_t>(i) - d > bound && i - d >= 0;
@@ -389,11 +422,13 @@ bool RunTreeDiff::TryExtend(int32_t j, int32_t k) {
     if (oldItems_[a].hashOrPartner >= 0 || newItems_[b].hashOrPartner != oldItems_[a].hashOrPartner ||
         !ItemsEqual(a, b))
         return false;
-    int32_t left = a;
-    while (left >= 0 && !oldItems_[left].IsMatched()) --left;
+    // The nearest matched old items around a, from the ordered set of
+    // matched indices (a walk over the items would make long unmatched
+    // stretches quadratic).
+    auto after = matchedOld_.lower_bound(a);
+    int32_t right = after == matchedOld_.end() ? oldCount_ : *after;
+    int32_t left = after == matchedOld_.begin() ? -1 : *std::prev(after);
     if (left > 0 && !(oldItems_[left].hashOrPartner < b)) return false;
-    int32_t right = a;
-    while (right < oldCount_ && !oldItems_[right].IsMatched()) ++right;
     if (right < oldCount_ - 1 && !(b < oldItems_[right].hashOrPartner)) return false;
     MatchWith(j, k);
     MatchWith(a, b);
@@ -406,11 +441,17 @@ bool RunTreeDiff::ExtendBackwardAt(int32_t i) {
 }
 
 void RunTreeDiff::ExtendMatches() {
+    matchedOld_.clear();
+    for (int32_t i = 0; i < oldCount_; ++i)
+        if (oldItems_[i].IsMatched()) matchedOld_.insert(matchedOld_.end(), i);
+    trackMatches_ = true;
     for (int32_t j = 1; j < oldCount_; ++j)
         if (!oldItems_[j].IsMatched() && oldItems_[j - 1].IsMatched())
             TryExtend(j, oldItems_[j - 1].hashOrPartner + 1);
     for (int32_t i = oldCount_ - 2; i >= 0; --i)
         if (!oldItems_[i].IsMatched()) ExtendBackwardAt(i);
+    trackMatches_ = false;
+    matchedOld_.clear();
 }
 
 void RunTreeDiff::UnpairLockTags() {
@@ -520,6 +561,8 @@ int32_t RunTreeDiff::Compute(RunRange& changedRange, RunDiffChangeList& changes,
     oldCount_ = static_cast<int32_t>(oldItems_.size());
     newCount_ = static_cast<int32_t>(newItems_.size());
     for (int32_t t = 0; t < kTableSize; ++t) oldTable_[t] &= newTable_[t];
+    newUnique_.assign(kTableSize, -1);
+    for (int32_t k = 0; k < newCount_; ++k) newUnique_[-newItems_[k].hashOrPartner] = k;
 
     MatchUniqueElements();
     MatchUniqueLeaves();

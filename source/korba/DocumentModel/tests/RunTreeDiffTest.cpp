@@ -189,6 +189,11 @@ TEST_F(RunTreeDiffTest, MergeKeepsTheIdentityOfUnchangedRuns) {
         {"end of document", page + u"<!-- end -->\n", "", "{-- end --} '\\n'"},
         {"wrapped in a new element", Edit(Edit(page, u"<table", u"<div class=wrap><table"), u"</table>", u"</table></div>"),
          "", "div"},
+        // The wrapped table changed inside as well: it trades places with its
+        // new copy and keeps its identity; only the edited text is new.
+        {"wrapped and edited",
+         Edit(Edit(Edit(page, u"<table", u"<div class=wrap><table"), u"</table>", u"</table></div>"), u"three", u"3"),
+         "'three'", "div '3'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,4 +478,64 @@ TEST_F(RunTreeDiffTest, ChangesTellWhichTagsAndFilesTheyTouch) {
     RunTreeDiffHooks().rangeOfInterest = nullptr;
     EXPECT_EQ(Join(affecting), "'link' 'site'");
     diff.ApplyChanges(changed, changes, &document);
+}
+
+// A source that only respells an element (attribute order, spacing, quotes,
+// name case, trailers, a left-out end tag) changes the element's attributes
+// in place; the element keeps its identity and is written as respelled.
+TEST_F(RunTreeDiffTest, RespelledElementsChangeInPlace) {
+    struct Case {
+        const char16_t* before;
+        const char16_t* after;
+        const char* changes;
+    } cases[] = {
+        {u"<p class=a id=b>t</p>", u"<p id=b class=a>t</p>", "Rq @p"},
+        {u"<p class=a>t</p>", u"<p  class=a>t</p>", "Rq @p"},
+        {u"<p class=a>t</p>", u"<p class=\"a\">t</p>", "Rq @p"},
+        {u"<p class=a>t</p>", u"<p CLASS=a>t</p>", "Rq @p"},
+        {u"<p class=a>t</p>", u"<P class=a>t</P>", "Rq @p"},
+        {u"<p class=a>t</p>", u"<p class=a >t</p >", "Rq @p"},
+        {u"<p>t</p>", u"<p>t", "Rq @p"},
+        {u"<br>", u"<br/>", "Rq @br/"},
+        // Text whose entity is written another way is new text.
+        {u"<p>a&amp;b</p>", u"<p>a&#38;b</p>", "Rq -'a' -'&' -'b' R +'a' +'&' +'b'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.after));
+        RunList* oldRoot = parser.Parse(c.before);
+        RunList* newRoot = parser.Parse(c.after);
+        changes.clear();
+        Outcome outcome = Merge(oldRoot, newRoot);
+        EXPECT_EQ(described, c.changes);
+        if (described.find('@') != std::string::npos) EXPECT_EQ(outcome.gone, "");
+        EXPECT_EQ(Narrow(parser.Generate(oldRoot)), Narrow(c.after));
+    }
+}
+
+// On a page far larger than the hash table most items share their hash with
+// others, so matches come from extending the few unique ones: an inserted
+// block and an edited text deep inside still leave every other run in place.
+TEST_F(RunTreeDiffTest, LargePageKeepsItsRunsThroughExtension) {
+    std::u16string page = u"<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 3000; ++i) {
+        std::string n = std::to_string(i);
+        std::u16string u(n.begin(), n.end());
+        page += u"<div class=\"section\" id=\"s" + u + u"\"><h2>Heading " + u + u" &amp; more</h2>\n<p>Text " + u +
+                u" with <a href=\"x" + u + u".html\">a link</a> and <b>bold</b>.</p>\n<table><tr><td>1</td><td>2</td></tr>" +
+                u"</table>\n</div>\n";
+    }
+    page += u"</body></html>\n";
+    std::u16string edited = page;
+    std::u16string block;
+    for (int i = 0; i < 200; ++i) block += u"<p>Inserted</p>\n";
+    edited.insert(edited.find(u"<div class=\"section\" id=\"s100\""), block);
+    edited = Edit(edited, u"Text 2500 with", u"TEXT 2500 with");
+    RunList* oldRoot = parser.Parse(page);
+    RunList* newRoot = parser.Parse(edited);
+    Outcome outcome = Merge(oldRoot, newRoot);
+    EXPECT_EQ(outcome.gone, "'Text 2500 with '");
+    std::string came;
+    for (int i = 0; i < 200; ++i) came += "p 'Inserted' '\\n' ";
+    EXPECT_EQ(outcome.came, came + "'TEXT 2500 with '");
+    EXPECT_TRUE(parser.Generate(oldRoot) == edited);
 }

@@ -18,6 +18,7 @@
 #include "DocumentModel/RunScanner.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,9 @@ private:
     std::vector<RunDiffItem> newItems_;
     uint32_t* oldTable_ = nullptr;
     uint32_t* newTable_ = nullptr;
+    std::vector<int32_t> newUnique_;  // per hash: the last new item that has it
+    std::set<int32_t> matchedOld_;    // matched old indices while extending
+    bool trackMatches_ = false;
     bool initialised_ = false;
 };
 
