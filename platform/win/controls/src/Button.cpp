@@ -525,7 +525,16 @@ namespace {
 struct ProgressState {
     int low = 0, high = 100, pos = 0, step = 10;
     bool marquee = false;
+    int phase = 0; // where the marquee block is, 0 to 99; the position stays as it was set
+    COLORREF bar = CLR_DEFAULT, background = CLR_DEFAULT;
 };
+
+HBRUSH ProgressBrush(COLORREF colour, int sysColor, HBRUSH& made)
+{
+    if (colour == CLR_DEFAULT) return GetSysColorBrush(sysColor);
+    made = CreateSolidBrush(colour);
+    return made;
+}
 StateMap<ProgressState> g_progress;
 } // namespace
 
@@ -579,6 +588,20 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         setPos(next);
         return old;
     }
+    case PBM_GETSTEP:
+        return s->step;
+    case PBM_SETBARCOLOR:
+    case PBM_SETBKCOLOR: {
+        COLORREF& slot = msg == PBM_SETBARCOLOR ? s->bar : s->background;
+        COLORREF old = slot;
+        slot = static_cast<COLORREF>(lp);
+        InvalidateRect(h, nullptr, FALSE);
+        return static_cast<LRESULT>(old);
+    }
+    case PBM_GETBARCOLOR:
+        return static_cast<LRESULT>(s->bar);
+    case PBM_GETBKCOLOR:
+        return static_cast<LRESULT>(s->background);
     case PBM_SETMARQUEE:
         s->marquee = wp != 0;
         if (s->marquee) SetTimer(h, 1, lp ? static_cast<UINT>(lp) : 30, nullptr);
@@ -586,7 +609,7 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     case WM_TIMER:
         if (wp == 1 && s->marquee) {
-            s->pos = (s->pos + 1) % 100;
+            s->phase = (s->phase + 1) % 100;
             InvalidateRect(h, nullptr, FALSE);
             return 0;
         }
@@ -598,20 +621,24 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         HDC dc = BeginPaint(h, &ps);
         RECT rc;
         GetClientRect(h, &rc);
-        FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-        RECT bar = rc;
-        int width = rc.right - rc.left;
+        HBRUSH madeBk = nullptr, madeBar = nullptr;
+        FillRect(dc, &rc, ProgressBrush(s->background, COLOR_BTNFACE, madeBk));
+        // Along the bar: left to right, or bottom to top with PBS_VERTICAL.
+        bool vertical = (Style(h) & PBS_VERTICAL) != 0;
+        int length = vertical ? rc.bottom - rc.top : rc.right - rc.left;
+        int from = 0, to = 0;
         if (s->marquee) {
-            int w = width / 4;
-            bar.left = rc.left + (width + w) * s->pos / 100 - w;
-            bar.right = bar.left + w;
+            int w = length / 4;
+            from = (length + w) * s->phase / 100 - w;
+            to = from + w;
         } else if (s->high != s->low) {
-            bar.right = rc.left + MulDiv(width, s->pos - s->low, s->high - s->low);
-        } else {
-            bar.right = rc.left;
+            to = MulDiv(length, s->pos - s->low, s->high - s->low);
         }
+        RECT bar = vertical ? RECT{rc.left, rc.bottom - to, rc.right, rc.bottom - from} : RECT{rc.left + from, rc.top, rc.left + to, rc.bottom};
         IntersectRect(&bar, &bar, &rc);
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+        FillRect(dc, &bar, ProgressBrush(s->bar, COLOR_HIGHLIGHT, madeBar));
+        if (madeBk) DeleteObject(madeBk);
+        if (madeBar) DeleteObject(madeBar);
         EndPaint(h, &ps);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "TestParent.h"
 
 #include "win/CommCtrl.h"
+#include "win/ImageList.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +169,24 @@ TEST(Tab, SelectionByClickAndKeysCanBeRefused)
     RECT display{0, 0, 300, 200};
     SendMessage(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
     EXPECT_GT(display.top, r.bottom - 1) << "the display area starts below the tabs";
+}
+
+TEST(Progress, VerticalColoursAndAMarqueeThatKeepsThePosition)
+{
+    wt::Environment env;
+    Parent p;
+    HWND pb = p.Add(PROGRESS_CLASS, u"", PBS_VERTICAL, 81, {10, 10, 30, 110});
+    SendMessage(pb, PBM_SETPOS, 25, 0);
+    EXPECT_EQ(SendMessage(pb, PBM_SETBARCOLOR, 0, RGB(0, 128, 0)), static_cast<LRESULT>(CLR_DEFAULT));
+    SendMessage(pb, PBM_SETBKCOLOR, 0, RGB(255, 255, 255));
+    EXPECT_EQ(SendMessage(pb, PBM_GETBARCOLOR, 0, 0), static_cast<LRESULT>(RGB(0, 128, 0)));
+    EXPECT_EQ(SendMessage(pb, PBM_GETSTEP, 0, 0), 10);
+    UpdateWindow(pb);
+    auto shot = wt::Screenshot(pb, true);
+    EXPECT_EQ(shot.Pixel(10, 90), RGB(0, 128, 0)) << "filled from the bottom";
+    EXPECT_EQ(shot.Pixel(10, 10), RGB(255, 255, 255));
+    SendMessage(pb, PBM_SETMARQUEE, TRUE, 30);
+    env.RunFor(300);
+    SendMessage(pb, PBM_SETMARQUEE, FALSE, 0);
+    EXPECT_EQ(SendMessage(pb, PBM_GETPOS, 0, 0), 25) << "the moving block is not the position";
 }
