@@ -248,6 +248,9 @@ TEST(AfxControls, SmallControlMembers)
     progress.SetStep(10);
     EXPECT_EQ(progress.StepIt(), 25);
     EXPECT_EQ(progress.GetPos(), 35);
+    EXPECT_EQ(progress.GetStep(), 10);
+    progress.SetBarColor(RGB(1, 2, 3));
+    EXPECT_EQ(progress.GetBarColor(), RGB(1, 2, 3));
 
     CEdit buddy;
     ASSERT_TRUE(buddy.Create(WS_CHILD | WS_VISIBLE, RECT{0, 20, 60, 40}, &owner.wnd, 51));
