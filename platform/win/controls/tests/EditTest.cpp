@@ -636,3 +636,32 @@ TEST(EditPaint, TheCompositionShowsAtTheCaretUntilCommitted)
     EXPECT_EQ(TextOf(e), u"x\u4f60y");
     EXPECT_EQ(drawn().size(), 1u) << "nothing composed any more";
 }
+
+TEST(EditFocus, NotificationsComeWhileTheFocusMessagesAreHandled)
+{
+    wt::Environment env;
+    Parent p;
+    HWND a = p.Add(WC_EDIT, u"first", ES_AUTOHSCROLL, 86, {0, 0, 100, 20});
+    HWND b = p.Add(WC_EDIT, u"second", ES_AUTOHSCROLL, 87, {0, 30, 100, 50});
+    SetFocus(a);
+    env.PumpUntilIdle();
+    wt::MessageSpy spy;
+    SetFocus(b);
+    // What the parent hears, in order, with where each message arrived.
+    std::vector<std::string> seen;
+    for (const auto& r : spy.Records()) {
+        if (r.hwnd == a && r.message == WM_KILLFOCUS) seen.push_back("a WM_KILLFOCUS");
+        if (r.hwnd == b && r.message == WM_SETFOCUS) seen.push_back("b WM_SETFOCUS");
+        if (r.hwnd == p.hwnd && r.message == WM_COMMAND)
+            seen.push_back(std::string(LOWORD(r.wParam) == 86 ? "a " : "b ") + (HIWORD(r.wParam) == EN_KILLFOCUS ? "EN_KILLFOCUS" : HIWORD(r.wParam) == EN_SETFOCUS ? "EN_SETFOCUS" : "other"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a WM_KILLFOCUS", "a EN_KILLFOCUS", "b WM_SETFOCUS", "b EN_SETFOCUS"}));
+    // Each notification is sent from inside the focus message it follows.
+    int killDepth = -1;
+    for (const auto& r : spy.Records()) {
+        if (r.hwnd == a && r.message == WM_KILLFOCUS) killDepth = r.depth;
+        if (r.hwnd == p.hwnd && r.message == WM_COMMAND && HIWORD(r.wParam) == EN_KILLFOCUS) {
+            EXPECT_EQ(r.depth, killDepth + 1);
+        }
+    }
+}
