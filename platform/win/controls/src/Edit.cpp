@@ -309,14 +309,24 @@ size_t LineAtY(const Layout& L, const EditState* s, int y)
     return static_cast<size_t>(std::clamp(s->firstLine + row, 0, static_cast<int>(L.lines.size()) - 1));
 }
 
+// The last caret place of a line. Where a line wraps after blanks, its end is also the start
+// of the next line; the caret stays on this one before the last blank.
+size_t LineEndCaret(const Layout& L, size_t li)
+{
+    const Line& ln = L.lines[li];
+    bool soft = ln.next == ln.end && ln.end < L.text.size();
+    return soft && ln.end > ln.start && IsBlank(L.text[ln.end - 1]) ? ln.end - 1 : ln.end;
+}
+
 size_t CharInLine(HDC dc, const Layout& L, const EditState* s, size_t li, int x)
 {
     const Line& ln = L.lines[li];
     std::vector<int> xs = Extents(dc, L, ln.start, ln.end);
     int rel = x - L.area.left - AlignOffset(L, xs.back()) + s->xOffset;
-    for (size_t k = 0; k + 1 < xs.size(); ++k)
+    size_t last = LineEndCaret(L, li);
+    for (size_t k = 0; k + 1 < xs.size() && ln.start + k < last; ++k)
         if (rel < (xs[k] + xs[k + 1] + 1) / 2) return ln.start + k;
-    return ln.end;
+    return last;
 }
 
 int MaxLineWidth(HDC dc, const Layout& L)
@@ -950,8 +960,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             MeasureDC m(h, s->font);
             auto held = BuildLayout(h, m.dc(), s);
         const Layout& L = *held;
-            const Line& ln = L.lines[LineOf(L, s->caret)];
-            MoveCaret(h, s, wp == VK_HOME ? ln.start : ln.end, shift);
+            size_t li = LineOf(L, s->caret);
+            MoveCaret(h, s, wp == VK_HOME ? L.lines[li].start : LineEndCaret(L, li), shift);
             return 0;
         }
         case VK_INSERT:

@@ -314,6 +314,19 @@ TEST(EditLines, MultiLineWithoutHorizontalScrollingWrapsAtWords)
         DestroyWindow(e);
     }
 
+    // The end of a wrapped line is before its hanging blank, so the caret stays on that line.
+    HWND w = p.Add(WC_EDIT, u"alpha beta gamma", ES_MULTILINE, 42, box);
+    LRESULT far = SendMessage(w, EM_CHARFROMPOS, 0, MAKELPARAM(box.right - 1, 2));
+    EXPECT_EQ(LOWORD(far), 10);
+    EXPECT_EQ(HIWORD(far), 0);
+    SetFocus(w);
+    SendMessage(w, EM_SETSEL, 0, 0);
+    wt::KeyPress(VK_END);
+    env.PumpUntilIdle();
+    EXPECT_EQ(Sel(w), (std::pair<DWORD, DWORD>{10, 10}));
+    EXPECT_EQ(SendMessage(w, EM_LINEFROMCHAR, 10, 0), 0);
+    DestroyWindow(w);
+
     // A box that grows or shrinks lays its text out again.
     HWND e = p.Add(WC_EDIT, u"alpha beta gamma", ES_MULTILINE, 41, box);
     MoveWindow(e, 0, 0, 20 * m.charWidth + 2, box.bottom, TRUE);
