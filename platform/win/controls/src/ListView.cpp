@@ -43,6 +43,7 @@ struct LvState {
     DWORD exStyle = 0;
     HFONT font = nullptr;
     int top = 0;          // report and list views: first row (report) or first column (list) shown
+    int scrollX = 0;      // report view: pixels scrolled to the right
     POINT origin{0, 0};   // icon views: view coordinates of the client area's top left
     HIMAGELIST lists[3] = {nullptr, nullptr, nullptr};
     HIMAGELIST checkList = nullptr; // the check boxes made for LVS_EX_CHECKBOXES
@@ -103,11 +104,28 @@ RECT Client(HWND h)
 
 int ColumnCount(LvState* s) { return s->header ? static_cast<int>(SendMessage(s->header, HDM_GETITEMCOUNT, 0, 0)) : 1; }
 
+// Column 'column' in the list's client coordinates (the header scrolls with the rows).
 RECT ColumnRect(LvState* s, int column)
 {
     RECT r{0, 0, 0, 0};
-    if (s->header) SendMessage(s->header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
+    if (s->header && SendMessage(s->header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r)))
+        OffsetRect(&r, -s->scrollX, 0);
     return r;
+}
+
+int TotalWidth(LvState* s)
+{
+    int right = 0;
+    for (int c = 0; c < ColumnCount(s); ++c) right = std::max<int>(right, ColumnRect(s, c).right + s->scrollX);
+    return right;
+}
+
+void PlaceHeader(HWND h, LvState* s)
+{
+    if (!s->header) return;
+    RECT rc;
+    GetClientRect(h, &rc);
+    MoveWindow(s->header, -s->scrollX, 0, std::max<int>(rc.right + s->scrollX, TotalWidth(s)), kHeaderHeight, TRUE);
 }
 
 std::u16string TextOf(LvState* s, int item, int sub)
@@ -218,9 +236,8 @@ RECT RowRect(HWND h, LvState* s, int index)
 {
     int rh = RowHeight(h, s);
     int y = Top(h, s) + (index - s->top) * rh;
-    int right = 0;
-    for (int c = 0; c < ColumnCount(s); ++c) right = std::max<int>(right, ColumnRect(s, c).right);
-    return RECT{0, y, std::max<int>(right, 1), y + rh};
+    int right = TotalWidth(s) - s->scrollX;
+    return RECT{-s->scrollX, y, std::max<int>(right, 1 - s->scrollX), y + rh};
 }
 
 // Parts laid out in a row from 'left': state image, small image, label up to 'right'.
@@ -310,6 +327,9 @@ void UpdateScrollBars(HWND h, LvState* s)
         v.nMax = count - 1;
         v.nPage = static_cast<UINT>(rows);
         v.nPos = s->top;
+        hz.nMax = TotalWidth(s) - 1;
+        hz.nPage = static_cast<UINT>(rc.right - rc.left);
+        hz.nPos = s->scrollX;
         break;
     }
     case LVS_LIST: {
@@ -354,7 +374,11 @@ void ScrollTo(HWND h, LvState* s, int bar, int pos)
     RECT rc = Client(h);
     switch (View(h)) {
     case LVS_REPORT: {
-        if (bar != SB_VERT) return;
+        if (bar == SB_HORZ) {
+            s->scrollX = std::clamp(pos, 0, std::max<int>(0, TotalWidth(s) - (rc.right - rc.left)));
+            PlaceHeader(h, s);
+            break;
+        }
         int rows = std::max<int>(1, (rc.bottom - Top(h, s)) / RowHeight(h, s));
         s->top = std::clamp(pos, 0, std::max(0, count - rows));
         break;
@@ -383,7 +407,7 @@ void OnScroll(HWND h, LvState* s, int bar, WPARAM wp)
 {
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(h, bar, &si);
-    int line = IconView(h) ? Spacing(h, s).cy / 2 : 1;
+    int line = IconView(h) ? Spacing(h, s).cy / 2 : (View(h) == LVS_REPORT && bar == SB_HORZ) ? 8 : 1;
     int page = std::max<int>(1, static_cast<int>(si.nPage));
     int pos = si.nPos;
     switch (LOWORD(wp)) {
@@ -1175,7 +1199,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         break;
     }
     case WM_SIZE:
-        if (s->header) MoveWindow(s->header, 0, 0, LOWORD(static_cast<uintptr_t>(lp)), kHeaderHeight, TRUE);
+        PlaceHeader(h, s);
         if (!s->layingOut) {
             if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
             Changed(h, s);
@@ -1189,7 +1213,9 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (oldView != newView) {
                 if (s->edit) EndEdit(h, s, false);
                 s->top = 0;
+                s->scrollX = 0;
                 s->origin = POINT{0, 0};
+                PlaceHeader(h, s);
                 if (newView == LVS_ICON || newView == LVS_SMALLICON) Arrange(h, s);
             }
             Changed(h, s);
@@ -1222,7 +1248,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             }
             HWND parent = GetParent(h);
             LRESULT r = parent ? SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
-            if (hdr->code == HDN_ITEMCHANGEDW || hdr->code == HDN_ENDTRACKW) InvalidateRect(h, nullptr, TRUE);
+            if (hdr->code == HDN_ITEMCHANGEDW || hdr->code == HDN_ENDTRACKW) Changed(h, s);
             return r;
         }
         break;
@@ -1338,6 +1364,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         hi.mask |= HDI_LPARAM;
         hi.lParam = (col->mask & LVCF_SUBITEM) ? col->iSubItem : static_cast<LPARAM>(wp);
         LRESULT r = SendMessage(s->header, HDM_INSERTITEMW, wp, reinterpret_cast<LPARAM>(&hi));
+        PlaceHeader(h, s);
         Changed(h, s);
         return r;
     }
@@ -1369,7 +1396,13 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (it.texts.size() > wp) it.texts.erase(it.texts.begin() + static_cast<long>(wp));
             if (wp > 0 && it.subImages.size() > wp) it.subImages.erase(it.subImages.begin() + static_cast<long>(wp));
         }
-        return SendMessage(s->header, HDM_DELETEITEM, wp, 0);
+        {
+            LRESULT r = SendMessage(s->header, HDM_DELETEITEM, wp, 0);
+            s->scrollX = std::min(s->scrollX, std::max<int>(0, TotalWidth(s) - static_cast<int>(Client(h).right)));
+            PlaceHeader(h, s);
+            Changed(h, s);
+            return r;
+        }
     case LVM_GETCOLUMNWIDTH:
         if (View(h) == LVS_LIST) return Spacing(h, s).cx;
         return ColumnRect(s, static_cast<int>(wp)).right - ColumnRect(s, static_cast<int>(wp)).left;
@@ -1401,7 +1434,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         hi.mask = HDI_WIDTH;
         hi.cxy = cx;
         LRESULT r = s->header ? SendMessage(s->header, HDM_SETITEMW, wp, reinterpret_cast<LPARAM>(&hi)) : FALSE;
-        InvalidateRect(h, nullptr, TRUE);
+        PlaceHeader(h, s);
+        Changed(h, s);
         return r;
     }
     case LVM_GETITEMCOUNT:
@@ -1677,7 +1711,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         switch (View(h)) {
         case LVS_REPORT: {
             int rh = RowHeight(h, s);
-            ScrollTo(h, s, SB_VERT, s->top + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
+            if (dy) ScrollTo(h, s, SB_VERT, s->top + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
+            if (dx) ScrollTo(h, s, SB_HORZ, s->scrollX + dx);
             break;
         }
         case LVS_LIST: {

@@ -396,3 +396,36 @@ TEST(ListViewViews, FindSortTypeAheadAndSortedInsert)
     fi.psz = u"x";
     EXPECT_EQ(SendMessage(sorted.list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&fi)), 3);
 }
+
+TEST(ListViewViews, ReportRowsScrollSidewaysWithTheirHeader)
+{
+    wt::Environment env;
+    View v(LVS_REPORT, 3, {0, 0, 300, 150});
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_WIDTH;
+        col.cx = 200;
+        SendMessage(v.list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+    }
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(v.list, SB_HORZ, &si)) << "400 pixels of columns in 300";
+    EXPECT_EQ(si.nMax, 399);
+    EXPECT_TRUE(SendMessage(v.list, LVM_SCROLL, 50, 0));
+    GetScrollInfo(v.list, SB_HORZ, &si);
+    EXPECT_EQ(si.nPos, 50);
+    EXPECT_EQ(v.Rect(0, LVIR_BOUNDS).left, -50);
+    HWND header = reinterpret_cast<HWND>(SendMessage(v.list, LVM_GETHEADER, 0, 0));
+    RECT hr, lr;
+    GetWindowRect(header, &hr);
+    GetWindowRect(v.list, &lr);
+    EXPECT_EQ(hr.left, lr.left - 50) << "the header moves with the rows";
+    POINT row = v.Centre(1);
+    EXPECT_EQ(v.Hit(POINT{170, row.y}).iSubItem, 1) << "column 1 now starts at 150";
+    EXPECT_EQ(v.Hit(POINT{140, row.y}).iSubItem, 0);
+    SendMessage(v.list, WM_HSCROLL, SB_BOTTOM, 0);
+    RECT client;
+    GetClientRect(v.list, &client);
+    EXPECT_EQ(v.Rect(0, LVIR_BOUNDS).right, client.right) << "scrolled no further than the last column";
+    SendMessage(v.list, WM_HSCROLL, SB_TOP, 0);
+    EXPECT_EQ(v.Rect(0, LVIR_BOUNDS).left, 0);
+}
