@@ -213,6 +213,19 @@ bool HTMLGenContext::WriteAttribute(Run* run, AttrId attrId, AttrValueHandle val
     return (last == u'"' || last == u'\'') ? EmitChar(last) : true;
 }
 
+bool HTMLGenContext::WritesStartTag(const Run* run) const {
+    if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) return true;
+    if (Flags(run->tagId) & TagRuleStartTagImplied) return false;
+    // A tag marked as left out is still written when it carries attributes.
+    bool hasAttrs = RunAttrs::Count(run->attrs.entries) > 0 && !RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
+    return hasAttrs || !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_START_TAG);
+}
+
+bool HTMLGenContext::WritesEndTag(const Run* run) const {
+    if (run->kind == RunKindEmptyTag) return false;
+    return !(Flags(run->tagId) & TagRuleNoEndTag) && !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG);
+}
+
 bool HTMLGenContext::WriteTag(Run* run, int leaving) {
     uint32_t flags = Flags(run->tagId);
     const char16_t* tagName = TagNameFromId(run->tagId);
@@ -220,29 +233,26 @@ bool HTMLGenContext::WriteTag(Run* run, int leaving) {
     if (!leaving) {
         currentTagFlags_ = flags;
         if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) return EmitString(u"<![CDATA[");
-        if (!(flags & TagRuleStartTagImplied)) {
-            bool hasAttrs = RunAttrs::Count(run->attrs.entries) > 0 && !RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
-            if (hasAttrs || !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_START_TAG)) {
-                if (run->tagId == TagIds::LibItem) NormalizeLibraryItem(run);
-                const char16_t* name = Aux(run, AttrIds::ORIG_START_TAG_NAME);
-                if (!EmitChar(u'<') || !EmitString(name ? name : tagName)) return false;
-                const RunAttrs::Entry* it = run->attrs.entries;
-                AttrId id;
-                AttrValueHandle value;
-                while (RunAttrs::NextKeyValue(it, id, value)) {
-                    if (stripLockedRegions_ && IsTranslatedValueAttrId(id)) continue;
-                    if (!WriteAttribute(run, id, value, Aux(run, id))) return false;
-                }
-                if (const char16_t* trailer = Aux(run, AttrIds::START_TAG_TRAILER))
-                    if (!EmitString(trailer)) return false;
-                if (!EmitChar(u'>')) return false;
-                if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {
-                    if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) &&
-                        RunAuxAttrs::Has(run->auxAttrs, kLayoutCell) && !EmitString(u"<!--QZLayoutEmptyCell-->"))
-                        return false;
-                    const char16_t* nbsp = Aux(run, kDblByteNbsp);
-                    if (!EmitString(nbsp ? nbsp : u"&nbsp;")) return false;
-                }
+        if (WritesStartTag(run)) {
+            if (run->tagId == TagIds::LibItem) NormalizeLibraryItem(run);
+            const char16_t* name = Aux(run, AttrIds::ORIG_START_TAG_NAME);
+            if (!EmitChar(u'<') || !EmitString(name ? name : tagName)) return false;
+            const RunAttrs::Entry* it = run->attrs.entries;
+            AttrId id;
+            AttrValueHandle value;
+            while (RunAttrs::NextKeyValue(it, id, value)) {
+                if (stripLockedRegions_ && IsTranslatedValueAttrId(id)) continue;
+                if (!WriteAttribute(run, id, value, Aux(run, id))) return false;
+            }
+            if (const char16_t* trailer = Aux(run, AttrIds::START_TAG_TRAILER))
+                if (!EmitString(trailer)) return false;
+            if (!EmitChar(u'>')) return false;
+            if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {
+                if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) &&
+                    RunAuxAttrs::Has(run->auxAttrs, kLayoutCell) && !EmitString(u"<!--QZLayoutEmptyCell-->"))
+                    return false;
+                const char16_t* nbsp = Aux(run, kDblByteNbsp);
+                if (!EmitString(nbsp ? nbsp : u"&nbsp;")) return false;
             }
         }
         if (flags & TagRuleVerbatim) {
@@ -252,7 +262,7 @@ bool HTMLGenContext::WriteTag(Run* run, int leaving) {
         return true;
     }
     if (run->kind == RunKindEmptyTag) return true;
-    if (!(flags & TagRuleNoEndTag) && !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG)) {
+    if (WritesEndTag(run)) {
         if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) {
             if (!EmitString(u"]]>")) return false;
         } else {

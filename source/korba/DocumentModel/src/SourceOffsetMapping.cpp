@@ -605,6 +605,33 @@ bool HTMLGenContext::AdjustMappedRange(RunRange& range, int startInside, int end
     return true;
 }
 
+// Moves the ends of a range off tags that write nothing, as the range walks
+// do for left-out tags, but by what the generator writes: a tag marked as
+// left out that carries attributes is written, and an end next to it stays.
+void HTMLGenContext::SkipUnwrittenTags(RunRange& range) const {
+    auto tag = [](const Run* r) { return r && r->kind == RunKindTag; };
+    while (range.start.run && !RunPosition::IsSameLocation(range.start, range.end)) {
+        Run* r = range.start.run;
+        if (range.start.offset == 0 && tag(r) && !WritesStartTag(r))
+            range.start.offset = 1;
+        else if (range.start.offset == kInnerEnd && tag(r) && !WritesEndTag(r))
+            range.start.offset = -1;
+        else
+            break;
+        range.start.LeanForward();
+    }
+    while (range.end.run && !RunPosition::IsSameLocation(range.start, range.end)) {
+        Run* r = range.end.run;
+        if (range.end.offset == -1 && tag(r) && !WritesEndTag(r))
+            range.end.offset = kInnerEnd;
+        else if (range.end.offset == 1 && tag(r) && !WritesStartTag(r))
+            range.end.offset = 0;
+        else
+            break;
+        range.end.LeanBackward();
+    }
+}
+
 bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t targetEnd, RunRange& out, Run* root,
                                              int adjustKind, bool showInvisible, bool wholeElements,
                                              uint32_t invisiblePreferences) {
@@ -721,7 +748,7 @@ bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t target
     }
     if (!startFound || !endFound) return false;
     found.kind = 1;
-    RunRange::SkipOmittedTags(found);
+    SkipUnwrittenTags(found);
     found.kind = 1;
     bool collapsed = targetStart == targetEnd;
     out = found;

@@ -254,6 +254,14 @@ struct PageMapping : ::testing::Test {
         }
     }
 
+    static std::string Describe(const RunPosition& p) {
+        const char16_t* name = p.run->kind == RunKindTag || p.run->kind == RunKindEmptyTag ? TagNameFromId(p.run->tagId)
+                                                                                          : nullptr;
+        return "(" + (name ? Narrow(name) : "kind " + std::to_string(p.run->kind) + " class " +
+                                                std::to_string(p.run->tagId)) +
+               ", " + std::to_string(p.offset) + ")";
+    }
+
     // Every boundary of every run, and positions inside text runs, to an
     // offset and back to a position at that same offset.
     void CheckPositions(const std::vector<Token>& tokens, const std::string& label, size_t limit, uint32_t window) {
@@ -277,8 +285,10 @@ struct PageMapping : ::testing::Test {
             RunCaret back{r.start, r.end};
             uint32_t s = 0, e = 0;
             ASSERT_TRUE(g.MapRunCaretToSourceOffsets(back, s, e)) << label;
-            EXPECT_EQ(s, starts[i]) << label << ": caret start of run kind " << carets[i].start.run->kind;
-            EXPECT_EQ(e, ends[i]) << label << ": caret end of run kind " << carets[i].end.run->kind;
+            EXPECT_EQ(s, starts[i]) << label << ": caret " << Describe(carets[i].start) << " came back from "
+                                    << Describe(r.start);
+            EXPECT_EQ(e, ends[i]) << label << ": caret " << Describe(carets[i].end) << " came back from "
+                                  << Describe(r.end);
             // Inside a text run the position itself comes back.
             const RunText* t = AsText(carets[i].start.run);
             int64_t o = carets[i].start.offset;
@@ -318,6 +328,10 @@ TEST_F(PageMapping, EveryOffsetOfSmallPagesComesBack) {
         u"<script>if (a < b && c) x();</script><style>p>b{}</style><pre>a & b<br>c & d</pre>",
         u"<p>broken <b attr=\"x>y</b></p></td>stray",
         u"<ul>\n  <li>one\n  <li>two\n</ul>",
+        // Repair copies an element into another, marked as left out, yet
+        // writes its start tag because the copy keeps the attributes.
+        u"<dl class=\"toc\">\n<dt><span class=\"chapter\"><a href=\"#p\">3. \nProgramming with <code "
+        u"class=\"c\">lib</code></a></span></dt>\n</dl>",
     };
     for (const char16_t* page : pages) {
         Parse(page);

@@ -65,6 +65,9 @@ public:
     bool Flush();
 
     bool WriteTag(Run* run, int leaving);
+    // Whether the element's start and end tags are written or left out.
+    bool WritesStartTag(const Run* run) const;
+    bool WritesEndTag(const Run* run) const;
     bool WriteText(Run* run);
     bool WriteDirective(Run* run);
     bool WriteInvalidMarkup(Run* run);
@@ -120,6 +123,7 @@ protected:
     int lockDepth_ = 0;
     bool mappingWalk_ = false;
     bool IsRawText(const Run* run) const;
+    void SkipUnwrittenTags(RunRange& range) const;
     friend struct MappingAccess;
 };
 
