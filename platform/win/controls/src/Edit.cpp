@@ -56,6 +56,7 @@ struct EditState {
     // The input method's text being composed, shown at the caret until it is committed.
     std::u16string preedit;
     int preeditCursor = 0;
+    int goalX = -1; // where Up and Down aim, from the text's left, kept over a run of them
     // The last layout and what it was made from: measuring is the costly part, and callers
     // walking the lines ask for it once per line.
     std::shared_ptr<const Layout> layout;
@@ -412,7 +413,7 @@ void Refresh(HWND h, EditState* s, bool toCaret)
 {
     MeasureDC m(h, s->font);
     auto held = BuildLayout(h, m.dc(), s);
-        const Layout& L = *held;
+    const Layout& L = *held;
     s->anchor = std::min(s->anchor, L.text.size());
     s->caret = std::min(s->caret, L.text.size());
     ClampScroll(m.dc(), L, s);
@@ -503,7 +504,7 @@ void Paint(HWND h, EditState* s, HDC dc)
     SetBkMode(dc, TRANSPARENT);
     COLORREF textColor = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     auto held = BuildLayout(h, dc, s);
-        const Layout& L = *held;
+    const Layout& L = *held;
     IntersectClipRect(dc, L.area.left, L.area.top - 1, L.area.right, rc.bottom);
 
     if (L.text.empty() && s->preedit.empty() && !s->cue.empty() && (!s->focus || s->cueWhenFocused)) {
@@ -560,6 +561,7 @@ void MoveCaret(HWND h, EditState* s, size_t to, bool extend)
     s->caret = to;
     if (!extend) s->anchor = to;
     s->run = Undo::No;
+    s->goalX = -1;
     Refresh(h, s, true);
 }
 
@@ -651,7 +653,7 @@ int ScrollLines(HWND h, EditState* s, int delta)
 {
     MeasureDC m(h, s->font);
     auto held = BuildLayout(h, m.dc(), s);
-        const Layout& L = *held;
+    const Layout& L = *held;
     int before = s->firstLine;
     s->firstLine = std::clamp(s->firstLine + delta, 0, LastFirstLine(L));
     if (s->firstLine != before) {
@@ -666,7 +668,7 @@ void ScrollPixels(HWND h, EditState* s, int dx)
 {
     MeasureDC m(h, s->font);
     auto held = BuildLayout(h, m.dc(), s);
-        const Layout& L = *held;
+    const Layout& L = *held;
     if (L.wrap) return;
     int before = s->xOffset;
     s->xOffset = std::clamp(s->xOffset + dx, 0, std::max(0, MaxLineWidth(m.dc(), L) - L.Width() + 1));
@@ -812,7 +814,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (s->selecting && GetCapture() == h && (wp & MK_LBUTTON)) {
             MeasureDC m(h, s->font);
             auto held = BuildLayout(h, m.dc(), s);
-        const Layout& L = *held;
+            const Layout& L = *held;
             size_t at = CharInLine(m.dc(), L, s, LineAtY(L, s, GET_Y_LPARAM(lp)), GET_X_LPARAM(lp));
             if (at != s->caret) MoveCaret(h, s, at, true);
         }
@@ -929,14 +931,16 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             }
             MeasureDC m(h, s->font);
             auto held = BuildLayout(h, m.dc(), s);
-        const Layout& L = *held;
+            const Layout& L = *held;
             int line = static_cast<int>(LineOf(L, s->caret));
             int delta = wp == VK_UP ? -1 : wp == VK_DOWN ? 1 : wp == VK_PRIOR ? -L.VisibleLines() : L.VisibleLines();
             int target = std::clamp(line + delta, 0, static_cast<int>(L.lines.size()) - 1);
             if (wp == VK_PRIOR || wp == VK_NEXT) s->firstLine += target - line;
-            POINT pt = PosOf(m.dc(), L, s, s->caret);
-            size_t at = CharInLine(m.dc(), L, s, static_cast<size_t>(target), pt.x);
+            // Through short lines the caret comes back to the column it started from.
+            int goal = s->goalX >= 0 ? s->goalX : PosOf(m.dc(), L, s, s->caret).x + s->xOffset;
+            size_t at = CharInLine(m.dc(), L, s, static_cast<size_t>(target), goal - s->xOffset);
             MoveCaret(h, s, at, shift);
+            s->goalX = goal;
             return 0;
         }
         case VK_LEFT:
@@ -959,7 +963,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             }
             MeasureDC m(h, s->font);
             auto held = BuildLayout(h, m.dc(), s);
-        const Layout& L = *held;
+            const Layout& L = *held;
             size_t li = LineOf(L, s->caret);
             MoveCaret(h, s, wp == VK_HOME ? L.lines[li].start : LineEndCaret(L, li), shift);
             return 0;

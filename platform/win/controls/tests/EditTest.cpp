@@ -466,7 +466,7 @@ TEST(EditKeys, LinesWordsAndEndsMoveTheCaret)
     };
     const Step steps[] = {
         {{VK_DOWN}, 10, 10},                    // the short line: its end
-        {{VK_DOWN}, 13, 13},                    // below the short line's end
+        {{VK_DOWN}, 17, 17},                    // back in the first column, past the short line
         {{VK_END}, 22, 22},
         {{VK_CONTROL, VK_LEFT}, 18, 18},         // start of "four"
         {{VK_CONTROL, VK_LEFT}, 12, 12},         // start of "three"
