@@ -42,6 +42,8 @@ struct LvState {
     bool endingEdit = false;
     DWORD exStyle = 0;
     HFONT font = nullptr;
+    int measured = -1;    // owner-drawn rows: the height the parent gave (-1: not asked yet)
+    bool measuring = false;
     int top = 0;          // report and list views: first row (report) or first column (list) shown
     int scrollX = 0;      // report view: pixels scrolled to the right
     POINT origin{0, 0};   // icon views: view coordinates of the client area's top left
@@ -84,6 +86,20 @@ int SmallWidth(LvState* s) { return s->lists[LVSIL_SMALL] ? ListSize(s->lists[LV
 
 int RowHeight(HWND h, LvState* s)
 {
+    if ((Style(h) & LVS_OWNERDRAWFIXED) && View(h) == LVS_REPORT) {
+        // Owner-drawn rows are as high as the parent says, asked once (again after a font change).
+        if (s->measured < 0 && !s->measuring) {
+            s->measuring = true;
+            MEASUREITEMSTRUCT mis{};
+            mis.CtlType = ODT_LISTVIEW;
+            mis.CtlID = static_cast<UINT>(CtrlId(h));
+            mis.itemHeight = static_cast<UINT>(LineHeight(h, s) + 2);
+            if (HWND parent = GetParent(h)) SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+            s->measured = std::max(1, static_cast<int>(mis.itemHeight));
+            s->measuring = false;
+        }
+        if (s->measured > 0) return s->measured;
+    }
     int rh = LineHeight(h, s) + 2;
     if (s->lists[LVSIL_SMALL]) rh = std::max<int>(rh, ListSize(s->lists[LVSIL_SMALL], 0).cy + 1);
     if (s->lists[LVSIL_STATE]) rh = std::max<int>(rh, ListSize(s->lists[LVSIL_STATE], 0).cy + 1);
@@ -1229,6 +1245,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wp);
+        s->measured = -1;
         if (s->header) SendMessage(s->header, WM_SETFONT, wp, lp);
         if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
         if (lp) Changed(h, s);
@@ -1710,8 +1727,9 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         int dx = static_cast<int>(wp), dy = static_cast<int>(lp);
         switch (View(h)) {
         case LVS_REPORT: {
+            // Rows scroll whole: the pixels are rounded to the nearest row.
             int rh = RowHeight(h, s);
-            if (dy) ScrollTo(h, s, SB_VERT, s->top + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
+            if (dy) ScrollTo(h, s, SB_VERT, s->top + (dy >= 0 ? (dy + rh / 2) / rh : -((-dy + rh / 2) / rh)));
             if (dx) ScrollTo(h, s, SB_HORZ, s->scrollX + dx);
             break;
         }

@@ -429,3 +429,41 @@ TEST(ListViewViews, ReportRowsScrollSidewaysWithTheirHeader)
     SendMessage(v.list, WM_HSCROLL, SB_TOP, 0);
     EXPECT_EQ(v.Rect(0, LVIR_BOUNDS).left, 0);
 }
+
+TEST(ListViewViews, OwnerDrawnRowsAreAsHighAsTheParentSays)
+{
+    wt::Environment env;
+    Parent p;
+    int asked = 0;
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_MEASUREITEM) return kNotHandled;
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        EXPECT_EQ(mis->CtlType, ODT_LISTVIEW);
+        EXPECT_EQ(mis->CtlID, 9u);
+        mis->itemHeight = 30;
+        ++asked;
+        return TRUE;
+    };
+    HWND list = p.Add(WC_LISTVIEW, u"", LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER, 9, {0, 0, 200, 200});
+    LVITEMW it{};
+    it.mask = LVIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(u"a");
+    for (int i = 0; i < 3; ++i) {
+        it.iItem = i;
+        SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    }
+    RECT r{LVIR_BOUNDS};
+    SendMessage(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.top, 60);
+    EXPECT_EQ(r.bottom - r.top, 30);
+    EXPECT_EQ(asked, 1) << "asked once";
+    // Scrolling by pixels moves whole rows, to the nearest one.
+    for (int i = 3; i < 20; ++i) {
+        it.iItem = i;
+        SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    }
+    SendMessage(list, LVM_SCROLL, 0, 40);
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 1);
+    SendMessage(list, LVM_SCROLL, 0, 50);
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 3);
+}
