@@ -325,8 +325,11 @@ size_t CharInLine(HDC dc, const Layout& L, const EditState* s, size_t li, int x)
     std::vector<int> xs = Extents(dc, L, ln.start, ln.end);
     int rel = x - L.area.left - AlignOffset(L, xs.back()) + s->xOffset;
     size_t last = LineEndCaret(L, li);
-    for (size_t k = 0; k + 1 < xs.size() && ln.start + k < last; ++k)
+    for (size_t k = 0; k + 1 < xs.size() && ln.start + k < last; ++k) {
+        char16_t c = L.text[ln.start + k];
+        if (c >= 0xDC00 && c <= 0xDFFF) continue; // never between the halves of a pair
         if (rel < (xs[k] + xs[k + 1] + 1) / 2) return ln.start + k;
+    }
     return last;
 }
 
@@ -566,6 +569,23 @@ void MoveCaret(HWND h, EditState* s, size_t to, bool extend)
 }
 
 bool IsWordChar(char16_t c) { return !(c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'); }
+
+// One character back or forward: a line break and a surrogate pair count as one.
+size_t StepLeft(const std::u16string& t, size_t i)
+{
+    if (i == 0) return 0;
+    if (i >= 2 && t[i - 1] == u'\n' && t[i - 2] == u'\r') return i - 2;
+    if (i >= 2 && t[i - 1] >= 0xDC00 && t[i - 1] <= 0xDFFF && t[i - 2] >= 0xD800 && t[i - 2] <= 0xDBFF) return i - 2;
+    return i - 1;
+}
+
+size_t StepRight(const std::u16string& t, size_t i)
+{
+    if (i >= t.size()) return t.size();
+    if (i + 1 < t.size() && t[i] == u'\r' && t[i + 1] == u'\n') return i + 2;
+    if (i + 1 < t.size() && t[i] >= 0xD800 && t[i] <= 0xDBFF && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) return i + 2;
+    return i + 1;
+}
 
 size_t WordLeft(const std::u16string& t, size_t i)
 {
@@ -916,8 +936,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         bool shift = GetKeyState(VK_SHIFT) < 0;
         bool ctrl = GetKeyState(VK_CONTROL) < 0;
         bool multi = IsMulti(h);
-        auto stepLeft = [&](size_t i) { return i - (i >= 2 && text[i - 1] == u'\n' && text[i - 2] == u'\r' ? 2 : 1); };
-        auto stepRight = [&](size_t i) { return i + (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1); };
+        auto stepLeft = [&](size_t i) { return StepLeft(text, i); };
+        auto stepRight = [&](size_t i) { return StepRight(text, i); };
         switch (wp) {
         case VK_UP:
         case VK_DOWN:
@@ -1020,8 +1040,15 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             }
             if (s->caret == 0) return 0;
             std::u16string text = Text(h);
-            s->anchor = s->caret - (s->caret >= 2 && text[s->caret - 1] == u'\n' && text[s->caret - 2] == u'\r' ? 2 : 1);
+            s->anchor = StepLeft(text, s->caret);
             ReplaceSelection(h, s, u"", Undo::Erased);
+            return 0;
+        }
+        if (c == 0x7F) { // Ctrl+Backspace: the word before the caret
+            std::u16string text = Text(h);
+            if (s->anchor != s->caret || s->caret == 0) return 0;
+            s->anchor = WordLeft(text, s->caret);
+            ReplaceSelection(h, s, u"", Undo::Step);
             return 0;
         }
         if (c == u'\r' || c == u'\n') {

@@ -484,6 +484,22 @@ TEST(EditKeys, LinesWordsAndEndsMoveTheCaret)
         env.PumpUntilIdle();
         EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{st.selA, st.selB})) << "after key " << st.keys.back();
     }
+    // A surrogate pair is one character to the arrows and to Backspace; Ctrl+Backspace erases
+    // the word before the caret.
+    HWND t = p.Add(WC_EDIT, u"ab \U0001F600c", ES_AUTOHSCROLL, 73, {0, 0, 300, 20});
+    SetFocus(t);
+    SendMessage(t, EM_SETSEL, 6, 6);
+    wt::KeyPress(VK_LEFT);
+    wt::KeyPress(VK_LEFT);
+    env.PumpUntilIdle();
+    EXPECT_EQ(Sel(t), (std::pair<DWORD, DWORD>{3, 3}));
+    SendMessage(t, EM_SETSEL, 5, 5);
+    SendMessage(t, WM_CHAR, 8, 0);
+    EXPECT_EQ(TextOf(t), u"ab c");
+    SendMessage(t, EM_SETSEL, 2, 2);
+    SendMessage(t, WM_CHAR, 0x7F, 0);
+    EXPECT_EQ(TextOf(t), u" c");
+
     // In a single line Up and Down go as Left and Right.
     HWND s = p.Add(WC_EDIT, u"abc", ES_AUTOHSCROLL, 71, {0, 0, 300, 20});
     SetFocus(s);
