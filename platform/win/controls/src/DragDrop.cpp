@@ -9,6 +9,7 @@
 #include "winfw/Clipboard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -75,6 +76,34 @@ HWND MakeTracker()
     });
     return CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, u"WzDragTracker", u"", WS_POPUP, 0, 0, 0, 0, nullptr,
                           nullptr, nullptr, nullptr);
+}
+
+// The names of a CF_HDROP block from its first name on: terminated names up to an empty one.
+// 'size' bounds the reading (SIZE_MAX for blocks known to be well formed); a list that runs past
+// it gives nothing.
+std::vector<std::u16string> NamesAt(const uint8_t* base, size_t size, bool wide)
+{
+    std::vector<std::u16string> files;
+    std::u16string name;
+    for (size_t at = 0;;) {
+        char16_t c;
+        if (wide) {
+            if (at > size || size - at < 2) return {};
+            std::memcpy(&c, base + at, sizeof c);
+            at += 2;
+        } else {
+            if (at >= size) return {};
+            c = base[at++];
+        }
+        if (c) {
+            name.push_back(c);
+        } else if (name.empty()) {
+            return files;
+        } else {
+            files.push_back(std::move(name));
+            name.clear();
+        }
+    }
 }
 
 // The data of a drag of ours while the desktop carries it: when the pointer comes back to our
@@ -432,32 +461,11 @@ std::vector<uint8_t> DropFilesData(const std::vector<std::u16string>& files, POI
 
 std::vector<std::u16string> FilesOfDropData(const std::vector<uint8_t>& data)
 {
-    std::vector<std::u16string> files;
     DROPFILES head{};
-    if (data.size() < sizeof head) return files;
+    if (data.size() < sizeof head) return {};
     std::memcpy(&head, data.data(), sizeof head);
-    if (head.pFiles < sizeof head || head.pFiles >= data.size()) return files;
-    size_t at = head.pFiles;
-    std::u16string name;
-    while (true) {
-        char16_t c;
-        if (head.fWide) {
-            if (at + 1 >= data.size()) return {}; // the list runs past the data
-            std::memcpy(&c, data.data() + at, sizeof c);
-            at += 2;
-        } else {
-            if (at >= data.size()) return {};
-            c = data[at++];
-        }
-        if (c) {
-            name.push_back(c);
-        } else if (name.empty()) {
-            return files;
-        } else {
-            files.push_back(std::move(name));
-            name.clear();
-        }
-    }
+    if (head.pFiles < sizeof head || head.pFiles >= data.size()) return {};
+    return NamesAt(data.data() + head.pFiles, data.size() - head.pFiles, head.fWide != 0);
 }
 
 } // namespace win
@@ -485,23 +493,8 @@ std::vector<std::u16string> NamesOf(HDROP drop)
         auto it = DropBlocks().find(drop);
         if (it != DropBlocks().end()) return win::FilesOfDropData(it->second);
     }
-    std::vector<std::u16string> files;
     const DROPFILES* head = Head(drop);
-    const auto* base = reinterpret_cast<const uint8_t*>(drop) + head->pFiles;
-    std::u16string name;
-    for (size_t i = 0;; ++i) {
-        char16_t c;
-        if (head->fWide) std::memcpy(&c, base + 2 * i, sizeof c);
-        else c = base[i];
-        if (c) {
-            name.push_back(c);
-        } else if (name.empty()) {
-            return files;
-        } else {
-            files.push_back(std::move(name));
-            name.clear();
-        }
-    }
+    return NamesAt(reinterpret_cast<const uint8_t*>(drop) + head->pFiles, SIZE_MAX, head->fWide != 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // alpha and blended drawing all take one path.
 #include "win/ImageList.h"
 
+#include "Pixels.h"
+
 #include "winfw/ResourceImages.h"
 
 #include <algorithm>
@@ -29,13 +31,7 @@ bool ReadBitmap(HBITMAP bitmap, int& w, int& h, std::vector<uint32_t>& out)
     if (!bitmap || GetObject(bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight == 0) return false;
     w = bm.bmWidth;
     h = std::abs(bm.bmHeight);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bmi = winctl::TopDown32(w, h);
     out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     return GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(h), out.data(), &bmi, DIB_RGB_COLORS) == h;
 }
@@ -44,20 +40,12 @@ bool ReadBitmap(HBITMAP bitmap, int& w, int& h, std::vector<uint32_t>& out)
 void Blend(HDC dc, int x, int y, int w, int h, const std::vector<uint32_t>& px, int stride, int sx, int sy)
 {
     if (w <= 0 || h <= 0) return;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bmp) return;
-    auto* out = static_cast<uint32_t*>(bits);
+    std::vector<uint32_t> part(static_cast<size_t>(w) * h);
     for (int r = 0; r < h; ++r)
-        std::memcpy(out + static_cast<size_t>(r) * w, px.data() + static_cast<size_t>(sy + r) * stride + sx,
+        std::memcpy(part.data() + static_cast<size_t>(r) * w, px.data() + static_cast<size_t>(sy + r) * stride + sx,
                     static_cast<size_t>(w) * sizeof(uint32_t));
+    HBITMAP bmp = winctl::BitmapFromPixels(w, h, part.data());
+    if (!bmp) return;
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -149,22 +137,12 @@ Picture Scaled(const Picture& p, int w, int h)
 // Builds the monochrome-plus-colour bitmap pair that the platform hands out for a picture.
 void PictureBitmaps(const Picture& pic, HBITMAP* colour, HBITMAP* mask)
 {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = pic.w;
-    bmi.bmiHeader.biHeight = -pic.h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bmi = winctl::TopDown32(pic.w, pic.h);
     if (colour) {
-        void* bits = nullptr;
-        *colour = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (*colour) {
-            std::vector<uint32_t> px = pic.px;
-            if (!pic.alpha)
-                for (size_t i = 0; i < px.size(); ++i) px[i] = pic.clear[i] ? 0 : (px[i] & 0xFFFFFF);
-            SetDIBits(nullptr, *colour, 0, static_cast<UINT>(pic.h), px.data(), &bmi, DIB_RGB_COLORS);
-        }
+        std::vector<uint32_t> px = pic.px;
+        if (!pic.alpha)
+            for (size_t i = 0; i < px.size(); ++i) px[i] = pic.clear[i] ? 0 : (px[i] & 0xFFFFFF);
+        *colour = winctl::BitmapFromPixels(pic.w, pic.h, px.data());
     }
     if (mask) {
         *mask = CreateBitmap(pic.w, pic.h, 1, 1, nullptr);

@@ -6,6 +6,7 @@
 // a second click that edits the label, the start of a drag) is decided by what the pointer does
 // before the button comes up, with the mouse captured meanwhile.
 #include "ControlCommon.h"
+#include "Pixels.h"
 
 #include "base/WideCrt.h"
 #include "win/CommCtrl.h"
@@ -563,16 +564,7 @@ HIMAGELIST MakeCheckBoxes()
         for (int i = 0; i <= 2; ++i) put(n + 4 + i, 7 + i + t - 1, mark);
         for (int i = 0; i <= 5; ++i) put(n + 6 + i, 9 - i + t - 1, mark);
     }
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = 2 * n;
-    bmi.bmiHeader.biHeight = -n;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP b = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    SetDIBits(nullptr, b, 0, n, px.data(), &bmi, DIB_RGB_COLORS);
+    HBITMAP b = BitmapFromPixels(2 * n, n, px.data());
     ImageList_Add(l, b, nullptr);
     DeleteObject(b);
     return l;

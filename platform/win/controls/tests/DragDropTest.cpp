@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstring>
 #include <functional>
 
 using namespace ctltest;
@@ -447,4 +448,40 @@ TEST(DragDrop, DragsLeavingTheProgramGoOnAsTheDesktopsAndComeBack)
     EXPECT_EQ(s.log, (std::vector<std::string>{"A:enter", "A:over", "A:leave", "B2:enter", "B2:drop"}));
     env.PumpUntilIdle();
     EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "the desktop's drop released the button";
+}
+
+TEST(DragDrop, DroppedFileBlocksAreReadOnlyWhenWellFormed)
+{
+    std::vector<uint8_t> good = win::DropFilesData({u"C:\\a.htm", u"", u"D:\\b"}, POINT{3, 4});
+    EXPECT_EQ(win::FilesOfDropData(good), (std::vector<std::u16string>{u"C:\\a.htm", u"D:\\b"})) << "an empty name is left out";
+    auto* head = reinterpret_cast<DROPFILES*>(good.data());
+    EXPECT_EQ(head->pt.x, 3);
+    EXPECT_TRUE(head->fWide);
+    POINT at{};
+    EXPECT_TRUE(DragQueryPoint(reinterpret_cast<HDROP>(good.data()), &at));
+    EXPECT_EQ(at.y, 4);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+    };
+    std::vector<uint8_t> cut(good.begin(), good.end() - 4);         // the closing empty name is missing
+    std::vector<uint8_t> pastEnd = good;
+    reinterpret_cast<DROPFILES*>(pastEnd.data())->pFiles = 5000;   // names beyond the data
+    std::vector<uint8_t> intoHeader = good;
+    reinterpret_cast<DROPFILES*>(intoHeader.data())->pFiles = 4;   // names inside the header
+    std::vector<uint8_t> tiny(good.begin(), good.begin() + 6);
+    for (const Case& c : {Case{"cut", cut}, Case{"past the end", pastEnd}, Case{"into the header", intoHeader}, Case{"tiny", tiny}})
+        EXPECT_TRUE(win::FilesOfDropData(c.data).empty()) << c.what;
+
+    // 8-bit names, as older programs write them.
+    DROPFILES narrow{sizeof(DROPFILES), POINT{0, 0}, FALSE, FALSE};
+    std::vector<uint8_t> ansi(sizeof narrow);
+    std::memcpy(ansi.data(), &narrow, sizeof narrow);
+    for (char ch : std::string("C:\\x.txt")) ansi.push_back(static_cast<uint8_t>(ch));
+    ansi.push_back(0);
+    ansi.push_back(0);
+    EXPECT_EQ(win::FilesOfDropData(ansi), std::vector<std::u16string>{u"C:\\x.txt"});
+    // The same layout read through an HDROP, as a program reads locked CF_HDROP data.
+    EXPECT_EQ(DragQueryFile(reinterpret_cast<HDROP>(ansi.data()), 0xFFFFFFFFu, nullptr, 0), 1u);
 }
