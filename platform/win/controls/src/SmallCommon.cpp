@@ -154,9 +154,11 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(h, msg, wp, lp);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        PAINTSTRUCT ps{};
+        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
+        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -182,7 +184,8 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             InflateRect(&t, -3, -1);
             DrawText(dc, part.text.c_str(), static_cast<int>(part.text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
-        EndPaint(h, &ps);
+        if (msg == WM_PAINT) EndPaint(h, &ps);
+        else RestoreDC(dc, saved);
         return 0;
     }
     default:
@@ -427,9 +430,11 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        PAINTSTRUCT ps{};
+        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
+        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
         RECT rc;
         GetClientRect(h, &rc);
         RECT a = rc, b = rc; // a: the "up" arrow (upper, or right when horizontal)
@@ -441,7 +446,8 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &a, s->pressed == 1 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         DrawEdge(dc, &b, s->pressed == -1 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-        EndPaint(h, &ps);
+        if (msg == WM_PAINT) EndPaint(h, &ps);
+        else RestoreDC(dc, saved);
         return 0;
     }
     default:
@@ -615,9 +621,11 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        PAINTSTRUCT ps{};
+        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
+        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -635,7 +643,8 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             const auto& t = s->items[static_cast<size_t>(i)].text;
             DrawText(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
-        EndPaint(h, &ps);
+        if (msg == WM_PAINT) EndPaint(h, &ps);
+        else RestoreDC(dc, saved);
         return 0;
     }
     default:

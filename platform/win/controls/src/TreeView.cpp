@@ -747,9 +747,11 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        PAINTSTRUCT ps{};
+        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
+        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, ControlBrush(h, dc, WM_CTLCOLOREDIT, COLOR_WINDOW));
@@ -792,7 +794,8 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             SetTextColor(dc, GetSysColor(selected && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             TextOut(dc, parts.labelX + 4, y + (rh - sz.cy) / 2, text.c_str(), static_cast<int>(text.size()));
         }
-        EndPaint(h, &ps);
+        if (msg == WM_PAINT) EndPaint(h, &ps);
+        else RestoreDC(dc, saved);
         return 0;
     }
     default:

@@ -305,3 +305,48 @@ TEST(AfxControls, SmallControlMembers)
     ASSERT_TRUE(header.GetItem(0, &got));
     EXPECT_EQ(got.cxy, 120);
 }
+
+TEST(AfxControls, ControlsPrintIntoAGivenDC)
+{
+    wt::Environment env;
+    Owner owner;
+    CHeaderCtrl header;
+    ASSERT_TRUE(header.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 20}, &owner.wnd, 60));
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH;
+    item.pszText = const_cast<LPWSTR>(u"Name");
+    item.cxy = 120;
+    header.InsertItem(0, &item);
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 30, 300, 130}, &owner.wnd, 61));
+    tree.InsertItem(u"site");
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{0, 140, 300, 160}, &owner.wnd, 62));
+    edit.SetWindowText(u"typed");
+    CStatusBarCtrl status;
+    ASSERT_TRUE(status.Create(WS_CHILD | WS_VISIBLE, RECT{}, &owner.wnd, 63));
+    status.SetText(u"Ready", 0, 0);
+    env.PumpUntilIdle();
+
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 300, 100);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    struct Case {
+        CWnd* wnd;
+        std::u16string text;
+    };
+    const Case cases[] = {{&header, u"Name"}, {&tree, u"site"}, {&edit, u"typed"}, {&status, u"Ready"}};
+    for (const Case& c : cases) {
+        wt::DrawingRecorder rec;
+        c.wnd->SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        bool drawn = false;
+        for (const auto& call : rec.Calls())
+            if (call.hdc == mem && call.text == c.text) drawn = true;
+        EXPECT_TRUE(drawn) << std::string(c.text.begin(), c.text.end());
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
