@@ -11,8 +11,20 @@ namespace {
 int32_t HashItem(Run* run, int leaving, const std::u16string& groupText);
 
 constexpr int32_t kMod = RunTreeDiff::kTableSize;
-// {DBL-BYTE-NBSP}: the spelling of a double-byte space that fills an empty paragraph.
-constexpr AttrId kDblByteNbspAttr = 411;
+// Auxiliary values that the source generator writes or obeys besides the
+// tag names and trailers: a run that differs in one of them is written
+// differently, so it is not unchanged.
+constexpr AttrId kUnclosedEndTagAttr = 103;    // qzunclosed_end_tag
+constexpr AttrId kEmitUnencodedAttr = 383;     // {EMIT-WITHOUT-ENTITY-ENCODING}
+constexpr AttrId kParaCollapsibleAttr = 399;   // {PARA-COLLAPSIBLE}: written empty, no filler space
+constexpr AttrId kUnclosedDirectiveAttr = 404; // {UNCLOSED-DIRECTIVE}
+constexpr AttrId kXmlCdataTagAttr = 408;       // {XML-CDATA-TAG}
+constexpr AttrId kDblByteNbspAttr = 411;       // {DBL-BYTE-NBSP}
+constexpr AttrId kLayoutCellAttr = 412;        // {LAYOUT-CELL}
+
+bool SameAux(const Run* a, const Run* b, AttrId key) {
+    return RunAuxAttrs::GetHandle(a->auxAttrs, key) == RunAuxAttrs::GetHandle(b->auxAttrs, key);
+}
 
 // 32-bit signed arithmetic with wrap-around.
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -161,9 +173,10 @@ bool RunItemsEqual(Run* a, Run* b) {
         return false;
     switch (a->kind) {
     case RunKindText:
-        return RunTextGroupString(a) == RunTextGroupString(b);
+        return SameAux(a, b, kEmitUnencodedAttr) && RunTextGroupString(a) == RunTextGroupString(b);
     case RunKindDirective:
-        return static_cast<RunDirective*>(a)->text == static_cast<RunDirective*>(b)->text;
+        return SameAux(a, b, kUnclosedDirectiveAttr) &&
+               static_cast<RunDirective*>(a)->text == static_cast<RunDirective*>(b)->text;
     case RunKindInvalidMarkup: {
         auto* x = static_cast<RunInvalidMarkup*>(a);
         auto* y = static_cast<RunInvalidMarkup*>(b);
@@ -198,13 +211,15 @@ bool SameAttributeOrder(const RunAttrs& a, const RunAttrs& b) {
 } // namespace
 
 bool RunAttributesEqual(const Run* a, const Run* b) {
-    static const AttrId shapeKeys[] = {AttrIds::OMIT_START_TAG,     AttrIds::OMIT_END_TAG,
-                                       AttrIds::START_TAG_TRAILER,  AttrIds::END_TAG_TRAILER,
+    static const AttrId shapeKeys[] = {AttrIds::OMIT_START_TAG,      AttrIds::OMIT_END_TAG,
+                                       AttrIds::START_TAG_TRAILER,   AttrIds::END_TAG_TRAILER,
                                        AttrIds::ORIG_START_TAG_NAME, AttrIds::ORIG_END_TAG_NAME,
-                                       kDblByteNbspAttr};
+                                       kDblByteNbspAttr,             kUnclosedEndTagAttr,
+                                       kXmlCdataTagAttr,             kLayoutCellAttr,
+                                       kParaCollapsibleAttr};
     if (!a || !b) return false;
     for (AttrId key : shapeKeys)
-        if (RunAuxAttrs::GetHandle(a->auxAttrs, key) != RunAuxAttrs::GetHandle(b->auxAttrs, key)) return false;
+        if (!SameAux(a, b, key)) return false;
     if (!RunAttrs::EqualIgnoringLiveEditId(a->attrs, b->attrs) || !SameAttributeOrder(a->attrs, b->attrs)) return false;
     const RunAttrs::Entry* it = a->attrs.entries;
     AttrId id;
@@ -315,7 +330,8 @@ bool RunTreeDiff::ItemsEqual(int32_t i, int32_t k) {
     const RunDiffItem& b = newItems_[k];
     if (!a.run || !b.run || a.run->kind != b.run->kind) return false;
     if (a.run->kind == RunKindText)  // the group texts are at hand already
-        return static_cast<uint16_t>(a.run->tagId) == static_cast<uint16_t>(b.run->tagId) && a.text == b.text;
+        return static_cast<uint16_t>(a.run->tagId) == static_cast<uint16_t>(b.run->tagId) &&
+               SameAux(a.run, b.run, kEmitUnencodedAttr) && a.text == b.text;
     return RunItemsEqual(a.run, b.run);
 }
 

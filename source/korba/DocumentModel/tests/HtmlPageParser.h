@@ -133,13 +133,13 @@ struct Parser {
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    // A whole page into a new root list, with nesting repair.
-    RunList* Parse(const std::u16string& text) {
+    // A whole page into a new root list, with or without nesting repair.
+    RunList* Parse(const std::u16string& text, bool repair = true) {
         RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
         trees.push_back(root);
         HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
-        context.fixInvalidNesting = 1;
-        context.throwAwayExtraEndTags = 1;
+        context.fixInvalidNesting = repair ? 1 : 0;
+        context.throwAwayExtraEndTags = repair ? 1 : 0;
         int32_t result = context.ParseString(text.c_str(), -1, root, 0, 0);
         EXPECT_TRUE(result == 0 || result == -1) << result;
         return root;

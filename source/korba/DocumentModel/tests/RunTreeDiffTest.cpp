@@ -539,3 +539,58 @@ TEST_F(RunTreeDiffTest, LargePageKeepsItsRunsThroughExtension) {
     EXPECT_EQ(outcome.came, came + "'TEXT 2500 with '");
     EXPECT_TRUE(parser.Generate(oldRoot) == edited);
 }
+
+#include <random>
+
+// Rounds of random edits; raise it to search harder.
+#ifndef RUN_TREE_DIFF_ROUNDS
+#define RUN_TREE_DIFF_ROUNDS 400
+#endif
+
+// Random edits of a page (cut, pasted, duplicated and moved stretches, cut
+// anywhere, even inside tags): whatever the edit, the merged tree writes what
+// the parsed tree of the edited page writes, holds no recycled run, and
+// leaves the parsed tree empty.
+TEST_F(RunTreeDiffTest, RandomEditsMergeExactly) {
+    const std::u16string pages[] = {
+        kPage,
+        u"<!DOCTYPE html>\n<html><head><meta charset=utf-8><style>p{}</style></head>\n<body class=b>\n"
+        u"<ul><li>one<li>two &copy; 2026<li><a href=\"x.html\">three</a></ul>\n<?php echo 1; ?>\n"
+        u"<table><tr><td><table><tr><td>in</td></tr></table></td><td>out</td></tr></table>\n"
+        u"<div><p>x<br>y<p>z</div><script>if (a < b) x();</script>\n<![CDATA[ raw ]]>\n</body></html>\n",
+    };
+    const std::u16string snippets[] = {u"<p>new</p>", u"<b>", u"</td>", u"<td>x", u"<!-- c -->", u"\n",
+                                       u"<div class=w>", u"</div>", u"&amp;", u"text", u"<br>", u"</table>",
+                                       u"<li>", u"<", u">", u"\"", u"<body>", u"</html>"};
+    std::mt19937 random(20261217);
+    for (int round = 0; round < RUN_TREE_DIFF_ROUNDS; ++round) {
+        const std::u16string& page = pages[round % std::size(pages)];
+        bool repair = (round / 2) % 2 == 0;
+        std::u16string edited = page;
+        int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = random() % (edited.size() + 1);
+            size_t length = std::min<size_t>(random() % 40, edited.size() - at);
+            switch (random() % 4) {
+            case 0: edited.erase(at, length); break;
+            case 1: edited.insert(at, snippets[random() % std::size(snippets)]); break;
+            case 2: edited.insert(at, edited.substr(at, length)); break;
+            default: {
+                std::u16string cut = edited.substr(at, length);
+                edited.erase(at, length);
+                edited.insert(random() % (edited.size() + 1), cut);
+                break;
+            }
+            }
+        }
+        SCOPED_TRACE(Narrow(edited));
+        RunList* oldRoot = parser.Parse(page, repair);
+        RunList* newRoot = parser.Parse(edited, repair);
+        // Repair may drop stray end tags: the merge owes the parsed tree's text.
+        std::u16string expected = parser.Generate(newRoot);
+        changes.clear();
+        Merge(oldRoot, newRoot);
+        ASSERT_EQ(Narrow(parser.Generate(oldRoot)), Narrow(expected)) << described << (repair ? " repair" : "");
+        EXPECT_TRUE(newRoot->HasNoChildren() || computed == 0);
+    }
+}
