@@ -5,6 +5,7 @@
 
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CComboBoxEx, CComboBox)
 
 namespace {
 
@@ -93,4 +94,16 @@ BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 {
     if (OwnerDrawNotify(this, message, lParam, result)) return TRUE;
     return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CComboBoxEx::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id)
+{
+    winctl::RegisterControlClassesOnce();
+    return CWnd::Create(WC_COMBOBOXEX, nullptr, style, rc, parent, id);
+}
+
+CComboBox* CComboBoxEx::GetComboBoxCtrl() const
+{
+    m_innerCombo.m_hWnd = reinterpret_cast<HWND>(SendMessage(CBEM_GETCOMBOCONTROL));
+    return m_innerCombo.m_hWnd ? &m_innerCombo : nullptr;
 }

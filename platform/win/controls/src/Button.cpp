@@ -666,6 +666,7 @@ void RegisterControlClassesOnce()
             {WC_LISTBOX, ListBoxProc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
             {WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 0, 0},
             {u"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS, 0, 0},
+            {u"ComboBoxEx32", ComboBoxExProc, CS_DBLCLKS, 0, 0},
             {PROGRESS_CLASS, ProgressProc, CS_HREDRAW | CS_VREDRAW, 0, 0},
             {u"tooltips_class32", TooltipProc, CS_SAVEBITS | CS_DBLCLKS, 0, 0},
             {u"SysHeader32", HeaderProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, 0},

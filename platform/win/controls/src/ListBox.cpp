@@ -949,7 +949,8 @@ LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        // The combo's owner colours its list as it would a list box of its own.
+        FillRect(dc, &client, ControlBrush(combo, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
         if (m->font) SelectObject(dc, m->font);
         SetBkMode(dc, TRANSPARENT);
         int y = 0;

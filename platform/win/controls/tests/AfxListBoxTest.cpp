@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,86 @@ TEST(AfxListControls, MemberFunctions)
     combo.ShowDropDown(FALSE);
     EXPECT_FALSE(combo.GetDroppedState());
     EXPECT_EQ(combo.SetDroppedWidth(250), 250);
+    owner.DestroyWindow();
+}
+
+TEST(AfxListControls, ExtendedComboWithImages)
+{
+    wt::Environment env;
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    struct Heard {
+        std::vector<UINT> commands;
+        std::vector<UINT> notes;
+    } heard;
+    // The owner's messages, seen through a subclass of its window.
+    static Heard* s_heard = nullptr;
+    static WNDPROC s_previous = nullptr;
+    s_heard = &heard;
+    s_previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(owner.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(
+        +[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_COMMAND && LOWORD(w) == 57357) s_heard->commands.push_back(HIWORD(w));
+            if (m == WM_NOTIFY) s_heard->notes.push_back(reinterpret_cast<NMHDR*>(l)->code);
+            return ::CallWindowProc(s_previous, h, m, w, l);
+        })));
+
+    CComboBoxEx fonts;
+    ASSERT_TRUE(fonts.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, RECT{10, 10, 200, 300}, &owner, 57357));
+    RECT rc;
+    ::GetWindowRect(fonts.m_hWnd, &rc);
+    EXPECT_LT(rc.bottom - rc.top, 40) << "as tall as its field";
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 2, 0);
+    EXPECT_EQ(fonts.SetImageList(images), nullptr);
+    EXPECT_GE(fonts.GetItemHeight(0), 17) << "rows fit the images";
+    const char16_t* names[] = {u"Arial", u"Georgia", u"-----"};
+    for (int i = 0; i < 3; ++i) {
+        COMBOBOXEXITEMW item{};
+        item.mask = CBEIF_TEXT | CBEIF_LPARAM | (i < 2 ? CBEIF_IMAGE | CBEIF_SELECTEDIMAGE : 0);
+        item.iItem = i;
+        item.pszText = const_cast<LPWSTR>(names[i]);
+        item.iImage = item.iSelectedImage = i;
+        item.lParam = 9 + i;
+        EXPECT_EQ(fonts.InsertItem(&item), i);
+    }
+    EXPECT_EQ(fonts.GetCount(), 3);
+    EXPECT_EQ(fonts.GetItemData(1), 10u) << "CB_GETITEMDATA answers the item's data";
+    char16_t buf[32] = {};
+    COMBOBOXEXITEMW got{};
+    got.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_LPARAM;
+    got.iItem = 1;
+    got.pszText = buf;
+    got.cchTextMax = 32;
+    ASSERT_TRUE(fonts.GetItem(&got));
+    EXPECT_EQ(std::u16string(buf), u"Georgia");
+    EXPECT_EQ(got.iImage, 1);
+    got.mask = CBEIF_TEXT;
+    got.pszText = const_cast<LPWSTR>(u"Georgia Pro");
+    EXPECT_TRUE(fonts.SetItem(&got));
+    CString text;
+    fonts.GetLBText(1, text);
+    EXPECT_EQ(text, CString(u"Georgia Pro"));
+    EXPECT_EQ(fonts.GetItemData(1), 10u) << "a new text keeps the item's data";
+
+    // The inner combo's notifications arrive as the extended combo's; typing begins and ends an edit.
+    CWnd* edit = fonts.GetEditCtrl();
+    ASSERT_TRUE(edit && edit->m_hWnd);
+    ::SetFocus(edit->m_hWnd);
+    wt::KeyPress('V');
+    env.PumpUntilIdle();
+    EXPECT_TRUE(fonts.HasEditChanged());
+    ::SetFocus(owner.m_hWnd);
+    env.PumpUntilIdle();
+    EXPECT_NE(std::find(heard.commands.begin(), heard.commands.end(), CBN_EDITCHANGE), heard.commands.end());
+    EXPECT_NE(std::find(heard.commands.begin(), heard.commands.end(), CBN_KILLFOCUS), heard.commands.end());
+    EXPECT_NE(std::find(heard.notes.begin(), heard.notes.end(), CBEN_ENDEDITW), heard.notes.end());
+    EXPECT_FALSE(fonts.HasEditChanged());
+
+    heard.notes.clear();
+    EXPECT_EQ(fonts.DeleteItem(0), 2);
+    EXPECT_EQ(heard.notes, std::vector<UINT>{CBEN_DELETEITEM});
+    EXPECT_EQ(fonts.GetItemData(0), 10u);
+    fonts.DestroyWindow();
+    ImageList_Destroy(images);
+    ::SetWindowLongPtr(owner.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_previous));
     owner.DestroyWindow();
 }

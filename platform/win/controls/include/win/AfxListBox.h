@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/CString.h"
+#include "win/CommCtrl.h"
 #include "win/Controls.h"
 #include "winfw/Wnd.h"
 
@@ -124,4 +125,31 @@ public:
 
 private:
     int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+};
+
+// The extended combo box ("ComboBoxEx32"): items with images. The CComboBox members reach the
+// combo box inside it.
+class CComboBoxEx : public CComboBox {
+    DECLARE_DYNAMIC(CComboBoxEx)
+public:
+    CComboBoxEx() = default;
+    BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id);
+
+    int InsertItem(const COMBOBOXEXITEMW* item) { return static_cast<int>(SendMessage(CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item))); }
+    // The number of items left, or CB_ERR.
+    int DeleteItem(int index) { return static_cast<int>(SendMessage(CBEM_DELETEITEM, static_cast<WPARAM>(index))); }
+    using CComboBox::DeleteItem;
+    BOOL GetItem(COMBOBOXEXITEMW* item) { return SendMessage(CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)) != 0; }
+    BOOL SetItem(const COMBOBOXEXITEMW* item) { return SendMessage(CBEM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)) != 0; }
+    HIMAGELIST SetImageList(HIMAGELIST images) { return reinterpret_cast<HIMAGELIST>(SendMessage(CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images))); }
+    HIMAGELIST GetImageList() const { return reinterpret_cast<HIMAGELIST>(SendMessage(CBEM_GETIMAGELIST)); }
+    CComboBox* GetComboBoxCtrl() const;
+    // The edit field of an editable combo (null for a drop-down list).
+    CWnd* GetEditCtrl() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(CBEM_GETEDITCONTROL))); }
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(CBEM_GETEXTENDEDSTYLE)); }
+    DWORD SetExtendedStyle(DWORD mask, DWORD styles) { return static_cast<DWORD>(SendMessage(CBEM_SETEXTENDEDSTYLE, mask, static_cast<LPARAM>(styles))); }
+    BOOL HasEditChanged() const { return SendMessage(CBEM_HASEDITCHANGED) != 0; }
+
+private:
+    mutable CComboBox m_innerCombo; // names the combo inside; never owns it
 };

@@ -651,3 +651,72 @@ constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
 constexpr UINT TCN_KEYDOWN = TCN_FIRST - 0;
 constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
 constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+
+// Extended combo box ("ComboBoxEx32"): a combo box whose items carry images of an image list and
+// an indent. It holds a "ComboBox" child (CBEM_GETCOMBOCONTROL) that does the work; CB_*
+// messages sent to it reach that child, and the child's CBN_* notifications reach the parent as
+// the extended combo's own.
+inline constexpr char16_t WC_COMBOBOXEX[] = u"ComboBoxEx32";
+constexpr UINT CBEIF_TEXT = 0x0001;
+constexpr UINT CBEIF_IMAGE = 0x0002;
+constexpr UINT CBEIF_SELECTEDIMAGE = 0x0004;
+constexpr UINT CBEIF_OVERLAY = 0x0008;
+constexpr UINT CBEIF_INDENT = 0x0010;
+constexpr UINT CBEIF_LPARAM = 0x0020;
+constexpr UINT CBEIF_DI_SETITEM = 0x10000000;
+struct COMBOBOXEXITEMW {
+    UINT mask;
+    INT_PTR iItem; // -1: the end (insert), the selection field (get)
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int iOverlay;
+    int iIndent; // in steps of 10 pixels
+    LPARAM lParam;
+};
+using COMBOBOXEXITEM = COMBOBOXEXITEMW;
+using PCCOMBOBOXEXITEMW = const COMBOBOXEXITEMW*;
+constexpr UINT CBEM_INSERTITEMW = WM_USER + 11;
+constexpr UINT CBEM_SETIMAGELIST = WM_USER + 2;
+constexpr UINT CBEM_GETIMAGELIST = WM_USER + 3;
+constexpr UINT CBEM_DELETEITEM = CB_DELETESTRING;
+constexpr UINT CBEM_GETCOMBOCONTROL = WM_USER + 6;
+constexpr UINT CBEM_GETEDITCONTROL = WM_USER + 7;
+constexpr UINT CBEM_SETEXSTYLE = WM_USER + 8;
+constexpr UINT CBEM_SETEXTENDEDSTYLE = WM_USER + 14; // wParam: mask (0 for all), lParam: styles
+constexpr UINT CBEM_GETEXSTYLE = WM_USER + 9;
+constexpr UINT CBEM_GETEXTENDEDSTYLE = WM_USER + 9;
+constexpr UINT CBEM_HASEDITCHANGED = WM_USER + 10;
+constexpr UINT CBEM_SETITEMW = WM_USER + 12;
+constexpr UINT CBEM_GETITEMW = WM_USER + 13;
+constexpr UINT CBEM_INSERTITEM = CBEM_INSERTITEMW;
+constexpr UINT CBEM_SETITEM = CBEM_SETITEMW;
+constexpr UINT CBEM_GETITEM = CBEM_GETITEMW;
+constexpr DWORD CBES_EX_NOEDITIMAGE = 0x0001;
+constexpr DWORD CBES_EX_NOEDITIMAGEINDENT = 0x0002;
+constexpr DWORD CBES_EX_PATHWORDBREAKPROC = 0x0004;
+constexpr DWORD CBES_EX_NOSIZELIMIT = 0x0008;
+constexpr DWORD CBES_EX_CASESENSITIVE = 0x0010;
+constexpr UINT CBEN_FIRST = static_cast<UINT>(-800);
+constexpr UINT CBEN_INSERTITEM = CBEN_FIRST - 1;
+constexpr UINT CBEN_DELETEITEM = CBEN_FIRST - 2;
+constexpr UINT CBEN_BEGINEDIT = CBEN_FIRST - 4;
+constexpr UINT CBEN_ENDEDITW = CBEN_FIRST - 6;
+constexpr UINT CBEN_ENDEDIT = CBEN_ENDEDITW;
+struct NMCOMBOBOXEXW {
+    NMHDR hdr;
+    COMBOBOXEXITEMW ceItem;
+};
+constexpr int CBEMAXSTRLEN = 260;
+constexpr int CBENF_KILLFOCUS = 1;
+constexpr int CBENF_RETURN = 2;
+constexpr int CBENF_ESCAPE = 3;
+constexpr int CBENF_DROPDOWN = 4;
+struct NMCBEENDEDITW {
+    NMHDR hdr;
+    BOOL fChanged;
+    int iNewSelection;
+    WCHAR szText[CBEMAXSTRLEN];
+    int iWhy;
+};
