@@ -3,6 +3,7 @@
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/Lexer.h"
 #include "DocumentModel/NeighbourServices.h"
+#include "DocumentModel/RunManager.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -206,8 +207,9 @@ std::u16string HTMLParserContext::DisplayName(TagId tagId) const {
 // Entry points and the character source.
 
 int32_t HTMLParserContext::ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
-                                       int32_t options) {
+                                       int32_t options, int32_t sheetFlag) {
     if (!text || !parent) return ParseNoSource;
+    styleSheetFlag = sheetFlag;
     text_ = text;
     textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
     int32_t result = RunParse(parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options);
@@ -216,8 +218,9 @@ int32_t HTMLParserContext::ParseString(const char16_t* text, int64_t length, Run
 }
 
 int32_t HTMLParserContext::ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
-                                             int32_t options) {
+                                             int32_t options, int32_t sheetFlag) {
     if (!text || !parent) return ParseNoSource;
+    styleSheetFlag = sheetFlag;
     text_ = text;
     textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
     int32_t result = RunParse(parent, TagIds::BODY, flags, options);
@@ -255,6 +258,8 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     open_.clear();
     implied_.clear();
     containerStack_.clear();
+    unknownEmpty_.clear();
+    toggleVisibilitySeen_ = false;
     invalidFromElements_.clear();
     ClearPending();
     if (pending_) factory_->DestroyRun(pending_);
@@ -298,19 +303,38 @@ int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t
         result = RunParsePass(parent, contentModel, flags, options);
     }
     deferredHits_.clear();
+    // Toggle-visibility groups are made once the whole tree stands.
+    auto pass = DocumentModelHooks().toggleVisibilityPass;
+    if (toggleVisibilitySeen_ && document_ && pass) {
+        RunRange range;
+        range.InitCoveringRuns(parent, parent);
+        pass(range, document_);
+    }
     return result;
 }
 
 int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options) {
     flags_ = flags;
     options_ = options;
-    if (!(options_ & ParseOptionNoCaseQuery) && profile_) {
+    attrUpperCase_ = false;
+    if (profile_) {
         uint32_t f = 0;
-        profile_->GetTagCaseOptions(&f);
-        if (f & 0x2) options_ |= ParseOptionTagCaseForced;
+        if (!(options_ & ParseOptionNoCaseQuery)) {
+            profile_->GetTagCaseOptions(&f);
+            if (f & 0x2) options_ |= ParseOptionTagCaseForced;
+        }
         f = 0;
         profile_->GetAttrCaseOptions(&f);
-        if (f & 0x2) options_ |= ParseOptionAttrCaseForced;
+        if ((f & 0x2) && !(options_ & ParseOptionNoCaseQuery)) options_ |= ParseOptionAttrCaseForced;
+        attrUpperCase_ = f & 0x1;
+    }
+    if (styleTable) {
+        const DocumentModelServices& hooks = DocumentModelHooks();
+        if (styleSheetFlag) {
+            if (hooks.styleTableParseStarts) hooks.styleTableParseStarts(styleTable);
+        } else if (hooks.styleTableFinishUpdate) {
+            hooks.styleTableFinishUpdate(styleTable);
+        }
     }
     ResetState(parent, contentModel);
     SetCharSource(&HTMLParserContext::ReadSource, this);
@@ -412,6 +436,7 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
     const char16_t* canonical = nullptr;
     uint32_t profileFlags = 0;
     if (profile_) profile_->GetTagNameAndFlags(docType_, id, &canonical, &profileFlags);
+    pendingProfileFlags_ = profileFlags;
     if (profileFlags & 0x20)
         Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
     else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string(canonical) != name))
@@ -451,14 +476,27 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         }
         return true;
     }
+    // With the attribute case forced, names are written as the profile spells
+    // them, unless the tag keeps the case it was written in.
+    bool keepsCase = pendingProfileFlags_ & TagPreservesAttrCase;
+    bool normalise = (options_ & ParseOptionAttrCaseForced) && !keepsCase;
+    const char16_t* spelled = nullptr;
+    int32_t encode = 0;
+    if (profile_) profile_->GetAttrName(docType_, pending_->tagId, id, &spelled, &encode);
     if (name) {
         // The written form is kept unless it is the plain " name=\"" the generator writes.
         std::u16string raw = rawText ? rawText : u"";
-        const char16_t* spelled = nullptr;
-        int32_t encode = 0;
-        if (profile_) profile_->GetAttrName(docType_, pending_->tagId, id, &spelled, &encode);
-        bool plain = spelled && raw == u" " + std::u16string(spelled) + u"=\"" &&
-                     !(rules_ && rules_->IsFlagAttribute(pending_->tagId, id));
+        bool plain = false;
+        if (spelled && !keepsCase && !(rules_ && rules_->IsFlagAttribute(pending_->tagId, id))) {
+            size_t len = std::char_traits<char16_t>::length(spelled);
+            plain = raw.size() == len + 3 && raw[0] == u' ' && raw[len + 1] == u'=' && raw[len + 2] == u'"' &&
+                    (normalise ? EqualNoCase(raw.substr(1, len), spelled) : raw.compare(1, len, spelled) == 0);
+        }
+        if (!plain && normalise && spelled) {
+            size_t at = 0;
+            while (at < raw.size() && IsSpace(raw[at])) ++at;
+            if (raw.compare(at, n.size(), n) == 0 && EqualNoCase(n, spelled)) raw.replace(at, n.size(), spelled);
+        }
         if (!plain) RunAuxAttrs::SetString(pending_->auxAttrs, id, raw.c_str());
         if (translatedValue) ApplyTranslatedAttributes(value ? value : u"", pending_);
         if (rawValue && *rawValue)
@@ -466,8 +504,24 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         else
             RunAttrs::SetString(pending_->attrs, id, value ? value : u"");
     } else {
-        RunAuxAttrs::SetString(pending_->auxAttrs, id, rawText ? rawText : value);
-        RunAttrs::SetString(pending_->attrs, id, value);
+        std::u16string raw = rawText ? rawText : value;
+        std::u16string word = value;
+        if (normalise) {
+            size_t at = 0;
+            while (at < raw.size() && IsSpace(raw[at])) ++at;
+            auto serverTag = DocumentModelHooks().textHasServerLanguageTag;
+            // Server markup standing as an attribute keeps its own spelling.
+            if (!(at < raw.size() && raw[at] == u'<') && !(serverTag && serverTag(raw, docType_)))
+                for (char16_t& c : raw) {
+                    if (attrUpperCase_ && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+                    if (!attrUpperCase_ && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+                }
+            bool serverWord = word.size() > 4 && word.compare(0, 2, u"<%") == 0 &&
+                              word.compare(word.size() - 2, 2, u"%>") == 0;
+            if (!serverWord && spelled) word = spelled;
+        }
+        RunAuxAttrs::SetString(pending_->auxAttrs, id, raw.c_str());
+        RunAttrs::SetString(pending_->attrs, id, word.c_str());
     }
     return true;
 }
@@ -507,7 +561,9 @@ bool HTMLParserContext::CloseStartTag(const char16_t* trailer, bool unterminated
     } else if (!tail.empty()) {
         Mark(run, AttrIds::START_TAG_TRAILER, tail.c_str());
     }
+    if (run->kind == RunKindObject && runManager) runManager->ClassifyObjectRun(run);
     InsertRun(run, true);
+    if (run->tagId != TagIds::STYLE && run->GetParent() && run->GetParent() != holding_) ApplyStyleData(run);
     if (run->tagId == TagIds::META) CheckMetaCharset(run);
     return true;
 }
@@ -564,7 +620,8 @@ bool HTMLParserContext::EndEndTag(const char16_t* trailer) {
 
 bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling, const std::u16string& trailer) {
     int32_t code = 0;
-    Run* element = tagId ? FindOpen(tagId) : nullptr;
+    if (tagId && !unknownEmpty_.empty()) ConvertUnknownEmptyElement(tagId, spelling, &code);
+    Run* element = tagId && code == 0 ? FindOpen(tagId) : nullptr;
     // The body an XML parse is wrapped in was never written; an end tag in the
     // source cannot close it.
     if (element && (flags_ & ParseFlagXml) && Has(element, kXmlDummyTag)) element = nullptr;
@@ -605,7 +662,7 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
             blocked_.push_back(element);
             return true;
         }
-    } else if (fixInvalidNesting) {
+    } else if (fixInvalidNesting && code == 0) {
         Run* existing = tagId == TagIds::HEAD ? head_ : tagId == TagIds::BODY ? body_ : nullptr;
         if (existing && Has(existing, kXmlDummyTag)) existing = nullptr;
         if (existing && std::find(invalidFromElements_.begin(), invalidFromElements_.end(), existing) ==
@@ -648,6 +705,51 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
     bool letter = !name.empty() && (HTMLParser::IsNameStart(name[0]) || name[0] == u'@');
     std::u16string text = (letter ? u"</" : u"<") + name + trailer + (EndTagUnterminated() ? u"" : u">");
     InsertInvalidMarkupRun(text, code, nullptr, tagId, nullptr);
+    return true;
+}
+
+// A custom tag is read as an empty element until its end tag shows that it
+// holds what followed it: it then becomes an element around that content. One
+// whose parent has closed since is kept as markup, and so is its end tag (the
+// code says so).
+bool HTMLParserContext::ConvertUnknownEmptyElement(TagId tagId, const std::u16string& spelling, int32_t* code) {
+    auto it = std::find_if(unknownEmpty_.rbegin(), unknownEmpty_.rend(), [&](Run* r) { return r->tagId == tagId; });
+    if (it == unknownEmpty_.rend()) return false;
+    Run* empty = *it;
+    std::u16string trailer = RunAuxAttrs::GetString(empty->auxAttrs, AttrIds::START_TAG_TRAILER, u"");
+    size_t last = trailer.find_last_not_of(u" \t\r\n\f");
+    // Written as closed ("<x/>"), it stays an empty element.
+    if (last != std::u16string::npos && trailer[last] == u'/' && !Has(empty, kTrailerAdded)) return false;
+    unknownEmpty_.erase(std::next(it).base());
+    RunList* parent = empty->GetParent();
+    if (!parent || parent == holding_) return false;
+    if (parent != parseParent_ && std::find(open_.begin(), open_.end(), parent) == open_.end()) {
+        ElementToInvalidMarkup(empty, 1, empty);
+        empty->Unlink();
+        factory_->DestroyRun(empty);
+        *code = 1;
+        return true;
+    }
+    RunTag* element = factory_->CreateTag(tagId, &empty->attrs, &empty->auxAttrs);
+    if (!element) return false;
+    if (trailer == u" /") {
+        Unmark(element, AttrIds::START_TAG_TRAILER);
+        Unmark(element, kTrailerAdded);
+    }
+    const char16_t* canonical = nullptr;
+    uint32_t profileFlags = 0;
+    if (profile_) profile_->GetTagNameAndFlags(docType_, tagId, &canonical, &profileFlags);
+    if ((profileFlags & 0x20) || (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical)))
+        Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
+    Run::InsertAfterInContainer(parent, element, empty);
+    while (Run* next = element->GetNextSibling()) {
+        next->Unlink();
+        Run::AppendChild(element, next);
+    }
+    bool wasCurrent = CurrentParent() == parent;
+    empty->Unlink();
+    factory_->DestroyRun(empty);
+    RebuildStackFrom(wasCurrent ? element : open_.empty() ? nullptr : open_.back());
     return true;
 }
 
@@ -825,6 +927,22 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
             if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, kParaCollapsible) &&
                 !Has(c, kDblByteNbsp) && std::find(open_.begin(), open_.end(), c) == open_.end())
                 MarkCollapsibleParagraph(c);
+    // One that leaves its cell is no paragraph any more: the no-break space
+    // it was found holding goes back into it, or nothing would write it.
+    if (element->tagId == TagIds::TD && !(element->GetParent() && element->GetParent()->tagId == TagIds::TD))
+        for (Run* c : moved)
+            if (c->tagId == FontId() && c->kind == RunKindTag && Has(c, kDblByteNbsp)) {
+                std::u16string written = RunAuxAttrs::GetString(c->auxAttrs, kDblByteNbsp, u"");
+                bool reference = !written.empty() && written[0] == u'&';
+                RunText* space = factory_->CreateText(reference ? u"\u00A0" : written.c_str());
+                if (!space) continue;
+                if (reference) {
+                    space->tagId = TextClassEntity;
+                    Mark(space, AttrIds::TEXT_ENTITY_NAME, written.c_str());
+                }
+                Run::AppendChild(static_cast<RunList*>(c), space);
+                Unmark(c, kDblByteNbsp);
+            }
     ElementToInvalidMarkup(element, code, element);
     Park(element);
     // A parked element is no longer the page's head, body or root.
@@ -863,6 +981,8 @@ bool HTMLParserContext::EndCDATA() {
 
 void HTMLParserContext::Append(Run* run) {
     Run::AppendChild(CurrentParent(), run);
+    if (run->kind == RunKindEmptyTag && rules_ && rules_->IsCustomTag(run->tagId)) unknownEmpty_.push_back(run);
+    if (run->tagId == TagIds::VX_TOGGLEVISIBILITY && IsElement(run)) toggleVisibilitySeen_ = true;
     if (run->kind == RunKindTag || run->kind == RunKindObject) {
         if (run->kind == RunKindTag) {
             const char16_t* trailer = RunAuxAttrs::GetString(run->auxAttrs, AttrIds::START_TAG_TRAILER, nullptr);
@@ -942,13 +1062,18 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
         }
     }
 
-    if (!refused && IsAllowed(ruleId)) {
+    // A server-language tag that must live in a body implies one when neither
+    // a body nor a head is open, wherever the tag rules would put it.
+    auto needsBodyHook = DocumentModelHooks().isServerTagNeedingBody;
+    bool needsBody = needsBodyHook && IsElement(run) && needsBodyHook(ruleId) && parentModel_ != TagIds::BODY &&
+                     parentModel_ != TagIds::HEAD && !FindOpen(TagIds::BODY) && !FindOpen(TagIds::HEAD);
+    if (!needsBody && !refused && IsAllowed(ruleId)) {
         AppendPlaced(run);
         return true;
     }
 
-    if (!refused && allowImplied && rules_) {
-        TagId impliedId = rules_->FindImpliedParent(docType_, CurrentModel(), ruleId);
+    if (needsBody || (!refused && allowImplied && rules_)) {
+        TagId impliedId = needsBody ? TagIds::BODY : rules_->FindImpliedParent(docType_, CurrentModel(), ruleId);
         if (impliedId && std::find(deferredTags_.begin(), deferredTags_.end(), impliedId) != deferredTags_.end()) {
             // Not implied in this pass: the run stays where it was written.
             deferredHits_.push_back(impliedId);
@@ -957,6 +1082,13 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
         }
         if (impliedId) {
             if (impliedId == TagIds::BODY && body_ && !FindOpen(TagIds::BODY)) {
+                // End tags held back were read before this content: they are
+                // placed before the body opens again around it.
+                if (!replaying_ && !deferralStack_.empty() && run->kind != RunKindDirective &&
+                    !IsWhitespaceText(run)) {
+                    ReplayPending(nullptr);
+                    return InsertRun(run, allowImplied);
+                }
                 // Content after the body was closed goes back into it.
                 if (fixInvalidNesting) {
                     RebuildStackFrom(body_);
@@ -1019,6 +1151,8 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
             return true;
         }
     }
+
+    if (!refused && fixInvalidNesting && MoveTemplateMarkerAboveHead(run)) return true;
 
     if (!refused && allowImplied) {
         // Close open elements until one takes the run (or implies a parent for it).
@@ -1565,6 +1699,14 @@ Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
         Unmark(element, AttrIds::OMIT_END_TAG);
     }
     Pop();
+    if (element->tagId == TagIds::STYLE && styleTable) {
+        // The style sheet it holds is read now that its text is complete.
+        const DocumentModelServices& hooks = DocumentModelHooks();
+        if (!(document_ && hooks.documentStylesSuppressed && hooks.documentStylesSuppressed(document_))) {
+            if (hooks.computeRunStyleData) hooks.computeRunStyleData(styleTable, element);
+            if (hooks.styleTableStyleElementClosed) hooks.styleTableStyleElementClosed(styleTable, element);
+        }
+    }
     MarkCollapsibleParagraph(element);
     if (!containerStack_.empty() && containerStack_.back() == element) {
         containerStack_.pop_back();
@@ -1583,6 +1725,51 @@ Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
     if (std::find(deferralStack_.begin(), deferralStack_.end(), element) != deferralStack_.end())
         ReplayPending(element);
     return element;
+}
+
+// A template instance or template marker read inside the head belongs around
+// it: the head moves into the marker and stays open there.
+bool HTMLParserContext::MoveTemplateMarkerAboveHead(Run* run) {
+    if ((run->tagId != TagIds::VXTInstance_FileInstance && run->tagId != TagIds::VX_TEMPLATE) ||
+        (run->kind != RunKindTag && run->kind != RunKindObject))
+        return false;
+    auto at = std::find_if(open_.rbegin(), open_.rend(), [](Run* r) { return r->tagId == TagIds::HEAD; });
+    if (at == open_.rend()) return false;
+    Run* head = *at;
+    RunList* outer = head->GetParent();
+    if (Has(head, AttrIds::OMIT_START_TAG) || !outer || outer == holding_) return false;
+    std::vector<Run*> popped(std::prev(at.base()), open_.end());
+    open_.erase(std::prev(at.base()), open_.end());
+    head->Unlink();
+    Run::AppendChild(outer, run);
+    Run::AppendChild(static_cast<RunList*>(run), head);
+    Push(run);
+    for (Run* r : popped) Push(r);
+    rewritten = 1;
+    if (warnWhenRewriting) {
+        auto byKey = DocumentModelHooks().getStringByKey;
+        std::u16string format = byKey ? byKey("templates/parse/invalid position") : std::u16string();
+        if (format.empty()) format = u"%s may not stand inside %s: the head was moved into it";
+        std::u16string marker = DisplayName(TagIds::VXTInstance_FileInstance);
+        std::u16string headName = DisplayName(TagIds::HEAD);
+        LogMessage(u"HTMLParserContext::InsertRun", format.c_str(), marker.c_str(), headName.c_str());
+    }
+    return true;
+}
+
+void HTMLParserContext::ApplyStyleData(Run* element) {
+    const DocumentModelServices& hooks = DocumentModelHooks();
+    if (!styleTable || (document_ && hooks.documentStylesSuppressed && hooks.documentStylesSuppressed(document_)))
+        return;
+    if (hooks.computeRunStyleData) hooks.computeRunStyleData(styleTable, element);
+    if ((document_ && hooks.documentPositioningSuppressed && hooks.documentPositioningSuppressed(document_)) ||
+        !hooks.resolveElementPositioning)
+        return;
+    switch (hooks.resolveElementPositioning(styleTable, element)) {
+    case 1: Mark(element, AttrIds::ABSOLUTELY_POSITIONED); break;
+    case 2: Mark(element, AttrIds::RELATIVELY_POSITIONED); break;
+    default: break;
+    }
 }
 
 void HTMLParserContext::MarkCollapsibleParagraph(Run* element) {
@@ -1635,6 +1822,7 @@ bool HTMLParserContext::EndParse() {
     factory_->DestroyDescendants(holding_);
     implied_.clear();
     containerStack_.clear();
+    unknownEmpty_.clear();
     invalidFromElements_.clear();
     return ok;
 }

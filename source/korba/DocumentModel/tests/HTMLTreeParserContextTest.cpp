@@ -236,6 +236,10 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<p <b>x</b>", u"[9:<p ]<b>x</b>"},
         // A FONT left directly in a cell when the one around it is kept as markup.
         {u"<td><font><font></font>", u"<table*><tbody*><tr*><td>[5:<font>]<font></font></td~></tr~></tbody~></table~>"},
+        // One that leaves its cell when the cell is kept as markup gets back
+        // the no-break space it was found holding.
+        {u"<td><font>&nbsp;</font><x-a></td>",
+         u"<table*><tbody*><tr*><td*>[1:<td>]</td~><font>\u00A0</font><td*>[5:<x-a>]</td~><td*>[1:</td>]</td~></tr~></tbody~></table~>"},
         // An implied body in the way of the root's end tag closes where it
         // stands; text after the root goes back into it.
         {u"<html><ul></html>y", u"<html><body*>[1:<ul>][6:</html>]y</body~></html~>", true},
@@ -399,6 +403,142 @@ TEST_F(ParserTest, AttributesAndWrittenForms) {
     RunList* kept = Parse(u"<span id=a ID=b>t</span>", {0, 0, 0});
     EXPECT_EQ(Narrow(Show(kept)), "[10:<span id=a ID=b>]t[0:</span>]");
     EXPECT_EQ(Narrow(Generate(kept)), "<span id=a ID=b>t</span>");
+}
+
+// With the attribute case forced, names are written as the profile spells
+// them, for tags whose library record does not keep the written case; values
+// keep theirs.
+TEST_F(ParserTest, ForcedAttributeCaseRespellsNames) {
+    struct Library : TagLibraryManager {
+        TagLibraryTag p{u"p"};
+        bool keepCase = false;
+        const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
+            p.preserveAttrCase = keepCase;
+            return id == TagIds::P ? &p : nullptr;
+        }
+        const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override {
+            return nullptr;
+        }
+    } library;
+    SetTagLibraryRegistry(&library);
+    struct Case {
+        bool upper, keepCase;
+        const char16_t* input;
+        const char16_t* written;
+    } cases[] = {
+        {false, false, u"<p ID=a Title=\"X\" DISABLED class='C'>t</p>", u"<p id=a title=\"X\" disabled class='C'>t</p>"},
+        {true, false, u"<p id=a title=\"x\" disabled>t</p>", u"<p ID=a TITLE=\"x\" DISABLED>t</p>"},
+        {false, true, u"<p ID=a Title=\"X\" DISABLED>t</p>", u"<p ID=a Title=\"X\" DISABLED>t</p>"},
+    };
+    for (const auto& c : cases) {
+        library.keepCase = c.keepCase;
+        prefs.forceAttrCase = true;
+        prefs.attrsUpperCase = prefs.tagsUpperCase = c.upper;
+        RunList* root = Parse(c.input);
+        EXPECT_EQ(Narrow(Generate(root)), Narrow(c.written)) << Narrow(c.input);
+        prefs.forceAttrCase = false;
+        RunList* kept = Parse(c.input);
+        EXPECT_EQ(Narrow(Generate(kept)), Narrow(c.input));
+    }
+    prefs.attrsUpperCase = prefs.tagsUpperCase = false;
+    SetTagLibraryRegistry(nullptr);
+}
+
+// A custom tag the rules create as an empty element becomes an element around
+// what followed it when its end tag comes while its parent is still open;
+// otherwise it and its end tag are kept as markup. A self-closed one stays empty.
+TEST_F(ParserTest, UnknownEmptyElementsBecomeElementsAtTheirEndTag) {
+    struct CustomEmptyRules : HtmlRules {
+        uint32_t TagFlags(const DocTypeSpec* d, TagId id) const override {
+            return IsCustomTag(id) ? static_cast<uint32_t>(TagRuleEmptyBySign) : HtmlRules::TagFlags(d, id);
+        }
+    } custom;
+    DocumentModelServices saved = DocumentModelHooks();
+    DocumentModelHooks().tagHasLibrary = [](uint64_t id) { return id == TagIdFromName(u"asp:panel", 0); };
+    struct Case {
+        int fix;
+        const char16_t* input;
+        const char16_t* tree;
+        bool page = false;
+    } cases[] = {
+        {1, u"<x-a>t</x-a>", u"<x-a>t</x-a>"},
+        {0, u"<x-a class=c>t<b>u</b></x-a>v", u"<x-a>t<b>u</b></x-a>v"},
+        {1, u"<x-a><p>t</x-a>u", u"<x-a><p>t</p~></x-a>u"},
+        {1, u"<x-a/>t</x-a>", u"<x-a/>t[0:</x-a>]"},
+        {1, u"<div><x-a></div>t</x-a>", u"<div>[1:<x-a>]</div>t[1:</x-a>]"},
+        {0, u"<div><x-a></div>t</x-a>", u"<div>[1:<x-a>]</div>t[1:</x-a>]"},
+        // Around the whole page, its end tag waits for the page; it is read
+        // before the body opens again for what follows.
+        {0, u"<asp:panel><div></div></body></asp:panel><span>",
+         u"[1:<asp:panel>]<html*><body*><div></div>[6:</body>][1:</asp:panel>][5:<span>]</body~></html~>", true},
+    };
+    for (const auto& c : cases) {
+        RunList* root = Parse(c.input, {c.fix, 0, 0}, !c.page, &custom);
+        EXPECT_EQ(Narrow(Show(root)), Narrow(c.tree)) << c.fix << " " << Narrow(c.input);
+        EXPECT_EQ(Narrow(Generate(root, &custom)), Narrow(c.input)) << c.fix;
+    }
+    DocumentModelHooks() = saved;
+}
+
+// The document's neighbours: the style table gives elements their style data
+// and positioning, server tags that need a body imply one, template markers
+// read inside the head move around it, and toggle-visibility groups are made
+// once the tree stands.
+TEST_F(ParserTest, NeighboursAreToldWhatTheParseBuilds) {
+    DocumentModelServices saved = DocumentModelHooks();
+    static std::vector<std::string> calls;
+    static bool suppressed;
+    calls.clear();
+    suppressed = false;
+    auto& hooks = DocumentModelHooks();
+    hooks.styleTableParseStarts = [](StyleLookupTable*) { calls.push_back("sheets"); };
+    hooks.styleTableFinishUpdate = [](StyleLookupTable*) { calls.push_back("finish"); };
+    hooks.styleTableStyleElementClosed = [](StyleLookupTable*, Run* r) { calls.push_back("closed"); };
+    hooks.computeRunStyleData = [](StyleLookupTable*, Run* r) {
+        calls.push_back("style " + Narrow(TagNameFromId(r->tagId)));
+    };
+    hooks.resolveElementPositioning = [](StyleLookupTable*, Run* r) {
+        return std::u16string(r->GetAttrByName(u"ID", u"")) == u"abs" ? 1 : r->GetAttrByName(u"ID", nullptr) ? 2 : 0;
+    };
+    hooks.documentStylesSuppressed = [](IKorbaDoc*) { return suppressed; };
+    hooks.toggleVisibilityPass = [](const RunRange& range, IKorbaDoc*) { calls.push_back("toggle"); };
+    int table = 0, document = 0;
+    auto parse = [&](const std::u16string& page, int32_t sheetFlag) {
+        RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        trees.push_back(root);
+        HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc, reinterpret_cast<IKorbaDoc*>(&document));
+        context.styleTable = reinterpret_cast<StyleLookupTable*>(&table);
+        context.ParseStringInBody(page.c_str(), -1, root, 0, 0, sheetFlag);
+        return root;
+    };
+    RunList* root = parse(u"<div id=abs><span id=rel>x</span></div><style>p{}</style>", 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"finish", "style DIV", "style SPAN", "style STYLE", "closed"}));
+    Run* div = root->GetFirstChild();
+    EXPECT_TRUE(RunAuxAttrs::Has(div->auxAttrs, AttrIds::ABSOLUTELY_POSITIONED));
+    EXPECT_TRUE(RunAuxAttrs::Has(div->GetFirstChild()->auxAttrs, AttrIds::RELATIVELY_POSITIONED));
+    calls.clear();
+    suppressed = true;
+    parse(u"<style>p{}</style><vx:togglevisibility>", 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"sheets", "toggle"}));
+
+    // A server tag that must live in a body implies one (here the parse's
+    // second pass, as for any content before a body).
+    hooks.isServerTagNeedingBody = [](uint64_t id) { return id == TagIdFromName(u"cf:out", 0); };
+    EXPECT_EQ(Narrow(Show(Parse(u"<cf:out>x</cf:out>", {1, 1, 0}, false))),
+              "<html*><body*><cf:out>x</cf:out></body~></html~>");
+    hooks.isServerTagNeedingBody = nullptr;
+    EXPECT_EQ(Narrow(Show(Parse(u"<cf:out>x</cf:out>", {1, 1, 0}, false))), "<cf:out>x</cf:out>");
+
+    // With repair a template instance read in the head holds the head; without,
+    // it stays as written.
+    std::vector<int32_t> messages;
+    RunList* moved = Parse(u"<html><head><title>t</title><VXTInstance:FileInstance>", {1, 1, 1}, false, nullptr, &messages);
+    EXPECT_EQ(Narrow(Show(moved)),
+              "<html><vxtinstance:fileinstance><head><title>t</title></head~></vxtinstance:fileinstance></html~>");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), 0), messages.end());  // the moved head
+    RunList* kept = Parse(u"<html><head><title>t</title><VXTInstance:FileInstance>", {0, 0, 0}, false);
+    EXPECT_EQ(Narrow(Generate(kept)), "<html><head><title>t</title><VXTInstance:FileInstance>");
+    DocumentModelHooks() = saved;
 }
 
 TEST_F(ParserTest, XhtmlEmptyElementsGetTheirSlash) {

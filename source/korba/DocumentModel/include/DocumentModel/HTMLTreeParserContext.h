@@ -17,6 +17,8 @@
 #include <vector>
 
 class ParserSource;
+class IKorbaRunManager;
+class StyleLookupTable;
 namespace HTMLParser {
 class Lexer;
 }
@@ -54,9 +56,12 @@ public:
     int32_t rewritten = 0;
 
     // Entry points: the text is parsed into runs appended under parent.
-    int32_t ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags, int32_t options);
+    // A style-sheet parse (styleSheetFlag) tells the style table that the
+    // document's style sheets are read anew.
+    int32_t ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags, int32_t options,
+                        int32_t styleSheetFlag = 0);
     int32_t ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
-                              int32_t options);
+                              int32_t options, int32_t styleSheetFlag = 0);
     int32_t RunParse(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
 
     // One logged message: its number and text.
@@ -77,6 +82,15 @@ public:
     // unless the encoding was fixed by the caller).
     int32_t DocumentCodePage() const { return documentCodePage_; }
     int32_t encodingFixed = 0;
+    int32_t styleSheetFlag = 0;
+
+    // Collaborators of the document being parsed (none for a free-standing
+    // fragment): the run manager classifies object runs, the style table gives
+    // elements their style data and positioning, and the application-server
+    // flag passes on to contexts that parse parts of the page.
+    IKorbaRunManager* runManager = nullptr;
+    StyleLookupTable* styleTable = nullptr;
+    int32_t applicationServer = 0;
 
     // Reads one name="value" (or a bare "value") pair of a comment marker.
     static bool ParseMarkerAttribute(const std::u16string& text, size_t& cursor, std::u16string& rawPrefix,
@@ -191,6 +205,9 @@ private:
     bool EndMarkerElement(const std::u16string& rest, const char16_t* tagName, const std::u16string& markerName);
     bool PlaceDirective(RunDirective* run);
     void AddTableCellsAroundInvalidMarkup(Run* container);
+    bool ConvertUnknownEmptyElement(TagId tagId, const std::u16string& spelling, int32_t* code);
+    bool MoveTemplateMarkerAboveHead(Run* run);
+    void ApplyStyleData(Run* element);
     bool ConvertLibraryItems(Run* container);
 
     IHTMLFormatProfile* profile_;
@@ -212,6 +229,12 @@ private:
     // Copies opened again after an end tag closed the elements around them,
     // innermost last: one that closes holding nothing but white space goes.
     std::vector<Run*> containerStack_;
+    // Custom tags read as empty elements, which an end tag may yet turn into
+    // elements holding what followed them.
+    std::vector<Run*> unknownEmpty_;
+    bool toggleVisibilitySeen_ = false;
+    bool attrUpperCase_ = false;         // the profile writes attribute names in upper case
+    uint32_t pendingProfileFlags_ = 0;   // the profile's flags of the pending start tag
     std::vector<Run*> invalidFromElements_;
     std::vector<TagId> deferredTags_, deferredHits_;
     RunList* holding_ = nullptr;
