@@ -262,6 +262,28 @@ struct PageMapping : ::testing::Test {
                ", " + std::to_string(p.offset) + ")";
     }
 
+    // Adjusted ranges stay in order and inside the tree, whatever the ends
+    // fell on and however they are adjusted.
+    void CheckAdjusted(const std::vector<int64_t>& offsets, const std::string& label) {
+        for (size_t i = 0; i + 1 < offsets.size(); ++i) {
+            int64_t a = std::min(offsets[i], offsets[i + 1]), b = std::max(offsets[i], offsets[i + 1]);
+            for (int kind = 1; kind <= 3; ++kind)
+                for (bool whole : {false, true})
+                    for (int64_t e : {a, b}) {
+                        RunRange r;
+                        ASSERT_TRUE(g.MapSourceOffsetsToRange(a, e, r, root, kind, kind == 3, whole, 0x08)) << label;
+                        ASSERT_TRUE(r.start.IsValid() && r.end.IsValid()) << label << ": " << a << "-" << e;
+                        EXPECT_EQ(r.start.GetRoot(), root) << label;
+                        EXPECT_EQ(r.end.GetRoot(), root) << label;
+                        RunPositionPath path;
+                        int cmp = 0;
+                        path.CompareWith(r.start, r.end, &cmp);
+                        EXPECT_LE(cmp, 0) << label << ": " << a << "-" << e << " adjusted " << kind << whole << " to "
+                                          << Describe(r.start) << " - " << Describe(r.end);
+                    }
+        }
+    }
+
     // Every boundary of every run, and positions inside text runs, to an
     // offset and back to a position at that same offset.
     void CheckPositions(const std::vector<Token>& tokens, const std::string& label, size_t limit, uint32_t window) {
@@ -341,6 +363,7 @@ TEST_F(PageMapping, EveryOffsetOfSmallPagesComesBack) {
         std::vector<int64_t> offsets;
         for (int64_t k = 0; k <= static_cast<int64_t>(text.size()); ++k) offsets.push_back(k);
         CheckOffsets(offsets, tokens, text, label);
+        CheckAdjusted(offsets, label);
         CheckPositions(tokens, label, tokens.size() * 3, 0xFFFFFFFEu);
     }
 }
@@ -380,7 +403,9 @@ TEST_F(PageMapping, InstalledPagesMapBothWays) {
         whole.Init(root, 1, root, kInnerEnd, 2);
         ASSERT_TRUE(g.GenerateRangeToString(generated, whole, 0));
         ASSERT_EQ(generated, text) << page;
-        CheckOffsets(SampleOffsets(tokens, 1, 20000), tokens, text, page.string());
+        std::vector<int64_t> offsets = SampleOffsets(tokens, 1, 20000);
+        CheckOffsets(offsets, tokens, text, page.string());
+        CheckAdjusted(offsets, page.string());
         CheckPositions(tokens, page.string(), 300, 20000);
         if (HasFailure()) break;  // one page's report is enough to go on
     }
