@@ -389,6 +389,19 @@ HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* flags) const
     return item;
 }
 
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int which)
+{
+    auto old = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(which),
+                                                        reinterpret_cast<LPARAM>(list ? list->GetSafeHandle() : nullptr)));
+    return old ? CImageList::FromHandle(old) : nullptr;
+}
+
+CImageList* CTreeCtrl::GetImageList(int which) const
+{
+    auto list = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which)));
+    return list ? CImageList::FromHandle(list) : nullptr;
+}
+
 // Up-down -----------------------------------------------------------------------------------------
 
 BOOL CSpinButtonCtrl::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id)

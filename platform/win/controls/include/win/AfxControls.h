@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/CString.h"
+#include "win/AfxImageList.h"
 #include "win/CommCtrl.h"
 #include "win/Controls.h"
 #include "win/ImageList.h"
@@ -225,12 +226,10 @@ public:
     UINT GetVisibleCount() const { return static_cast<UINT>(SendMessage(TVM_GETVISIBLECOUNT)); }
     BOOL SelectSetFirstVisible(HTREEITEM item) { return SendMessage(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item)) != 0; }
     BOOL SortChildren(HTREEITEM item) { return SendMessage(TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(item)) != 0; }
-    // 'which' is TVSIL_NORMAL or TVSIL_STATE; the list stays the caller's.
-    HIMAGELIST SetImageList(HIMAGELIST list, int which)
-    {
-        return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(list)));
-    }
-    HIMAGELIST GetImageList(int which) const { return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which))); }
+    // 'which' is TVSIL_NORMAL or TVSIL_STATE; the list stays the caller's. The previous list
+    // comes back as an object that does not own it.
+    CImageList* SetImageList(CImageList* list, int which);
+    CImageList* GetImageList(int which) const;
     // The edit child the label is edited in (null when the parent refused).
     HWND EditLabel(HTREEITEM item) { return reinterpret_cast<HWND>(SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))); }
     HWND GetEditControl() const { return reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)); }
