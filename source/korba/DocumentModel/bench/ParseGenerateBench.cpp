@@ -11,9 +11,11 @@
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -101,7 +103,16 @@ struct HtmlRules : IParseTagRules {
     static bool InlineModel(TagId id) {
         return In(id, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG});
     }
+    // A rule set answers from a table, as the document's tag rules do.
     uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
+        static const std::vector<uint32_t> table = [] {
+            std::vector<uint32_t> flags(FirstCustomTagId);
+            for (TagId t = 0; t < FirstCustomTagId; ++t) flags[t] = FlagsOf(t);
+            return flags;
+        }();
+        return id < table.size() ? table[id] : FlagsOf(id);
+    }
+    static uint32_t FlagsOf(TagId id) {
         if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
         if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))
             return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
@@ -151,22 +162,32 @@ void BM_ParseAndGenerate(benchmark::State& state) {
     HtmlRules rules;
     Doc doc;
     RunFactory factory{"_RunFactory_Bench", 65536};
+    // Where the time goes: parse, write-back and tree destruction apiece.
+    using Clock = std::chrono::steady_clock;
+    double parseMs = 0, generateMs = 0, destroyMs = 0;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
     for (auto _ : state) {
+        auto t0 = Clock::now();
         RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
         {
             HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
             context.throwAwayExtraEndTags = 0;  // stray end tags stay, as the source has them
             context.ParseString(text.c_str(), -1, root, 0, 0);
         }
+        parseMs += since(t0);
+        auto t1 = Clock::now();
         HTMLOutput out(&profile, &rules, &encoder, &doc, {});
         KorbaStringStream stream;
         RunRange whole;
         whole.Init(root, 1, root, kInnerEnd, 2);
         bool written = out.OutputRange(whole, &stream, 0);
+        generateMs += since(t1);
         state.PauseTiming();
         bool exact = written && stream.text == text;
         state.ResumeTiming();
+        auto t2 = Clock::now();
         factory.DestroyRun(root);
+        destroyMs += since(t2);
         if (!exact) {
             static std::string message;
             size_t at = 0;
@@ -180,6 +201,9 @@ void BM_ParseAndGenerate(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Page().size()));
+    state.counters["parse_ms"] = benchmark::Counter(parseMs, benchmark::Counter::kAvgIterations);
+    state.counters["generate_ms"] = benchmark::Counter(generateMs, benchmark::Counter::kAvgIterations);
+    state.counters["destroy_ms"] = benchmark::Counter(destroyMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ParseAndGenerate)->Unit(benchmark::kMillisecond);
 

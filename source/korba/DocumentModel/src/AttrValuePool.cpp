@@ -1,17 +1,91 @@
 #include "DocumentModel/AttrValuePool.h"
 
+#include "SmallBlocks.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+
+namespace {
+
+// Hash of a value string, four code units at a time.
+uint32_t HashUnits(std::u16string_view s) {
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+    auto mix = [](uint64_t h, uint64_t v) {
+        h = (h ^ v) * k;
+        return h ^ (h >> 29);
+    };
+    uint64_t h = (s.size() + 1) * k;
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t v;
+        std::memcpy(&v, s.data() + i, sizeof v);
+        h = mix(h, v);
+    }
+    if (i < s.size()) {
+        uint64_t v = 0;
+        std::memcpy(&v, s.data() + i, (s.size() - i) * sizeof(char16_t));
+        h = mix(h, v);
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+constexpr size_t kFirstMapSize = 8192;  // power of two: room for the usual few thousand values
+
+} // namespace
 
 AttrValuePool::AttrValuePool(int64_t poolNumber)
-    : poolNumber_(poolNumber), base_(poolNumber << kSlotBits) {
-    map_.reserve(5009);
-}
+    : poolNumber_(poolNumber), base_(poolNumber << kSlotBits), map_(kFirstMapSize, MapEntry{0, 0, kNoSlot}) {}
 
 AttrValuePool::~AttrValuePool() {
     for (int64_t i = 0; i < used_; ++i) delete[] slots_[i].string;
     std::free(slots_);
+}
+
+size_t AttrValuePool::MapFind(std::u16string_view string, uint32_t hash) const {
+    size_t mask = map_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const MapEntry& e = map_[i];
+        if (e.slot == kNoSlot) return SIZE_MAX;
+        if (e.hash == hash && e.length == string.size() &&
+            std::char_traits<char16_t>::compare(slots_[e.slot].string, string.data(), string.size()) == 0)
+            return i;
+    }
+}
+
+void AttrValuePool::MapInsert(const MapEntry& entry) {
+    if ((mapCount_ + 1) * 2 > map_.size()) {
+        std::vector<MapEntry> old(map_.size() * 2, MapEntry{0, 0, kNoSlot});
+        old.swap(map_);
+        mapCount_ = 0;
+        for (const MapEntry& e : old)
+            if (e.slot != kNoSlot) MapInsert(e);
+    }
+    size_t mask = map_.size() - 1;
+    size_t i = entry.hash & mask;
+    while (map_[i].slot != kNoSlot) i = (i + 1) & mask;
+    map_[i] = entry;
+    ++mapCount_;
+}
+
+// Removes the entry at `place`, moving later entries of its probe run back so
+// that no lookup stops short at the hole.
+void AttrValuePool::MapErase(size_t place) {
+    size_t mask = map_.size() - 1;
+    size_t hole = place;
+    for (size_t j = (hole + 1) & mask; map_[j].slot != kNoSlot; j = (j + 1) & mask) {
+        size_t home = map_[j].hash & mask;
+        // The entry may fill the hole when its home is not in (hole, j].
+        bool between = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+        if (!between) {
+            map_[hole] = map_[j];
+            hole = j;
+        }
+    }
+    map_[hole].slot = kNoSlot;
+    --mapCount_;
 }
 
 AttrValueHandle AttrValuePool::Intern(const char16_t* string) {
@@ -21,10 +95,12 @@ AttrValueHandle AttrValuePool::Intern(const char16_t* string) {
 
 AttrValueHandle AttrValuePool::Intern(std::u16string_view string) {
     if (string.data() == nullptr) return kNoAttrValue;
-    auto it = map_.find(string);
-    if (it != map_.end()) {
-        ++slots_[it->second & kSlotMask].refs;
-        return it->second;
+    uint32_t hash = HashUnits(string);
+    size_t found = MapFind(string, hash);
+    if (found != SIZE_MAX) {
+        uint32_t slot = map_[found].slot;
+        ++slots_[slot].refs;
+        return static_cast<AttrValueHandle>(base_ + slot);
     }
     int64_t index;
     bool fresh = false;
@@ -55,10 +131,9 @@ AttrValueHandle AttrValuePool::Intern(std::u16string_view string) {
     if (!fresh) freeStack_.pop_back();
     slots_[index].refs = 1;
     slots_[index].string = copy;
-    AttrValueHandle handle = static_cast<AttrValueHandle>(base_ + index);
-    map_.emplace(std::u16string_view(copy, string.size()), handle);
+    MapInsert({hash, static_cast<uint32_t>(string.size()), static_cast<uint32_t>(index)});
     if (fresh) ++used_;
-    return handle;
+    return static_cast<AttrValueHandle>(base_ + index);
 }
 
 AttrValueHandle AttrValuePool::AddRefSlot(AttrValueHandle handle) {
@@ -73,7 +148,11 @@ void AttrValuePool::Release(AttrValueHandle handle) {
     if (static_cast<int64_t>(index) >= capacity_) return;
     Slot& slot = slots_[index];
     if (slot.refs <= 0) return;
-    if (slot.refs == 1 && slot.string) map_.erase(std::u16string_view(slot.string));
+    if (slot.refs == 1 && slot.string) {
+        std::u16string_view string(slot.string);
+        size_t place = MapFind(string, HashUnits(string));
+        if (place != SIZE_MAX && map_[place].slot == index) MapErase(place);
+    }
     if (--slot.refs == 0) {
         delete[] slot.string;
         slot.string = nullptr;
@@ -92,21 +171,6 @@ int32_t AttrValuePool::RefCount(AttrValueHandle handle) const {
     uint64_t index = handle & kSlotMask;
     if (handle == kNoAttrValue || static_cast<int64_t>(index) >= capacity_) return 0;
     return slots_[index].refs;
-}
-
-AttrValuePool& MainValuePool() {
-    static AttrValuePool pool(1);
-    return pool;
-}
-
-AttrValuePool& TranslatedValuePool() {
-    static AttrValuePool pool(2);
-    return pool;
-}
-
-AttrValuePool& AuxValuePool() {
-    static AttrValuePool pool(1);
-    return pool;
 }
 
 namespace {
@@ -143,3 +207,72 @@ const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def) {
 const char16_t* GetAuxPooledString(AttrValueHandle handle, const char16_t* def) {
     return AuxValuePool().StringOf(handle, def);
 }
+
+// ---------------------------------------------------------------- small blocks
+
+namespace dmheap {
+namespace {
+
+constexpr size_t kLargestPooled = 64;       // words of the largest block kept on a free list
+constexpr size_t kChunkWords = 64 * 1024 / 8;
+
+// Every block carries its size in the word before it.
+struct Heap {
+    uint64_t* freeLists[kLargestPooled + 1] = {};
+    uint64_t* chunk = nullptr;
+    size_t chunkLeft = 0;
+    std::vector<std::unique_ptr<uint64_t[]>> chunks;
+
+    uint64_t* Carve(size_t words) {
+        if (chunkLeft < words + 1) {
+            // What is left of the old chunk stays unused: it is less than one block.
+            auto* fresh = new (std::nothrow) uint64_t[kChunkWords];
+            if (!fresh) return nullptr;
+            chunks.emplace_back(fresh);
+            chunk = fresh;
+            chunkLeft = kChunkWords;
+        }
+        uint64_t* block = chunk + 1;
+        block[-1] = words;
+        chunk += words + 1;
+        chunkLeft -= words + 1;
+        return block;
+    }
+};
+
+Heap& TheHeap() {
+    static Heap* heap = new Heap;  // kept to the end: lists may be freed by static destructors
+    return *heap;
+}
+
+} // namespace
+
+uint64_t* AllocWords(size_t words) {
+    if (words == 0) words = 1;
+    if (words > kLargestPooled) {
+        auto* block = static_cast<uint64_t*>(std::malloc((words + 1) * sizeof(uint64_t)));
+        if (!block) return nullptr;
+        block[0] = words;
+        return block + 1;
+    }
+    Heap& heap = TheHeap();
+    if (uint64_t* block = heap.freeLists[words]) {
+        heap.freeLists[words] = reinterpret_cast<uint64_t*>(block[0]);
+        return block;
+    }
+    return heap.Carve(words);
+}
+
+void FreeWords(uint64_t* block) {
+    if (!block) return;
+    size_t words = block[-1];
+    if (words > kLargestPooled) {
+        std::free(block - 1);
+        return;
+    }
+    Heap& heap = TheHeap();
+    block[0] = reinterpret_cast<uintptr_t>(heap.freeLists[words]);
+    heap.freeLists[words] = block;
+}
+
+} // namespace dmheap

@@ -46,21 +46,32 @@ bool IsNameChar(char16_t c) {
     return c >= 128 || IsAsciiAlnum(c) || c == u'-' || c == u'.' || c == u':' || c == u'_';
 }
 
-char16_t ReadName(char16_t current, std::u16string& name, ICharGetter& getter, bool allowSlash) {
+namespace {
+
+// ReadName over any source of characters: the lexer reads its tag names
+// straight from its input rather than through a getter's virtual call.
+template <typename Get>
+char16_t ReadNameFrom(char16_t current, std::u16string& name, Get&& get, bool allowSlash) {
     name.clear();
     auto isChar = [allowSlash](char16_t c) { return IsNameChar(c) || (allowSlash && (c == u'/' || c == u'\\')); };
     if (!IsNameStart(current) && !(allowSlash && (current == u'/' || current == u'\\'))) return current;
     name.push_back(current);
-    char16_t c = getter.GetChar();
+    char16_t c = get();
     while (isChar(c)) {
         name.push_back(c);
-        c = getter.GetChar();
+        c = get();
     }
     if (c == name[0] && (c == u'$' || c == u'@')) {
         name.push_back(c);
-        c = getter.GetChar();
+        c = get();
     }
     return c;
+}
+
+} // namespace
+
+char16_t ReadName(char16_t current, std::u16string& name, ICharGetter& getter, bool allowSlash) {
+    return ReadNameFrom(current, name, [&getter] { return getter.GetChar(); }, allowSlash);
 }
 
 std::u16string TagNameFromText(const char16_t* text, bool allowSlash) {
@@ -105,16 +116,6 @@ void Lexer::OnCharSourceChanged(IHTMLParserContext* context, void* self) {
         return;
     }
     lexer->TakeSource();
-}
-
-char16_t Lexer::Next() {
-    if (!pushback_.empty()) {
-        char16_t c = pushback_.back();
-        pushback_.pop_back();
-        return c;
-    }
-    if (detached_ || !source_) return kEOF;
-    return source_(sourceObject_);
 }
 
 bool Lexer::Unget(const char16_t* chars, size_t count) {
@@ -1105,7 +1106,6 @@ int32_t Lexer::RunStates() {
     s.value.reserve(4096);
     s.raw.reserve(4096);
     s.source.reserve(4096);
-    ParserCharGetter getter(*this);
 
     int state = 1, previous = 0;
     int32_t result = LexStopped;
@@ -1285,7 +1285,7 @@ int32_t Lexer::RunStates() {
 
         case 2: {
             s.raw.clear();
-            char16_t c = ReadName(cur, s.name, getter, false);
+            char16_t c = ReadNameFrom(cur, s.name, [this] { return Next(); }, false);
             if (c == kEOF) {
                 s.raw += s.name;
                 go(9);
@@ -1553,7 +1553,7 @@ int32_t Lexer::RunStates() {
         case 4: {
             bool inRaw = state == 4;
             s.raw = u"/";
-            char16_t c = ReadName(Next(), s.name, getter, false);
+            char16_t c = ReadNameFrom(Next(), s.name, [this] { return Next(); }, false);
             s.raw += s.name;
             if (c == kEOF || s.name.empty()) {
                 if (c != kEOF) s.raw.push_back(c);

@@ -1,16 +1,18 @@
 #include "DocumentModel/RunAttrs.h"
 
 #include "DocumentModel/NeighbourServices.h"
+#include "SmallBlocks.h"
 #include "TextUtil.h"
-
-#include <cstdlib>
-#include <cstring>
 
 using Entry = RunAttrs::Entry;
 
 namespace {
 
 constexpr int64_t kSpareEntries = 4;
+constexpr size_t kEntryWords = sizeof(Entry) / sizeof(uint64_t);
+static_assert(sizeof(Entry) % sizeof(uint64_t) == 0, "entries are whole words of the small-block heap");
+
+void FreeEntries(Entry* entries) { dmheap::FreeWords(reinterpret_cast<uint64_t*>(entries)); }
 
 bool IsLive(const Entry& e) { return e.id != RunAttrs::kRemovedId; }
 
@@ -41,7 +43,7 @@ int64_t LiveCount(const Entry* entries) {
 // and the end entry. Handles are copied as they are; the caller counts them.
 Entry* CompactedCopy(const Entry* entries, int64_t spare) {
     int64_t live = LiveCount(entries);
-    auto* copy = static_cast<Entry*>(std::malloc(static_cast<size_t>(live + spare + 1) * sizeof(Entry)));
+    auto* copy = reinterpret_cast<Entry*>(dmheap::AllocWords(static_cast<size_t>(live + spare + 1) * kEntryWords));
     if (!copy) return nullptr;
     int64_t n = 0;
     if (entries)
@@ -92,7 +94,7 @@ int RunAttrs::SetHandle(RunAttrs& list, AttrId id, AttrValueHandle value, AttrVa
     }
     Entry* grown = CompactedCopy(list.entries, kSpareEntries);
     if (!grown) return 0;
-    std::free(list.entries);
+    FreeEntries(list.entries);
     list.entries = grown;
     *FindEntry(grown, kRemovedId) = {id, value, translated};
     list.added = 1;
@@ -147,8 +149,9 @@ void RunAttrs::ReleaseAll(RunAttrs& list) {
 }
 
 void RunAttrs::Clear(RunAttrs& list) {
+    if (!list.entries) return;
     ReleaseAll(list);
-    std::free(list.entries);
+    FreeEntries(list.entries);
     list.entries = nullptr;
 }
 
@@ -157,7 +160,7 @@ int RunAttrs::Assign(RunAttrs& dst, const RunAttrs& src) {
     if (dst.entries) {
         ReleaseAll(dst);
         if (!src.entries) {
-            std::free(dst.entries);
+            FreeEntries(dst.entries);
             dst.entries = nullptr;
         } else {
             for (const Entry* e = src.entries; e->id != kEndId; ++e) {
@@ -187,7 +190,7 @@ int RunAttrs::Assign(RunAttrs& dst, const RunAttrs& src) {
                         ReleaseAttrValue(d->value);
                         if (d->translated != kNoAttrValue) ReleaseAttrValue(d->translated);
                     }
-                    std::free(copy);
+                    FreeEntries(copy);
                     copy = nullptr;
                     ok = false;
                     break;

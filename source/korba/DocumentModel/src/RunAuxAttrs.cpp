@@ -1,10 +1,8 @@
 #include "DocumentModel/RunAttrs.h"
 
 #include "DocumentModel/Run.h"
+#include "SmallBlocks.h"
 #include "TextUtil.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -32,8 +30,25 @@ Words* FindPair(Words* list, F&& match) {
     return nullptr;
 }
 
-Words* FindKey(Words* list, uint64_t key) {
-    return FindPair(list, [key](Words* p) { return p[0] == key; });
+// The walk of FindPair for one key, written out: run attributes are looked up
+// several times for every run written, so this is the hot loop of the lists.
+Words* FindKey(Words* p, uint64_t key) {
+    static_assert(RunAuxAttrs::kSkip < RunAuxAttrs::kLink && RunAuxAttrs::kLink < RunAuxAttrs::kFree &&
+                  RunAuxAttrs::kFree < RunAuxAttrs::kEnd, "the markers are the largest key values");
+    while (p) {
+        uint64_t k = p[0];
+        if (k == key) return p;
+        if (k < RunAuxAttrs::kSkip || k == RunAuxAttrs::kFree) {
+            p += 2;
+        } else if (k == RunAuxAttrs::kEnd) {
+            return nullptr;
+        } else if (k == RunAuxAttrs::kLink) {
+            p = reinterpret_cast<Words*>(static_cast<uintptr_t>(p[1]));
+        } else {
+            p += 2 + 2 * p[1];
+        }
+    }
+    return nullptr;
 }
 
 bool IsLivePair(const Words* p) { return p[0] != RunAuxAttrs::kFree; }
@@ -50,7 +65,7 @@ int64_t LivePairs(Words* list) {
 // Live pairs in order, then `spare` free pairs, then the end marker.
 Words* CompactedCopy(Words* list, int64_t spare) {
     int64_t live = LivePairs(list);
-    auto* copy = static_cast<Words*>(std::malloc(static_cast<size_t>(2 * (live + spare) + 1) * sizeof(Words)));
+    Words* copy = dmheap::AllocWords(static_cast<size_t>(2 * (live + spare) + 1));
     if (!copy) return nullptr;
     Words* out = copy;
     FindPair(list, [&out](Words* p) {
@@ -96,16 +111,20 @@ const char16_t* RunAuxAttrs::GetString(const RunAuxAttrs& list, AttrId key, cons
 
 int RunAuxAttrs::SetHandle(RunAuxAttrs& list, AttrId key, AttrValueHandle handle) {
     if (handle == kNoAttrValue) return 0;
-    if (Words* p = FindKey(list.pairs, key)) {
-        AuxValuePool().Release(p[1]);
-        p[1] = handle;
-        return 1;
+    // One walk finds the key or, failing that, the first free pair.
+    Words* slot = nullptr;
+    for (Words* p = Settle(list.pairs); p && p[0] != kEnd; p = Settle(p + 2)) {
+        if (p[0] == key) {
+            AuxValuePool().Release(p[1]);
+            p[1] = handle;
+            return 1;
+        }
+        if (!slot && p[0] == kFree) slot = p;
     }
-    Words* slot = FindKey(list.pairs, kFree);
     if (!slot) {
         Words* grown = CompactedCopy(list.pairs, list.pairs ? 4 : 1);
         if (!grown) return 0;
-        std::free(list.pairs);
+        dmheap::FreeWords(list.pairs);
         list.pairs = grown;
         slot = FindKey(grown, kFree);
     }
@@ -146,8 +165,9 @@ void RunAuxAttrs::ReleaseAll(RunAuxAttrs& list) {
 }
 
 void RunAuxAttrs::Clear(RunAuxAttrs& list) {
+    if (!list.pairs) return;
     ReleaseAll(list);
-    std::free(list.pairs);
+    dmheap::FreeWords(list.pairs);
     list.pairs = nullptr;
 }
 
@@ -155,7 +175,7 @@ int RunAuxAttrs::Assign(RunAuxAttrs& dst, const RunAuxAttrs& src) {
     if (dst.pairs) {
         ReleaseAll(dst);
         if (!src.pairs) {
-            std::free(dst.pairs);
+            dmheap::FreeWords(dst.pairs);
             dst.pairs = nullptr;
             return 1;
         }
@@ -168,7 +188,7 @@ int RunAuxAttrs::Assign(RunAuxAttrs& dst, const RunAuxAttrs& src) {
         for (Words* p = copy; p[0] != kEnd; p += 2) {
             if (AuxValuePool().AddRefSlot(p[1]) == kNoAttrValue) {
                 for (Words* d = copy; d != p; d += 2) AuxValuePool().Release(d[1]);
-                std::free(copy);
+                dmheap::FreeWords(copy);
                 copy = nullptr;
                 ok = false;
                 break;

@@ -243,13 +243,15 @@ HRESULT RunFactory::CloneChildren(Run* source, RunList* destination, int stampLi
 
 // ---------------------------------------------------------------- destruction
 
-HRESULT RunFactory::DestroyRun(Run* run) {
+HRESULT RunFactory::DestroyRun(Run* run) { return Destroy(run, true); }
+
+HRESULT RunFactory::Destroy(Run* run, bool markAround) {
     if (!run) return S_OK;
     if (run->translation) {
         DestroyRun(run->translation);
         run->translation = nullptr;
     }
-    if (run->parent) run->MarkWhitespaceAround();
+    if (run->parent && markAround) run->MarkWhitespaceAround();
     if (run->toggleGroup)
         if (auto clear = DocumentModelHooks().clearToggleGroupTarget) clear(run->toggleGroup);
     switch (run->kind) {
@@ -284,6 +286,9 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
     // Deepest first without recursion. The walk follows the source tree: in the
     // translated view a run whose translation is empty hides, and would be left
     // behind in a container about to be reused.
+    // The white space around a child needs no marks when every sibling it
+    // could mark goes too; only the translated view reaches beyond them.
+    bool markAround = TranslatedTreeMode == 1;
     Run* p = container;
     while (p) {
         Run* q = p->RawFirstChild();
@@ -299,7 +304,7 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
         if (q->IsContainer() && q->RawFirstChild())
             p = q;
         else
-            DestroyRun(q);
+            Destroy(q, markAround);
     }
     return S_OK;
 }

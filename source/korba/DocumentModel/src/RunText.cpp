@@ -1,9 +1,9 @@
 #include "DocumentModel/Run.h"
 
+#include "SmallBlocks.h"
 #include "TextUtil.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 constexpr uint32_t kTextChangeClears = 0x1 | 0x8;
@@ -23,21 +23,31 @@ RunText::RunText(const RunText& source, int deep, uint32_t generation, uint8_t p
     }
 }
 
+namespace {
+// Text buffers come from the small-block heap: most text runs are short, and a
+// parse makes and a tree's destruction drops one buffer for every one of them.
+char16_t* AllocText(int64_t units) {
+    size_t words = (static_cast<size_t>(units) * sizeof(char16_t) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    return reinterpret_cast<char16_t*>(dmheap::AllocWords(words));
+}
+void FreeText(char16_t* text) { dmheap::FreeWords(reinterpret_cast<uint64_t*>(text)); }
+} // namespace
+
 RunText::~RunText() {
-    delete[] text;
+    FreeText(text);
     text = nullptr;
     length = capacity = 0;
 }
 
 char16_t* RunText::EnsureCapacity(int64_t n) {
     if (text && capacity >= n) return text;
-    auto* grown = new (std::nothrow) char16_t[static_cast<size_t>(n + 33)];
+    char16_t* grown = AllocText(n + 33);
     if (!grown) return nullptr;
     if (text)
         std::memcpy(grown, text, static_cast<size_t>(capacity + 1) * sizeof(char16_t));
     else
         grown[0] = 0;
-    delete[] text;
+    FreeText(text);
     text = grown;
     capacity = n + 32;
     return text;

@@ -3,9 +3,10 @@
 #include "DocumentModel/NeighbourServices.h"
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "BuiltinNames.inc"
 
@@ -16,49 +17,100 @@ constexpr TagId kLastPseudoTag = 185;    // VXTInstance:RepeatEntry
 constexpr AttrId kFirstNamedAttr = 2;    // ABOVE
 constexpr AttrId kLastNamedAttr = 378;   // Z-INDEX
 
-struct NameMaps {
-    std::unordered_map<std::u16string_view, uint64_t> exact;
-    std::unordered_map<std::u16string, uint64_t> folded;
+// Open-addressed index of names, matched either exactly or ignoring case (as
+// dmtext::Lower folds). The hash is the folded one, so one probe sequence
+// serves both matches and a lookup needs no folded copy of the name. Probing
+// is linear and nothing is removed singly, so of names that match alike the
+// one added first is met first.
+class NameIndex {
+public:
+    NameIndex() : entries_(64) {}
+
+    void Add(const char16_t* name, size_t length, uint32_t hash, uint64_t id) {
+        if ((count_ + 1) * 2 > entries_.size()) Grow();
+        Place({name, static_cast<uint32_t>(length), hash, id});
+        ++count_;
+    }
+    uint64_t FindNoCase(std::u16string_view name, uint32_t hash) const {
+        return Find(name, hash, [](std::u16string_view a, std::u16string_view b) { return dmtext::EqualNoCase(a, b); });
+    }
+    uint64_t FindExact(std::u16string_view name, uint32_t hash) const {
+        return Find(name, hash, [](std::u16string_view a, std::u16string_view b) { return a == b; });
+    }
+    void Clear() {
+        std::fill(entries_.begin(), entries_.end(), Entry{});
+        count_ = 0;
+    }
+
+private:
+    struct Entry {
+        const char16_t* name = nullptr;
+        uint32_t length = 0;
+        uint32_t hash = 0;
+        uint64_t id = 0;
+    };
+
+    template <typename Match>
+    uint64_t Find(std::u16string_view name, uint32_t hash, Match match) const {
+        size_t mask = entries_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Entry& e = entries_[i];
+            if (!e.name) return 0;
+            if (e.hash == hash && e.length == name.size() && match(std::u16string_view(e.name, e.length), name))
+                return e.id;
+        }
+    }
+    void Place(const Entry& entry) {
+        size_t mask = entries_.size() - 1;
+        size_t i = entry.hash & mask;
+        while (entries_[i].name) i = (i + 1) & mask;
+        entries_[i] = entry;
+    }
+    void Grow() {
+        std::vector<Entry> old(entries_.size() * 2);
+        old.swap(entries_);
+        // Re-placed cluster by cluster from an empty slot on (the table is at
+        // most half full), entries that share a probe sequence keep their order.
+        size_t mask = old.size() - 1, start = 0;
+        while (old[start].name) ++start;
+        for (size_t n = 1; n <= old.size(); ++n)
+            if (const Entry& e = old[(start + n) & mask]; e.name) Place(e);
+    }
+
+    std::vector<Entry> entries_;
+    size_t count_ = 0;
 };
 
-const NameMaps& TagMaps() {
-    static const NameMaps maps = [] {
-        NameMaps m;
-        for (TagId id = 1; id < kBuiltinTagCount; ++id) {
-            m.exact.emplace(BuiltinTagNames[id], id);
-            m.folded.emplace(dmtext::LowerCopy(BuiltinTagNames[id]), id);
-        }
-        return m;
-    }();
-    return maps;
+const NameIndex& BuiltinIndex(const char16_t* const* names, uint64_t first, uint64_t last) {
+    auto* index = new NameIndex;
+    for (uint64_t id = first; id <= last; ++id) {
+        std::u16string_view name(names[id]);
+        index->Add(name.data(), name.size(), dmtext::FoldedHash(name), id);
+    }
+    return *index;
 }
 
-const NameMaps& AttrMaps() {
-    static const NameMaps maps = [] {
-        NameMaps m;
-        for (AttrId id = kFirstNamedAttr; id <= kLastNamedAttr; ++id) {
-            m.exact.emplace(BuiltinAttrNames[id], id);
-            m.folded.emplace(dmtext::LowerCopy(BuiltinAttrNames[id]), id);
-        }
-        return m;
-    }();
-    return maps;
+const NameIndex& TagIndex() {
+    static const NameIndex& index = BuiltinIndex(BuiltinTagNames, 1, kBuiltinTagCount - 1);
+    return index;
+}
+
+const NameIndex& AttrIndex() {
+    static const NameIndex& index = BuiltinIndex(BuiltinAttrNames, kFirstNamedAttr, kLastNamedAttr);
+    return index;
 }
 
 // Names in registration order (a deque keeps every name's storage in place, so
-// the pointers handed out stay valid) and a case-insensitive index.
+// the pointers handed out and indexed stay valid) and a case-insensitive index.
 struct CustomRegistry {
     std::deque<std::u16string> names;
-    std::unordered_map<std::u16string, uint64_t> index;
+    NameIndex index;
 
-    uint64_t Find(const std::u16string& folded) const {
-        auto it = index.find(folded);
-        return it == index.end() ? 0 : it->second;
-    }
-    uint64_t Add(std::u16string_view name, std::u16string folded, uint64_t first) {
+    uint64_t Find(std::u16string_view name, uint32_t hash) const { return index.FindNoCase(name, hash); }
+    uint64_t Add(std::u16string_view name, uint32_t hash, uint64_t first) {
         uint64_t id = first + names.size();
-        names.emplace_back(name);
-        index.emplace(std::move(folded), id);
+        const std::u16string& stored = names.emplace_back(name);
+        index.Add(stored.data(), stored.size(), hash, id);
         return id;
     }
     const char16_t* Name(uint64_t id, uint64_t first) const {
@@ -66,8 +118,8 @@ struct CustomRegistry {
         return names[id - first].c_str();
     }
     void Clear() {
+        index.Clear();
         names.clear();
-        index.clear();
     }
 };
 
@@ -81,14 +133,8 @@ CustomRegistry& CustomAttrRegistry() {
     return registry;
 }
 
-uint64_t LookUp(const NameMaps& maps, std::u16string_view name, const std::u16string& folded,
-                int caseSensitive) {
-    if (caseSensitive) {
-        auto it = maps.exact.find(name);
-        return it == maps.exact.end() ? 0 : it->second;
-    }
-    auto it = maps.folded.find(folded);
-    return it == maps.folded.end() ? 0 : it->second;
+uint64_t LookUp(const NameIndex& index, std::u16string_view name, uint32_t hash, int caseSensitive) {
+    return caseSensitive ? index.FindExact(name, hash) : index.FindNoCase(name, hash);
 }
 
 bool IsGfmlName(std::u16string_view name) {
@@ -101,16 +147,16 @@ TagId TagIdFromName(const char16_t* name, int caseSensitive) {
     if (!name) return 0;
     std::u16string_view view(name);
     if (view.empty()) return 0;
-    std::u16string folded = dmtext::LowerCopy(view);
-    TagId id = LookUp(TagMaps(), view, folded, caseSensitive);
+    uint32_t hash = dmtext::FoldedHash(view);
+    TagId id = LookUp(TagIndex(), view, hash, caseSensitive);
     if (id != 0) {
         // The template pseudo-tags are only themselves in their exact spelling.
         if (id < kFirstPseudoTag || id > kLastPseudoTag) return id;
         if (view == BuiltinTagNames[id]) return id;
     }
     CustomRegistry& reg = CustomTagRegistry();
-    if (TagId found = reg.Find(folded)) return found;
-    return reg.Add(view, std::move(folded), FirstCustomTagId);
+    if (TagId found = reg.Find(view, hash)) return found;
+    return reg.Add(view, hash, FirstCustomTagId);
 }
 
 TagId TagIdFromName(const std::u16string& name, int caseSensitive) {
@@ -149,13 +195,13 @@ std::vector<TagId> TagIdListFromString(const std::u16string& text) {
 AttrId AttrIdFromName(const char16_t* name, int caseSensitive, int registerName) {
     if (!name) return 0;
     std::u16string_view view(name);
-    std::u16string folded = dmtext::LowerCopy(view);
-    if (AttrId id = LookUp(AttrMaps(), view, folded, caseSensitive)) return id;
+    uint32_t hash = dmtext::FoldedHash(view);
+    if (AttrId id = LookUp(AttrIndex(), view, hash, caseSensitive)) return id;
     // The registry never distinguishes case, even for a case-sensitive lookup.
     CustomRegistry& reg = CustomAttrRegistry();
-    if (AttrId found = reg.Find(folded)) return found;
+    if (AttrId found = reg.Find(view, hash)) return found;
     if (!registerName) return 0;
-    return reg.Add(view, std::move(folded), FirstCustomAttrId);
+    return reg.Add(view, hash, FirstCustomAttrId);
 }
 
 AttrId AttrIdFromName(const std::u16string& name, int caseSensitive, int registerName) {
@@ -216,7 +262,7 @@ bool IsXslStylesheetRootTagId(TagId id) {
 bool IsBuiltinTagName(const char16_t* name) {
     if (!name || !*name) return false;
     std::u16string_view view(name);
-    TagId id = LookUp(TagMaps(), view, dmtext::LowerCopy(view), 0);
+    TagId id = LookUp(TagIndex(), view, dmtext::FoldedHash(view), 0);
     if (id == 0) return false;
     if (id >= kFirstPseudoTag && id <= kLastPseudoTag) return view == BuiltinTagNames[id];
     return true;

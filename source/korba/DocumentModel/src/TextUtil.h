@@ -9,11 +9,22 @@
 namespace dmtext {
 
 // Lower-case mapping used for name comparisons: ASCII and Latin-1 letters.
-inline char16_t Lower(char16_t c) {
+constexpr char16_t LowerSlow(char16_t c) {
     if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
     return c;
 }
+
+// The same mapping by table: names are folded for every lookup and comparison.
+struct LowerTable {
+    char16_t map[256];
+    constexpr LowerTable() : map() {
+        for (int c = 0; c < 256; ++c) map[c] = LowerSlow(static_cast<char16_t>(c));
+    }
+};
+inline constexpr LowerTable kLowerTable{};
+
+inline char16_t Lower(char16_t c) { return c < 256 ? kLowerTable.map[c] : c; }
 
 inline char16_t Upper(char16_t c) {
     if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
@@ -25,6 +36,14 @@ inline std::u16string LowerCopy(std::u16string_view s) {
     std::u16string r(s);
     for (auto& c : r) c = Lower(c);
     return r;
+}
+
+// Hash of a name as Lower folds it, so that names equal ignoring case hash
+// alike without a folded copy being made (FNV-1a over the folded units).
+inline uint32_t FoldedHash(std::u16string_view s) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : s) h = (h ^ Lower(c)) * 16777619u;
+    return h;
 }
 
 inline bool EqualNoCase(std::u16string_view a, std::u16string_view b) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 using AttrValueHandle = uint64_t;
@@ -46,20 +45,43 @@ private:
         int32_t refs;
         char16_t* string;
     };
+    // Entry of the string map: open addressing with linear probing over a
+    // power-of-two table; slot kNoSlot marks an empty place.
+    struct MapEntry {
+        uint32_t hash;
+        uint32_t length;
+        uint32_t slot;
+    };
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+
+    size_t MapFind(std::u16string_view string, uint32_t hash) const;
+    void MapInsert(const MapEntry& entry);
+    void MapErase(size_t place);
 
     int64_t poolNumber_;
     int64_t base_;
     Slot* slots_ = nullptr;
-    std::unordered_map<std::u16string_view, AttrValueHandle> map_;
+    std::vector<MapEntry> map_;
+    size_t mapCount_ = 0;
     int64_t capacity_ = 0;
     int64_t used_ = 0;
     int64_t growth_ = 64;
     std::vector<uint32_t> freeStack_;
 };
 
-AttrValuePool& MainValuePool();
-AttrValuePool& TranslatedValuePool();
-AttrValuePool& AuxValuePool();
+// The process-wide pools (created on first use, kept to the end of the process).
+inline AttrValuePool& MainValuePool() {
+    static AttrValuePool pool(1);
+    return pool;
+}
+inline AttrValuePool& TranslatedValuePool() {
+    static AttrValuePool pool(2);
+    return pool;
+}
+inline AttrValuePool& AuxValuePool() {
+    static AttrValuePool pool(1);
+    return pool;
+}
 
 // Pool number of a handle (see the layout above).
 inline int64_t AttrValuePoolNumber(AttrValueHandle h) {

@@ -91,7 +91,15 @@ public:
 
     static void OnCharSourceChanged(IHTMLParserContext* context, void* lexer);
     // The next character: given-back characters first, then the context's source.
-    char16_t Next();
+    char16_t Next() {
+        if (!pushback_.empty()) {
+            char16_t c = pushback_.back();
+            pushback_.pop_back();
+            return c;
+        }
+        if (detached_ || !source_) return kEndOfInput;
+        return source_(sourceObject_);
+    }
 
     // Decodes the character references of a string through a context's entity
     // lookups; 0xFFFF ends the string.

@@ -113,6 +113,8 @@ private:
     T* TakeCopy(RunWarehouse<T>& pool, const T& source, int deep);
     void ReturnToPool(Run* run);
     NodeList* PoolOfKind(int kind);
+    // DestroyRun; markAround false leaves the white space around the run unmarked.
+    HRESULT Destroy(Run* run, bool markAround);
 
     RunBlockPool blocks_;
     RunWarehouse<RunText> textPool_;
