@@ -38,6 +38,9 @@ struct LvItem {
 struct LvState {
     std::vector<LvItem> items;
     HWND header = nullptr;
+    HWND tip = nullptr;       // label tips of items whose label is cut off
+    int tipItem = -1;
+    std::u16string tipText;
     HWND edit = nullptr;
     int editing = -1;
     bool endingEdit = false;
@@ -911,6 +914,39 @@ HIMAGELIST DragImageOf(HWND h, LvState* s, int index, POINT* corner)
     return l;
 }
 
+// Label tips --------------------------------------------------------------------------------------
+
+// The item under the pointer when its label is cut off (in icon views always, as their labels
+// wrap and shorten; elsewhere with LVS_EX_LABELTIP), else -1.
+int TipItem(HWND h, LvState* s)
+{
+    if (View(h) != LVS_ICON && !(s->exStyle & LVS_EX_LABELTIP)) return -1;
+    POINT pt;
+    GetCursorPos(&pt);
+    ScreenToClient(h, &pt);
+    LVHITTESTINFO hit = HitTest(h, s, pt);
+    if (hit.iItem < 0 || hit.iSubItem != 0) return -1;
+    Parts p = PartsOf(h, s, hit.iItem);
+    int room = p.label.right - p.label.left - 4;
+    if (View(h) == LVS_ICON && !(Style(h) & LVS_NOLABELWRAP)) room *= (p.label.bottom - p.label.top) / std::max(1, LineHeight(h, s));
+    return StringWidth(h, s, TextOf(s, hit.iItem, 0)) > room ? hit.iItem : -1;
+}
+
+void MakeTip(HWND h, LvState* s)
+{
+    s->tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0, h,
+                            nullptr, nullptr, nullptr);
+    if (!s->tip) return;
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+    ti.hwnd = h;
+    ti.uId = 1;
+    ti.rect = Client(h);
+    ti.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessage(s->tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
 // Mouse -----------------------------------------------------------------------------------------
 
 void Activate(HWND h, int index, POINT pt)
@@ -1000,6 +1036,14 @@ void Release(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
 
 void Track(HWND h, LvState* s, LPARAM lp)
 {
+    if (s->tip && !s->pressing) {
+        // Another item under the pointer: the tip goes and comes back with its text.
+        int item = TipItem(h, s);
+        if (item != s->tipItem) {
+            s->tipItem = item;
+            if (IsWindowVisible(s->tip)) SendMessage(s->tip, TTM_POP, 0, 0);
+        }
+    }
     if (!s->pressing) return;
     POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     if (std::abs(pt.x - s->pressPt.x) <= GetSystemMetrics(SM_CXDRAG) && std::abs(pt.y - s->pressPt.y) <= GetSystemMetrics(SM_CYDRAG))
@@ -1204,10 +1248,19 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         bool shown = View(h) == LVS_REPORT && !(Style(h) & LVS_NOCOLUMNHEADER);
         s->header = CreateWindowEx(0, WC_HEADER, u"", WS_CHILD | HDS_BUTTONS | HDS_FULLDRAG | (shown ? WS_VISIBLE : 0), 0, 0,
                                    rc.right, kHeaderHeight, h, nullptr, nullptr, nullptr);
+        MakeTip(h, s);
         break;
     }
     case WM_SIZE:
         PlaceHeader(h, s);
+        if (s->tip) {
+            TTTOOLINFOW ti{};
+            ti.cbSize = sizeof ti;
+            ti.hwnd = h;
+            ti.uId = 1;
+            ti.rect = Client(h);
+            SendMessage(s->tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+        }
         if (!s->layingOut) {
             if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
             Changed(h, s);
@@ -1229,6 +1282,10 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             Changed(h, s);
         }
         break;
+    case WM_DESTROY:
+        if (s->tip && IsWindow(s->tip)) DestroyWindow(s->tip);
+        s->tip = nullptr;
+        break;
     case WM_NCDESTROY:
         DestroyLists(h, s);
         g_lists.Drop(h);
@@ -1247,6 +1304,15 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_NOTIFY: {
         // The header's notifications go on to our parent, which may refuse a drag.
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr && s->tip && hdr->hwndFrom == s->tip) {
+            if (hdr->code == TTN_GETDISPINFOW) {
+                auto* di = reinterpret_cast<NMTTDISPINFOW*>(lp);
+                s->tipItem = TipItem(h, s);
+                s->tipText = s->tipItem >= 0 ? TextOf(s, s->tipItem, 0) : std::u16string();
+                di->lpszText = s->tipText.data();
+            }
+            return 0;
+        }
         if (hdr && hdr->hwndFrom == s->header) {
             if (hdr->code == HDN_ITEMCLICKW) {
                 NMLISTVIEW nm{};
@@ -1305,6 +1371,10 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         break;
     case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(s->header);
+    case LVM_GETTOOLTIPS:
+        return reinterpret_cast<LRESULT>(s->tip);
+    case LVM_SETTOOLTIPS:
+        return reinterpret_cast<LRESULT>(std::exchange(s->tip, reinterpret_cast<HWND>(wp)));
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         DWORD old = s->exStyle;
         DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;

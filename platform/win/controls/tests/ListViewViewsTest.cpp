@@ -467,3 +467,37 @@ TEST(ListViewViews, OwnerDrawnRowsAreAsHighAsTheParentSays)
     SendMessage(list, LVM_SCROLL, 0, 50);
     EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 3);
 }
+
+TEST(ListViewViews, LabelsCutOffShowWholeInATipThatTheOwnerCanSwitchOff)
+{
+    wt::Environment env;
+    View v(LVS_ICON | LVS_AUTOARRANGE, 0, {0, 0, 300, 200});
+    v.Insert(u"a", 1);
+    v.Insert(u"a-name-far-too-long-for-two-lines-under-an-icon-of-this-list.htm", 2);
+    HWND tip = reinterpret_cast<HWND>(SendMessage(v.list, LVM_GETTOOLTIPS, 0, 0));
+    ASSERT_TRUE(tip);
+    auto tipText = [&] {
+        char16_t buf[256] = {};
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = v.list;
+        ti.uId = 1;
+        ti.lpszText = buf;
+        SendMessage(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
+        return std::u16string(buf);
+    };
+    wt::MouseMove(v.list, v.Centre(1));
+    env.RunFor(2000);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(tipText(), u"a-name-far-too-long-for-two-lines-under-an-icon-of-this-list.htm");
+    wt::MouseMove(v.list, v.Centre(0, LVIR_ICON));
+    env.RunFor(2000);
+    EXPECT_FALSE(IsWindowVisible(tip) && !tipText().empty()) << "a label that fits needs no tip";
+
+    SendMessage(tip, TTM_ACTIVATE, FALSE, 0);
+    wt::MouseMove(v.list, v.Centre(1));
+    env.RunFor(2000);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    DestroyWindow(v.list);
+    EXPECT_FALSE(IsWindow(tip)) << "the tip goes with its list";
+}
