@@ -29,7 +29,7 @@ constexpr int kImageGap = 3; // between an image and what follows it
 
 struct TreeState {
     TREEITEM__ root;
-    std::vector<std::unique_ptr<TREEITEM__>> owned;
+    std::unordered_map<TREEITEM__*, std::unique_ptr<TREEITEM__>> owned; // by handle, so handles check at once
     HTREEITEM caret = nullptr;
     HTREEITEM top = nullptr;
     HFONT font = nullptr;
@@ -43,7 +43,7 @@ StateMap<TreeState> g_trees;
 bool Owns(TreeState* s, HTREEITEM item)
 {
     if (!item) return false;
-    return std::any_of(s->owned.begin(), s->owned.end(), [&](const auto& p) { return p.get() == item; });
+    return s->owned.count(item) != 0;
 }
 
 SIZE ImageSize(HIMAGELIST list)
@@ -291,8 +291,7 @@ void Delete(HWND h, TreeState* s, HTREEITEM item)
     sib.erase(std::remove(sib.begin(), sib.end(), item), sib.end());
     if (s->caret == item) s->caret = nullptr;
     if (s->editing == item) s->editing = nullptr;
-    s->owned.erase(std::remove_if(s->owned.begin(), s->owned.end(), [&](const auto& p) { return p.get() == item; }),
-                   s->owned.end());
+    s->owned.erase(item);
 }
 
 TVHITTESTINFO HitTest(HWND h, TreeState* s, POINT pt)
@@ -493,8 +492,13 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             auto at = std::find(sib.begin(), sib.end(), ins->hInsertAfter);
             sib.insert(at == sib.end() ? sib.end() : at + 1, raw);
         }
-        s->owned.push_back(std::move(node));
-        Changed(h, s);
+        s->owned.emplace(raw, std::move(node));
+        // Under a collapsed item no row comes or goes; at most the parent's button shows.
+        bool shown = true;
+        for (HTREEITEM p = parent; p && p->parent; p = p->parent)
+            if (!(p->state & TVIS_EXPANDED)) shown = false;
+        if (shown) Changed(h, s);
+        else InvalidateRect(h, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(raw);
     }
     case TVM_DELETEITEM: {
