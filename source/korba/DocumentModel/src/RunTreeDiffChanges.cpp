@@ -7,7 +7,10 @@
 #include "DocumentModel/RunFactory.h"
 #include "DocumentModel/RunRegistry.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,9 +100,12 @@ private:
             anchor_ = partner;
             return 1;
         }
+        // Inside the partner of the parent when the parent is the last run
+        // matched, else right after the anchor; with no anchor yet, at the
+        // start of the old root.
         Run* anchor = anchor_ ? anchor_ : oldRoot_;
         if (anchor->kind == RunKindText) anchor = GroupEnd(anchor);
-        int64_t offset = (anchor_ && run->GetParent() == lastMatchedNew_) || !anchor_ ? 1 : -1;
+        int64_t offset = !anchor_ || run->GetParent() == lastMatchedNew_ ? 1 : -1;
         AddRangeChange(DiffInsert, run, anchor, offset);
         Run* last = AddItemChange(DiffInsert, run, anchor, offset);
         lastMatchedNew_ = run;

@@ -507,7 +507,9 @@ TEST_F(RunTreeDiffTest, RespelledElementsChangeInPlace) {
         changes.clear();
         Outcome outcome = Merge(oldRoot, newRoot);
         EXPECT_EQ(described, c.changes);
-        if (described.find('@') != std::string::npos) EXPECT_EQ(outcome.gone, "");
+        if (described.find('@') != std::string::npos) {
+            EXPECT_EQ(outcome.gone, "");
+        }
         EXPECT_EQ(Narrow(parser.Generate(oldRoot)), Narrow(c.after));
     }
 }
