@@ -2,6 +2,7 @@
 #include "ControlCommon.h"
 
 #include "win/CommCtrl.h"
+#include "win/ImageList.h"
 
 #include <algorithm>
 #include <string>
@@ -468,21 +469,35 @@ struct TabState {
     std::vector<TabItem> items;
     int cur = -1;
     HFONT font = nullptr;
+    HIMAGELIST images = nullptr;
 };
 StateMap<TabState> g_tabs;
+
+constexpr int kTabImageGap = 3;
+
+SIZE TabImageSize(TabState* s)
+{
+    int cx = 0, cy = 0;
+    if (s->images) ImageList_GetIconSize(s->images, &cx, &cy);
+    return SIZE{cx, cy};
+}
+
+bool HasImage(TabState* s, int index) { return s->images && s->items[static_cast<size_t>(index)].image >= 0; }
 
 RECT TabRect(HWND h, TabState* s, int index)
 {
     HDC dc = GetDC(h);
     if (s->font) SelectObject(dc, s->font);
     int x = 2;
-    int height = FontHeight(h, s->font) + 8;
+    SIZE image = TabImageSize(s);
+    int height = std::max<int>(FontHeight(h, s->font) + 8, image.cy + 6);
     RECT r{};
     for (int i = 0; i <= index; ++i) {
         SIZE sz{};
         const auto& t = s->items[static_cast<size_t>(i)].text;
         GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &sz);
-        r = RECT{x, 2, x + sz.cx + 12, 2 + height};
+        int w = sz.cx + 12 + (HasImage(s, i) ? image.cx + kTabImageGap : 0);
+        r = RECT{x, 2, x + w, 2 + height};
         x = r.right;
     }
     ReleaseDC(h, dc);
@@ -604,14 +619,29 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
+    case TCM_SETIMAGELIST: {
+        HIMAGELIST old = s->images;
+        s->images = reinterpret_cast<HIMAGELIST>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TCM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(s->images);
+    case TCM_HITTEST: {
+        auto* info = reinterpret_cast<TCHITTESTINFO*>(lp);
+        if (!info) return -1;
+        info->flags = TCHT_NOWHERE;
+        for (int i = 0; i < count; ++i) {
+            RECT r = TabRect(h, s, i);
+            if (!PtInRect(&r, info->pt)) continue;
+            bool onImage = HasImage(s, i) && info->pt.x >= r.left + 6 && info->pt.x < r.left + 6 + TabImageSize(s).cx;
+            info->flags = onImage ? TCHT_ONITEMICON : TCHT_ONITEMLABEL;
+            return i;
+        }
+        return -1;
+    }
     case WM_KEYDOWN: {
-        NMHDR hdr{};
-        struct {
-            NMHDR hdr;
-            WORD wVKey;
-            UINT flags;
-        } kd{};
-        (void)hdr;
+        NMTCKEYDOWN kd{};
         kd.wVKey = static_cast<WORD>(wp);
         SendNotify(h, &kd.hdr, TCN_KEYDOWN);
         if (count == 0) return 0;
@@ -640,8 +670,14 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             RECT r = TabRect(h, s, i);
             if (i == s->cur) InflateRect(&r, 2, 2);
             DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-            const auto& t = s->items[static_cast<size_t>(i)].text;
-            DrawText(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            const TabItem& item = s->items[static_cast<size_t>(i)];
+            RECT t = r;
+            if (HasImage(s, i)) {
+                SIZE image = TabImageSize(s);
+                ImageList_Draw(s->images, item.image, dc, r.left + 6, r.top + (r.bottom - r.top - image.cy) / 2, ILD_TRANSPARENT);
+                t.left += image.cx + kTabImageGap;
+            }
+            DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
         if (msg == WM_PAINT) EndPaint(h, &ps);
         else RestoreDC(dc, saved);

@@ -190,3 +190,47 @@ TEST(Progress, VerticalColoursAndAMarqueeThatKeepsThePosition)
     SendMessage(pb, PBM_SETMARQUEE, FALSE, 0);
     EXPECT_EQ(SendMessage(pb, PBM_GETPOS, 0, 0), 25) << "the moving block is not the position";
 }
+
+TEST(Tab, ImagesWidenTheirTabsAndHitTestingTellsThemApart)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tab = p.Add(WC_TABCONTROL, u"", 0, 131, {0, 0, 300, 200});
+    for (const char16_t* t : {u"Code", u"Design"}) {
+        TCITEMW it{};
+        it.mask = TCIF_TEXT | TCIF_IMAGE;
+        it.pszText = const_cast<LPWSTR>(t);
+        it.iImage = 0;
+        SendMessage(tab, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&it));
+    }
+    RECT plain{};
+    SendMessage(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&plain));
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 0);
+    ImageList_SetImageCount(list, 1);
+    EXPECT_EQ(SendMessage(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list)), 0);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessage(tab, TCM_GETIMAGELIST, 0, 0)), list);
+    RECT withImage{};
+    SendMessage(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&withImage));
+    EXPECT_EQ(withImage.right - withImage.left, plain.right - plain.left + 16 + 3);
+
+    RECT second{};
+    SendMessage(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    struct Case {
+        POINT pt;
+        LRESULT index;
+        UINT flags;
+    };
+    const Case cases[] = {
+        {{withImage.left + 8, withImage.top + 5}, 0, TCHT_ONITEMICON},
+        {{withImage.right - 4, withImage.top + 5}, 0, TCHT_ONITEMLABEL},
+        {{second.left + 30, second.top + 5}, 1, TCHT_ONITEMLABEL},
+        {{250, 150}, -1, TCHT_NOWHERE},
+    };
+    for (const Case& c : cases) {
+        TCHITTESTINFO info{c.pt, 0};
+        EXPECT_EQ(SendMessage(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), c.index) << c.pt.x << "," << c.pt.y;
+        EXPECT_EQ(info.flags, c.flags) << c.pt.x << "," << c.pt.y;
+    }
+    SendMessage(tab, TCM_SETIMAGELIST, 0, 0);
+    ImageList_Destroy(list);
+}
