@@ -133,6 +133,7 @@ struct RunTreeDiffTest : ::testing::Test {
         for (Run* r : after) {
             if (!old.count(r)) came.push_back(Label(r));
             EXPECT_NE(r->kind, RunKindDead);
+            for (Run* c = r->RawFirstChild(); c; c = c->RawNextSibling()) EXPECT_EQ(c->parent, r);
         }
         outcome.gone = Join(gone);
         outcome.came = Join(came);
@@ -351,7 +352,6 @@ TEST_F(RunTreeDiffTest, ImpliedEmptyElementThatDisappearsIsNoChange) {
 }
 
 namespace {
-RunRange widened;
 int widenCalls = 0;
 }
 
