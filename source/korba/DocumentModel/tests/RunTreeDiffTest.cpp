@@ -301,7 +301,7 @@ TEST_F(RunTreeDiffTest, TextGroupsHashAndCompareWhole) {
     RunDiffChangeList none;
     RunTreeDiff same;
     same.Init(whole, split);
-    EXPECT_EQ(same.OldCount() + 1, same.NewCount() + 1);
+    EXPECT_EQ(same.OldCount(), same.NewCount());  // adjacent text runs are one item
     EXPECT_EQ(same.Compute(changed, none, &document), 0);
     EXPECT_TRUE(none.empty());
 }
