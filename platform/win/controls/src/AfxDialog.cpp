@@ -200,6 +200,43 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+// CDialogEx ---------------------------------------------------------------------------------------
+
+WZ_DEFINE_MESSAGE_MAP(CDialogEx, CDialog,
+    wz::message(WM_CTLCOLORDLG, &CDialogEx::OnCtlColor),
+    wz::message(WM_CTLCOLORSTATIC, &CDialogEx::OnCtlColor),
+    wz::message(WM_CTLCOLORBTN, &CDialogEx::OnCtlColor))
+
+CDialogEx::~CDialogEx()
+{
+    if (m_brBack) DeleteObject(m_brBack);
+}
+
+void CDialogEx::SetBackgroundColor(COLORREF color, BOOL repaint)
+{
+    if (m_brBack) DeleteObject(m_brBack);
+    m_brBack = CreateSolidBrush(color);
+    m_clrBack = color;
+    if (repaint && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+BOOL CDialogEx::OnEraseBkgnd(CDC* dc)
+{
+    if (!m_brBack || !dc) return CDialog::OnEraseBkgnd(dc);
+    RECT rc;
+    ::GetClientRect(m_hWnd, &rc);
+    ::FillRect(dc->m_hDC, &rc, m_brBack);
+    return TRUE;
+}
+
+LRESULT CDialogEx::OnCtlColor(WPARAM dc, LPARAM)
+{
+    if (!m_brBack) return Default();
+    ::SetBkColor(reinterpret_cast<HDC>(dc), m_clrBack);
+    ::SetBkMode(reinterpret_cast<HDC>(dc), TRANSPARENT);
+    return reinterpret_cast<LRESULT>(m_brBack);
+}
+
 // Exchange ----------------------------------------------------------------------------------------
 
 void DDX_Text(CDataExchange* dx, int id, CString& value)

@@ -26,6 +26,8 @@ struct ListModel {
     HFONT font = nullptr;
     bool focus = false;
     int anchor = -1;        // list boxes with extended selection: where a Shift range starts
+    std::u16string typed;   // characters typed in a row, for the incremental search
+    LONG typedAt = 0;
     int hExtent = 0;        // LB_SETHORIZONTALEXTENT
     HWND dropList = nullptr; // combo boxes: the list window, made on first opening
     int dropTop = 0;         // combo boxes: the first row the open list shows
@@ -83,6 +85,24 @@ void DeleteNotify(HWND h, ListModel* m, int index, UINT ctlType, bool ownerDraw)
     if (!ownerDraw && !it.data) return;
     DELETEITEMSTRUCT dis{ctlType, static_cast<UINT>(CtrlId(h)), static_cast<UINT>(index), h, it.data};
     if (HWND parent = GetParent(h)) SendMessage(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
+// The search string after typing 'c': characters typed within a second of each other add up; a
+// run of one repeated character steps through the items that begin with it. 'from' is the index
+// to search after.
+std::u16string TypeAhead(ListModel* m, char16_t c, int& from)
+{
+    LONG now = GetMessageTime();
+    if (m->typed.empty() || now - m->typedAt > 1000 || now < m->typedAt) m->typed.clear();
+    m->typedAt = now;
+    m->typed += c;
+    bool repeated = std::all_of(m->typed.begin(), m->typed.end(), [&](char16_t x) { return x == m->typed[0]; });
+    if (repeated) {
+        from = m->cur;
+        return std::u16string(1, c);
+    }
+    from = m->cur - 1; // the current item may still match the longer text
+    return m->typed;
 }
 
 // Asks the parent how item 'index' sorts against a new item's data: -1, 0 or 1.
@@ -619,9 +639,17 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_CHAR: {
         if (!HasStrings(Style(h), false) || count == 0 || wp < 0x20) return 0;
-        char16_t key[2] = {static_cast<char16_t>(wp), 0};
-        LRESULT i = SendMessage(h, LB_FINDSTRING, static_cast<WPARAM>(m->cur), reinterpret_cast<LPARAM>(key));
-        if (i != LB_ERR && i != m->cur) Select(h, m, static_cast<int>(i), true);
+        int from = m->cur;
+        std::u16string key = TypeAhead(m, static_cast<char16_t>(wp), from);
+        LRESULT i = SendMessage(h, LB_FINDSTRING, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(key.c_str()));
+        if (i == LB_ERR || i == m->cur) return 0;
+        if (MultiSel(h) && !(Style(h) & LBS_MULTIPLESEL)) {
+            for (auto& o : m->items) o.selected = false;
+            m->items[static_cast<size_t>(i)].selected = true;
+            m->anchor = static_cast<int>(i);
+        }
+        EnsureVisible(h, m, static_cast<int>(i));
+        Select(h, m, static_cast<int>(i), true);
         return 0;
     }
     default:
@@ -1256,9 +1284,10 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_CHAR: {
-        if (ComboEdit(h) || count == 0 || wp < 0x20) return 0;
-        char16_t key[2] = {static_cast<char16_t>(wp), 0};
-        LRESULT i = SendMessage(h, CB_FINDSTRING, static_cast<WPARAM>(m->cur), reinterpret_cast<LPARAM>(key));
+        if (ComboEdit(h) || count == 0 || wp < 0x20 || !HasStrings(Style(h), true)) return 0;
+        int from = m->cur;
+        std::u16string key = TypeAhead(m, static_cast<char16_t>(wp), from);
+        LRESULT i = SendMessage(h, CB_FINDSTRING, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(key.c_str()));
         if (i != CB_ERR) ComboSelect(h, m, static_cast<int>(i), true);
         return 0;
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Interface ids of this layer (no other party reads them).
@@ -997,15 +998,43 @@ LRESULT BrowserProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
-class BrowserSink final : public IFileDialogEvents {
+constexpr DWORD kNewFolderButton = 1;
+
+class BrowserSink final : public IFileDialogEvents, public IFileDialogControlEvents {
 public:
     explicit BrowserSink(Browser* b) : m_b(b) {}
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
         if (!out) return E_POINTER;
-        *out = (iid == IID_IUnknown || iid == IID_IFileDialogEvents) ? static_cast<IFileDialogEvents*>(this) : nullptr;
+        if (iid == IID_IUnknown || iid == IID_IFileDialogEvents) *out = static_cast<IFileDialogEvents*>(this);
+        else if (iid == IID_IFileDialogControlEvents) *out = static_cast<IFileDialogControlEvents*>(this);
+        else *out = nullptr;
         return *out ? S_OK : E_NOINTERFACE;
     }
+    // "Make New Folder": a new folder in the one shown, named for the user to choose it or type another.
+    HRESULT OnButtonClicked(IFileDialogCustomize*, DWORD id) override
+    {
+        if (id != kNewFolderButton || !m_b->dlg) return S_OK;
+        std::u16string folder = FileDialogFolder(m_b->dlg);
+        std::u16string base = folder.empty() || folder.back() == u'\\' ? folder : folder + u'\\';
+        std::u16string name = u"New Folder";
+        for (int n = 2; Attributes(base + name) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n) {
+            name = u"New Folder (";
+            for (char c : std::to_string(n)) name += static_cast<char16_t>(c);
+            name += u')';
+        }
+        if (!CreateDirectoryW((base + name).c_str(), nullptr)) {
+            MessageBox(m_b->dlg, (u"The folder " + name + u" cannot be made here.").c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            return S_OK;
+        }
+        FileDialogGoTo(m_b->dlg, folder); // shows the new entry
+        SetDlgItemText(m_b->dlg, kFileNameControl, name.c_str());
+        Changed(base + name);
+        return S_OK;
+    }
+    HRESULT OnItemSelected(IFileDialogCustomize*, DWORD, DWORD) override { return S_OK; }
+    HRESULT OnCheckButtonToggled(IFileDialogCustomize*, DWORD, BOOL) override { return S_OK; }
+    HRESULT OnControlActivating(IFileDialogCustomize*, DWORD) override { return S_OK; }
     ULONG AddRef() override { return 2; } // lives on Browse's stack
     ULONG Release() override { return 1; }
     HRESULT OnFileOk(IFileDialog* d) override
@@ -1045,7 +1074,15 @@ public:
             if (!dlg) return S_OK;
             m_b->dlg = dlg;
             m_b->previous = reinterpret_cast<WNDPROC>(SetWindowLongPtr(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BrowserProc)));
-            if (m_b->info->lpszTitle) SetDlgItemText(dlg, 1089, m_b->info->lpszTitle);
+            if (m_b->info->lpszTitle) {
+                // The caller's text stands above the folders, where the type label would be.
+                SetDlgItemText(dlg, 1089, m_b->info->lpszTitle);
+                ShowWindow(GetDlgItem(dlg, 1089), SW_SHOWNA);
+            }
+            if (!(m_b->info->ulFlags & BIF_EDITBOX)) {
+                ShowWindow(GetDlgItem(dlg, kFileNameControl), SW_HIDE);
+                ShowWindow(GetDlgItem(dlg, 1090), SW_HIDE);
+            }
             if (m_b->info->lpfn) m_b->info->lpfn(dlg, BFFM_INITIALIZED, 0, m_b->info->lParam);
         }
         Changed(FileDialogFolder(m_b->dlg));
@@ -1098,6 +1135,14 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFOW* info)
     }
     d->SetTitle(u"Browse For Folder");
     d->SetOkButtonLabel(u"OK");
+    if ((info->ulFlags & BIF_NEWDIALOGSTYLE) && !(info->ulFlags & BIF_NONEWFOLDERBUTTON)) {
+        IFileDialogCustomize* c = nullptr;
+        if (SUCCEEDED(d->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&c)))) {
+            c->AddPushButton(kNewFolderButton, u"&Make New Folder");
+            c->MakeProminent(kNewFolderButton);
+            c->Release();
+        }
+    }
     BrowserSink sink(&b);
     DWORD cookie = 0;
     d->Advise(&sink, &cookie);

@@ -154,3 +154,35 @@ TEST(CDialog, FrameworkMessageBoxesUseTheDialogs)
     EXPECT_EQ(seen, u"Upload the changed files?");
     AfxSetMessageBoxHandler(nullptr);
 }
+
+TEST(AfxDialog, DialogExPaintsItsBackgroundColour)
+{
+    wt::Environment env;
+    Parent p;
+    CWnd owner(p.hwnd);
+    res::ResDialog t = ConnectionTemplate();
+    t.style |= WS_VISIBLE;
+    t.controls.push_back({WS_VISIBLE | SS_LEFT, 0, 120, 8, 60, 10, 207, u"Static", u"Host"});
+    class Tinted : public CDialogEx {
+    public:
+        using CDialogEx::CDialogEx;
+        BOOL OnInitDialog() override
+        {
+            SetBackgroundColor(RGB(200, 220, 240));
+            return CDialogEx::OnInitDialog();
+        }
+    } dlg(&t, &owner);
+    ASSERT_TRUE(dlg.CreateIndirect(t, &owner));
+    env.PumpUntilIdle();
+    auto shot = wt::Screenshot(dlg.m_hWnd, true);
+    RECT blank{180, 30, 190, 36};
+    ::MapDialogRect(dlg.m_hWnd, &blank);
+    EXPECT_EQ(shot.Pixel(blank.left, blank.top), RGB(200, 220, 240));
+    HDC dc = ::GetDC(dlg.m_hWnd);
+    LRESULT brush = ::SendMessage(dlg.m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                  reinterpret_cast<LPARAM>(::GetDlgItem(dlg.m_hWnd, 207)));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(::GetBkColor(dc), RGB(200, 220, 240));
+    ::ReleaseDC(dlg.m_hWnd, dc);
+    dlg.DestroyWindow();
+}

@@ -314,3 +314,34 @@ TEST(ListBoxSelection, ExtendedSelectionRangesAndScrolling)
     env.PumpUntilIdle();
     EXPECT_EQ(SendMessage(lb, LB_GETTOPINDEX, 0, 0), 40 - page - 3);
 }
+
+TEST(ListBoxSelection, TypingSearchesIncrementally)
+{
+    wt::Environment env;
+    Parent p;
+    HWND lb = p.Add(WC_LISTBOX, u"", LBS_NOTIFY | LBS_HASSTRINGS, 90, {10, 10, 200, 110});
+    HWND cb = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 91, {210, 10, 380, 32});
+    for (const char16_t* s : {u"Arial", u"Geneva", u"Georgia", u"Gill Sans", u"Verdana"}) {
+        SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendMessage(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    }
+    for (HWND w : {lb, cb}) {
+        UINT getSel = w == lb ? LB_GETCURSEL : CB_GETCURSEL;
+        SetFocus(w);
+        env.RunFor(1500);
+        wt::KeyPress('G');
+        wt::KeyPress('I');
+        env.PumpUntilIdle();
+        EXPECT_EQ(SendMessage(w, getSel, 0, 0), 3) << "\"gi\" typed in a row";
+        env.RunFor(1500);
+        wt::KeyPress('G');
+        env.PumpUntilIdle();
+        EXPECT_EQ(SendMessage(w, getSel, 0, 0), 1) << "after a pause, a new search from the next item";
+        wt::KeyPress('G');
+        env.PumpUntilIdle();
+        EXPECT_EQ(SendMessage(w, getSel, 0, 0), 2) << "the same letter again steps on";
+        wt::KeyPress('E');
+        env.PumpUntilIdle();
+        EXPECT_EQ(SendMessage(w, getSel, 0, 0), 2) << "\"gge\" matches nothing: the selection stays";
+    }
+}

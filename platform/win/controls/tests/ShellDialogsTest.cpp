@@ -400,7 +400,25 @@ TEST(ItemDialogs, FolderBrowserStartsWhereTheCallbackSaysAndAnswersAnItemIdList)
     EXPECT_EQ(g_browserHeard.front().first, BFFM_INITIALIZED);
     EXPECT_EQ(g_browserHeard.back(), (std::pair<UINT, std::u16string>{BFFM_SELCHANGED, f.Win(u"site")}));
 
-    // Cancelled: no list.
+    EXPECT_EQ(shownTitle, u"Choose the local root folder");
+
+    // "Make New Folder" makes one in the folder shown and offers it as the answer.
+    win::QueueDialogStep([&](HWND dlg) {
+        EXPECT_EQ(win::PressFileDialogButton(dlg, 1), S_OK);
+        EXPECT_EQ(win::PressFileDialogButton(dlg, 1), S_OK);
+    });
+    win::QueueDialogStep([&](HWND dlg) { PostMessage(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0); });
+    pidl = SHBrowseForFolder(&bi);
+    ASSERT_TRUE(pidl);
+    ASSERT_TRUE(SHGetPathFromIDList(pidl, path));
+    EXPECT_EQ(std::u16string(path), f.Win(u"site\\New Folder (2)"));
+    CoTaskMemFree(pidl);
+    EXPECT_TRUE(std::filesystem::is_directory(f.host + "/site/New Folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(f.host + "/site/New Folder (2)"));
+
+    // Without the newer style there is no such button; cancelled, there is no answer.
+    bi.ulFlags = BIF_EDITBOX;
+    win::QueueDialogStep([&](HWND dlg) { EXPECT_EQ(win::FileDialogCustomControl(dlg, 1), nullptr); });
     win::QueueFileDialogCancel();
     EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
 }

@@ -71,6 +71,22 @@ protected:
     bool m_modal = false;
 };
 
+// A dialog that may have a background colour of its own: the dialog and its static texts,
+// check boxes and radio buttons are drawn on it.
+class CDialogEx : public CDialog {
+    WZ_MESSAGE_MAP()
+public:
+    using CDialog::CDialog;
+    ~CDialogEx() override;
+    void SetBackgroundColor(COLORREF color, BOOL repaint = TRUE);
+    BOOL OnEraseBkgnd(CDC* dc) override;
+
+protected:
+    LRESULT OnCtlColor(WPARAM dc, LPARAM control);
+    HBRUSH m_brBack = nullptr;
+    COLORREF m_clrBack = 0;
+};
+
 // Runs 'exchange' (a DoDataExchange) on 'dx' for dialogs and form views alike: FALSE when a
 // validation failed (the user has been told, and the control has the focus).
 BOOL RunDataExchange(CDataExchange& dx, const std::function<void(CDataExchange*)>& exchange);
