@@ -2,6 +2,7 @@
 #include "ControlCommon.h"
 
 #include "win/CommCtrl.h"
+#include "win/ImageList.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,6 +17,7 @@ struct HeaderItem {
     std::u16string text;
     int fmt = HDF_LEFT | HDF_STRING;
     LPARAM lParam = 0;
+    int image = -1;
 };
 
 struct HeaderState {
@@ -25,7 +27,21 @@ struct HeaderState {
     int trackStartX = 0;
     int trackStartWidth = 0;
     int pressed = -1;
+    HIMAGELIST images = nullptr;
 };
+
+constexpr int kSortArrowWidth = 9;
+
+// A small filled triangle pointing up or down, centred on (cx, cy).
+void DrawSortArrow(HDC dc, int cx, int cy, bool up)
+{
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNSHADOW);
+    for (int row = 0; row < 4; ++row) {
+        int half = up ? row : 3 - row;
+        RECT line{cx - half, cy - 2 + row, cx + half + 1, cy - 1 + row};
+        FillRect(dc, &line, ink);
+    }
+}
 StateMap<HeaderState> g_headers;
 
 RECT ItemRect(HWND h, HeaderState* s, int index)
@@ -71,6 +87,7 @@ void Fill(const HeaderItem& it, HDITEMW* out)
     if (out->mask & HDI_WIDTH) out->cxy = it.width;
     if (out->mask & HDI_FORMAT) out->fmt = it.fmt;
     if (out->mask & HDI_LPARAM) out->lParam = it.lParam;
+    if (out->mask & HDI_IMAGE) out->iImage = it.image;
     if ((out->mask & HDI_TEXT) && out->pszText && out->cchTextMax > 0) {
         size_t n = std::min<size_t>(it.text.size(), static_cast<size_t>(out->cchTextMax - 1));
         std::copy(it.text.begin(), it.text.begin() + static_cast<long>(n), out->pszText);
@@ -83,6 +100,7 @@ void Apply(HeaderItem& it, const HDITEMW* in)
     if (in->mask & HDI_WIDTH) it.width = std::max(0, in->cxy);
     if (in->mask & HDI_FORMAT) it.fmt = in->fmt;
     if (in->mask & HDI_LPARAM) it.lParam = in->lParam;
+    if (in->mask & HDI_IMAGE) it.image = in->iImage;
     if ((in->mask & HDI_TEXT) && in->pszText && !IS_INTRESOURCE(in->pszText)) it.text = in->pszText;
 }
 
@@ -117,6 +135,14 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return reinterpret_cast<LRESULT>(s->font);
     case HDM_GETITEMCOUNT:
         return count;
+    case HDM_SETIMAGELIST: {
+        HIMAGELIST old = s->images;
+        s->images = reinterpret_cast<HIMAGELIST>(lp);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case HDM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(s->images);
     case HDM_INSERTITEMW: {
         auto* in = reinterpret_cast<const HDITEMW*>(lp);
         if (!in) return -1;
@@ -253,6 +279,19 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             DrawEdge(dc, &r, s->pressed == i ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
             RECT t = r;
             InflateRect(&t, -4, 0);
+            if (it.fmt & (HDF_SORTUP | HDF_SORTDOWN)) {
+                t.right -= kSortArrowWidth + 2;
+                DrawSortArrow(dc, t.right + 2 + kSortArrowWidth / 2, (r.top + r.bottom) / 2, (it.fmt & HDF_SORTUP) != 0);
+            }
+            if ((it.fmt & HDF_IMAGE) && s->images && it.image >= 0) {
+                int cx = 0, cy = 0;
+                ImageList_GetIconSize(s->images, &cx, &cy);
+                bool right = (it.fmt & HDF_BITMAP_ON_RIGHT) != 0;
+                int x = right ? t.right - cx : t.left;
+                ImageList_Draw(s->images, it.image, dc, x, r.top + (r.bottom - r.top - cy) / 2, ILD_TRANSPARENT);
+                if (right) t.right -= cx + 3;
+                else t.left += cx + 3;
+            }
             UINT align = (it.fmt & HDF_CENTER) ? DT_CENTER : (it.fmt & HDF_RIGHT) ? DT_RIGHT : DT_LEFT;
             DrawText(dc, it.text.c_str(), static_cast<int>(it.text.size()), &t, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         }

@@ -1,6 +1,8 @@
 #include "TestParent.h"
 
 #include "win/CommCtrl.h"
+#include "win/ImageList.h"
+#include "win/testing/Harness.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +118,59 @@ TEST(Header, SubclassPaintingReplacesTheHeaders)
     env.PumpUntilIdle();
     EXPECT_EQ(wt::Screenshot(h, true).Pixel(50, 10), RGB(255, 0, 0));
     EXPECT_EQ(SendMessage(h, HDM_GETITEMCOUNT, 0, 0), 3) << "everything else still reaches the header";
+}
+
+TEST(Header, ImagesAndSortArrows)
+{
+    wt::Environment env;
+    Parent p;
+    HWND header = p.Add(WC_HEADER, u"", 0, 140, {0, 0, 300, 24});
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT | HDI_IMAGE;
+    item.pszText = const_cast<LPWSTR>(u"Name");
+    item.cxy = 150;
+    item.fmt = HDF_LEFT | HDF_STRING | HDF_IMAGE | HDF_SORTUP;
+    item.iImage = 0;
+    SendMessage(header, HDM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    HDITEMW got{};
+    got.mask = HDI_IMAGE | HDI_FORMAT;
+    SendMessage(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got.iImage, 0);
+    EXPECT_EQ(got.fmt & HDF_SORTUP, HDF_SORTUP);
+
+    // A red image before the text, an arrow at the right end of the item.
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 0);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, 16, 16};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(mem, &all, red);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ImageList_Add(list, bmp, nullptr);
+    DeleteObject(bmp);
+    DeleteObject(red);
+    EXPECT_EQ(SendMessage(header, HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list)), 0);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessage(header, HDM_GETIMAGELIST, 0, 0)), list);
+    UpdateWindow(header);
+    wt::Image shot = wt::Screenshot(header, true);
+    EXPECT_EQ(shot.Pixel(4 + 8, 12), RGB(255, 0, 0)) << "the image";
+    auto inkNearTheEnd = [&](const wt::Image& img) {
+        // Inside the item, clear of its edge.
+        for (int x = 130; x < 147; ++x)
+            for (int y = 6; y < 18; ++y)
+                if (img.Pixel(x, y) == GetSysColor(COLOR_BTNSHADOW)) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNearTheEnd(shot)) << "the sort arrow";
+    got.mask = HDI_FORMAT;
+    got.fmt = HDF_LEFT | HDF_STRING | HDF_IMAGE;
+    SendMessage(header, HDM_SETITEMW, 0, reinterpret_cast<LPARAM>(&got));
+    UpdateWindow(header);
+    EXPECT_FALSE(inkNearTheEnd(wt::Screenshot(header, true))) << "no arrow without a sort flag";
+    SendMessage(header, HDM_SETIMAGELIST, 0, 0);
+    ImageList_Destroy(list);
 }
