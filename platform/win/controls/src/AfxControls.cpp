@@ -238,6 +238,14 @@ BOOL CHeaderCtrl::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id)
 
 void CHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
+namespace {
+CImageList* ListObject(LRESULT list) { return list ? CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(list)) : nullptr; }
+LPARAM ListHandle(CImageList* list) { return reinterpret_cast<LPARAM>(list ? list->GetSafeHandle() : nullptr); }
+} // namespace
+
+CImageList* CHeaderCtrl::SetImageList(CImageList* list) { return ListObject(SendMessage(HDM_SETIMAGELIST, 0, ListHandle(list))); }
+CImageList* CHeaderCtrl::GetImageList() const { return ListObject(SendMessage(HDM_GETIMAGELIST)); }
+
 BOOL CHeaderCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (DrawItemNotify(this, message, lParam, result)) return TRUE;
@@ -391,16 +399,10 @@ HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* flags) const
 
 CImageList* CTreeCtrl::SetImageList(CImageList* list, int which)
 {
-    auto old = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(which),
-                                                        reinterpret_cast<LPARAM>(list ? list->GetSafeHandle() : nullptr)));
-    return old ? CImageList::FromHandle(old) : nullptr;
+    return ListObject(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(which), ListHandle(list)));
 }
 
-CImageList* CTreeCtrl::GetImageList(int which) const
-{
-    auto list = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which)));
-    return list ? CImageList::FromHandle(list) : nullptr;
-}
+CImageList* CTreeCtrl::GetImageList(int which) const { return ListObject(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which))); }
 
 // Up-down -----------------------------------------------------------------------------------------
 
@@ -450,6 +452,9 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id)
 {
     return CreateControl(this, WC_TABCONTROL, nullptr, style, rc, parent, id);
 }
+
+CImageList* CTabCtrl::SetImageList(CImageList* list) { return ListObject(SendMessage(TCM_SETIMAGELIST, 0, ListHandle(list))); }
+CImageList* CTabCtrl::GetImageList() const { return ListObject(SendMessage(TCM_GETIMAGELIST)); }
 
 LONG CTabCtrl::InsertItem(int index, LPCWSTR text)
 {

@@ -308,6 +308,21 @@ TEST(AfxControls, SmallControlMembers)
     got.mask = HDI_WIDTH;
     ASSERT_TRUE(header.GetItem(0, &got));
     EXPECT_EQ(got.cxy, 120);
+
+    CImageList icons;
+    ASSERT_TRUE(icons.Create(16, 16, ILC_COLOR32, 1, 1));
+    for (CWnd* wnd : {static_cast<CWnd*>(&header), static_cast<CWnd*>(&tabs)}) {
+        auto set = [&](CImageList* list) {
+            return wnd == &header ? header.SetImageList(list) : tabs.SetImageList(list);
+        };
+        EXPECT_EQ(set(&icons), nullptr);
+        CImageList* now = wnd == &header ? header.GetImageList() : tabs.GetImageList();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->GetSafeHandle(), icons.GetSafeHandle());
+        EXPECT_EQ(set(nullptr)->GetSafeHandle(), icons.GetSafeHandle());
+    }
+    TCHITTESTINFO hit{{5, 5}, 0}; // client coordinates
+    EXPECT_EQ(tabs.HitTest(&hit), 0);
 }
 
 TEST(AfxControls, ControlsPrintIntoAGivenDC)

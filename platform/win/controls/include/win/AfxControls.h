@@ -172,6 +172,9 @@ public:
     BOOL DeleteItem(int index) { return SendMessage(HDM_DELETEITEM, static_cast<WPARAM>(index)) != 0; }
     BOOL GetItemRect(int index, LPRECT rc) const { return SendMessage(HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rc)) != 0; }
     int HitTest(HDHITTESTINFO* info) const { return static_cast<int>(SendMessage(HDM_HITTEST, 0, reinterpret_cast<LPARAM>(info))); }
+    // The list stays the caller's; the previous one comes back as an object that does not own it.
+    CImageList* SetImageList(CImageList* list);
+    CImageList* GetImageList() const;
 
     // HDF_OWNERDRAW items: the owner's WM_DRAWITEM when it does not draw them itself.
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
@@ -294,4 +297,8 @@ public:
     int SetCurSel(int index) { return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(index))); }
     BOOL GetItemRect(int index, LPRECT rc) const { return SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rc)) != 0; }
     void AdjustRect(BOOL larger, LPRECT rc) { SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rc)); }
+    int HitTest(TCHITTESTINFO* info) const { return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(info))); }
+    // The list stays the caller's; the previous one comes back as an object that does not own it.
+    CImageList* SetImageList(CImageList* list);
+    CImageList* GetImageList() const;
 };
