@@ -239,6 +239,15 @@ LRESULT CDialogEx::OnCtlColor(WPARAM dc, LPARAM)
 
 // Exchange ----------------------------------------------------------------------------------------
 
+void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+{
+    if (control.m_hWnd) return;
+    HWND h = dx->PrepareCtrl(id);
+    // A template without the control is the program's mistake, and binding cannot be corrected
+    // by the user: the exchange fails.
+    if (!h || !control.SubclassWindow(h)) throw ExchangeFailed{};
+}
+
 void DDX_Text(CDataExchange* dx, int id, CString& value)
 {
     HWND h = dx->PrepareEditCtrl(id);

@@ -1,6 +1,7 @@
 #include "TestParent.h"
 
 #include "win/AfxDialog.h"
+#include "win/AfxListBox.h"
 #include "winfw/CmdTarget.h"
 #include "winfw/WinApp.h"
 
@@ -185,4 +186,28 @@ TEST(AfxDialog, DialogExPaintsItsBackgroundColour)
     EXPECT_EQ(::GetBkColor(dc), RGB(200, 220, 240));
     ::ReleaseDC(dlg.m_hWnd, dc);
     dlg.DestroyWindow();
+}
+
+TEST(AfxDialog, ControlObjectsBoundByDataExchange)
+{
+    wt::Environment env;
+    Parent p;
+    CWnd owner(p.hwnd);
+    res::ResDialog t = ConnectionTemplate();
+    t.controls.push_back({WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP, 0, 120, 8, 70, 60, 208, u"ComboBox", u""});
+    class Bound : public CDialog {
+    public:
+        using CDialog::CDialog;
+        CComboBox kind;
+        void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 208, kind); }
+    } dlg(&t, &owner);
+    ASSERT_TRUE(dlg.CreateIndirect(t, &owner));
+    ASSERT_TRUE(dlg.kind.m_hWnd);
+    EXPECT_EQ(dlg.kind.m_hWnd, ::GetDlgItem(dlg.m_hWnd, 208));
+    EXPECT_EQ(CWnd::FromHandlePermanent(dlg.kind.m_hWnd), &dlg.kind);
+    dlg.kind.AddString(u"FTP");
+    EXPECT_EQ(dlg.kind.GetCount(), 1);
+    EXPECT_TRUE(dlg.UpdateData(TRUE)) << "a second exchange leaves the binding alone";
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.kind.m_hWnd) << "the object lets go with the window";
 }

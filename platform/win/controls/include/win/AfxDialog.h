@@ -94,6 +94,9 @@ BOOL RunDataExchange(CDataExchange& dx, const std::function<void(CDataExchange*)
 // Exchange functions. Text: strings and numbers (numbers that do not parse fail with a
 // message); check boxes (0, 1, 2); a radio group by the index of its checked button (-1 for
 // none), starting at the group's first button; list and combo selections by index or text.
+// Binds 'control' (an object of a control class) to the dialog's control 'id' the first time: the
+// object takes the control's window over, so its message map and virtuals see its messages.
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, UINT& value);
