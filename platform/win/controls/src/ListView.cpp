@@ -12,6 +12,7 @@
 #include "win/CommCtrl.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct LvItem {
     int indent = 0;
     POINT pos{0, 0}; // icon views: the item's cell in view coordinates
     bool placed = false;
+    int labelWidth = -1; // measured label, -1 until needed
 };
 
 struct LvState {
@@ -57,6 +59,8 @@ struct LvState {
     int mark = -1;        // selection mark: the anchor of Shift selections
     SIZE spacing{0, 0};   // icon spacing set by LVM_SETICONSPACING (0: the default)
     int listColumn = 0;   // list view column width set by LVM_SETCOLUMNWIDTH (0: the widest item)
+    int widest = -1;      // the widest label, -1 until needed
+    int lineHeight = -1;  // of the font, -1 until needed
     bool layingOut = false;
     // The press being followed until the button comes up.
     bool pressing = false;
@@ -76,7 +80,11 @@ std::unordered_map<HWND, WNDPROC> g_editOld; // label edits and the procedure th
 DWORD View(HWND h) { return Style(h) & LVS_TYPEMASK; }
 bool IconView(HWND h) { return View(h) == LVS_ICON || View(h) == LVS_SMALLICON; }
 
-int LineHeight(HWND h, LvState* s) { return FontMetrics(h, s->font).tmHeight; }
+int LineHeight(HWND h, LvState* s)
+{
+    if (s->lineHeight < 0) s->lineHeight = FontMetrics(h, s->font).tmHeight;
+    return s->lineHeight;
+}
 
 SIZE ListSize(HIMAGELIST l, int fallback)
 {
@@ -154,9 +162,13 @@ std::u16string TextOf(LvState* s, int item, int sub)
     return sub >= 0 && static_cast<size_t>(sub) < it.texts.size() ? it.texts[static_cast<size_t>(sub)] : std::u16string();
 }
 
-void SetText(LvItem& it, int sub, const std::u16string& text)
+void SetText(LvState* s, LvItem& it, int sub, const std::u16string& text)
 {
     if (sub < 0) return;
+    if (sub == 0) {
+        it.labelWidth = -1;
+        s->widest = -1;
+    }
     if (it.texts.size() <= static_cast<size_t>(sub)) it.texts.resize(static_cast<size_t>(sub) + 1);
     it.texts[static_cast<size_t>(sub)] = text;
 }
@@ -177,6 +189,29 @@ int StringWidth(HWND h, LvState* s, const std::u16string& text)
     return sz.cx;
 }
 
+// Labels are measured once and again only when their text or the font changes.
+int LabelWidth(HWND h, LvState* s, int index)
+{
+    LvItem& it = s->items[static_cast<size_t>(index)];
+    if (it.labelWidth < 0) it.labelWidth = StringWidth(h, s, TextOf(s, index, 0));
+    return it.labelWidth;
+}
+
+int Widest(HWND h, LvState* s)
+{
+    if (s->widest < 0) {
+        s->widest = 1;
+        for (size_t i = 0; i < s->items.size(); ++i) s->widest = std::max(s->widest, LabelWidth(h, s, static_cast<int>(i)));
+    }
+    return s->widest;
+}
+
+void Remeasure(LvState* s)
+{
+    s->widest = -1;
+    for (auto& it : s->items) it.labelWidth = -1;
+}
+
 // Icon views ------------------------------------------------------------------------------------
 
 SIZE Spacing(HWND h, LvState* s)
@@ -187,10 +222,7 @@ SIZE Spacing(HWND h, LvState* s)
         return SIZE{s->spacing.cx > 0 ? s->spacing.cx : def.cx, s->spacing.cy > 0 ? s->spacing.cy : def.cy};
     }
     // Small icons and the list: one row per item, as wide as the widest item (or as set).
-    int widest = 1;
-    for (size_t i = 0; i < s->items.size(); ++i)
-        widest = std::max(widest, StringWidth(h, s, TextOf(s, static_cast<int>(i), 0)));
-    int cx = StateWidth(s) + SmallWidth(s) + widest + 10;
+    int cx = StateWidth(s) + SmallWidth(s) + Widest(h, s) + 10;
     if (View(h) == LVS_LIST && s->listColumn > 0) cx = s->listColumn;
     return SIZE{cx, RowHeight(h, s)};
 }
@@ -210,8 +242,13 @@ POINT Slot(HWND h, LvState* s, int k)
 
 void Arrange(HWND h, LvState* s)
 {
+    SIZE sp = Spacing(h, s);
+    RECT rc = Client(h);
+    bool columns = (Style(h) & LVS_ALIGNLEFT) != 0;
+    int per = std::max<int>(1, columns ? (rc.bottom - rc.top) / sp.cy : (rc.right - rc.left) / sp.cx);
     for (size_t i = 0; i < s->items.size(); ++i) {
-        s->items[i].pos = Slot(h, s, static_cast<int>(i));
+        int k = static_cast<int>(i);
+        s->items[i].pos = columns ? POINT{(k / per) * sp.cx, (k % per) * sp.cy} : POINT{(k % per) * sp.cx, (k / per) * sp.cy};
         s->items[i].placed = true;
     }
     InvalidateRect(h, nullptr, TRUE);
@@ -225,13 +262,15 @@ void PlaceNew(HWND h, LvState* s)
         Arrange(h, s);
         return;
     }
+    std::set<std::pair<LONG, LONG>> taken;
+    for (const LvItem& o : s->items)
+        if (o.placed) taken.insert({o.pos.x, o.pos.y});
+    int k = 0;
     for (auto& it : s->items) {
         if (it.placed) continue;
-        for (int k = 0;; ++k) {
+        for (;; ++k) {
             POINT p = Slot(h, s, k);
-            bool taken = std::any_of(s->items.begin(), s->items.end(),
-                                     [&](const LvItem& o) { return o.placed && o.pos.x == p.x && o.pos.y == p.y; });
-            if (!taken) {
+            if (taken.insert({p.x, p.y}).second) {
                 it.pos = p;
                 it.placed = true;
                 break;
@@ -286,7 +325,7 @@ Parts PartsOf(HWND h, LvState* s, int index)
         SIZE sp = Spacing(h, s);
         int per = PerColumn(h, s);
         int x = (index / per - s->top) * sp.cx, y = (index % per) * sp.cy;
-        int textRight = x + StateWidth(s) + SmallWidth(s) + StringWidth(h, s, TextOf(s, index, 0)) + 6;
+        int textRight = x + StateWidth(s) + SmallWidth(s) + LabelWidth(h, s, index) + 6;
         RowParts(s, p, x, y, y + sp.cy, std::min<int>(x + sp.cx, textRight), 0);
         p.bounds = RECT{x, y, p.label.right, y + sp.cy};
         break;
@@ -294,7 +333,7 @@ Parts PartsOf(HWND h, LvState* s, int index)
     case LVS_SMALLICON: {
         SIZE sp = Spacing(h, s);
         int x = it.pos.x - s->origin.x, y = it.pos.y - s->origin.y;
-        int textRight = x + StateWidth(s) + SmallWidth(s) + StringWidth(h, s, TextOf(s, index, 0)) + 6;
+        int textRight = x + StateWidth(s) + SmallWidth(s) + LabelWidth(h, s, index) + 6;
         RowParts(s, p, x, y, y + sp.cy, std::min<int>(x + sp.cx, textRight), 0);
         p.bounds = RECT{x, y, p.label.right, y + sp.cy};
         break;
@@ -309,7 +348,7 @@ Parts PartsOf(HWND h, LvState* s, int index)
         p.state = RECT{p.icon.left - st.cx, p.icon.bottom - st.cy, p.icon.left, p.icon.bottom};
         int lines = (Style(h) & LVS_NOLABELWRAP) ? 1 : 2;
         int lh = LineHeight(h, s);
-        int textWidth = StringWidth(h, s, TextOf(s, index, 0));
+        int textWidth = LabelWidth(h, s, index);
         int labelWidth = std::min<int>(sp.cx - 2, textWidth + 4);
         if (textWidth + 4 <= sp.cx - 2) lines = 1;
         p.label = RECT{x + (sp.cx - labelWidth) / 2, p.icon.bottom + 2, x + (sp.cx + labelWidth) / 2, p.icon.bottom + 2 + lines * lh};
@@ -322,13 +361,15 @@ Parts PartsOf(HWND h, LvState* s, int index)
 
 // Scrolling -------------------------------------------------------------------------------------
 
-RECT ViewExtent(HWND h, LvState* s) // icon views, in view coordinates
+RECT ViewExtent(HWND h, LvState* s) // icon views, in view coordinates: the cells of the items
 {
+    SIZE sp = Spacing(h, s);
     RECT r{0, 0, 0, 0};
-    for (size_t i = 0; i < s->items.size(); ++i) {
-        Parts p = PartsOf(h, s, static_cast<int>(i));
-        OffsetRect(&p.bounds, s->origin.x, s->origin.y);
-        UnionRect(&r, &r, &p.bounds);
+    for (const LvItem& it : s->items) {
+        r.left = std::min<LONG>(r.left, it.pos.x);
+        r.top = std::min<LONG>(r.top, it.pos.y);
+        r.right = std::max<LONG>(r.right, it.pos.x + sp.cx);
+        r.bottom = std::max<LONG>(r.bottom, it.pos.y + sp.cy);
     }
     return r;
 }
@@ -752,7 +793,7 @@ void EndEdit(HWND h, LvState* s, bool accept)
     bool focusBack = GetFocus() == e;
     LRESULT keep = Send(h, &info, LVN_ENDLABELEDITW);
     if (accept && keep && index >= 0 && index < static_cast<int>(s->items.size())) {
-        SetText(s->items[static_cast<size_t>(index)], 0, text);
+        SetText(s, s->items[static_cast<size_t>(index)], 0, text);
         Changed(h, s);
     }
     if (focusBack && IsWindow(h)) SetFocus(h);
@@ -929,7 +970,7 @@ int TipItem(HWND h, LvState* s)
     Parts p = PartsOf(h, s, hit.iItem);
     int room = p.label.right - p.label.left - 4;
     if (View(h) == LVS_ICON && !(Style(h) & LVS_NOLABELWRAP)) room *= (p.label.bottom - p.label.top) / std::max(1, LineHeight(h, s));
-    return StringWidth(h, s, TextOf(s, hit.iItem, 0)) > room ? hit.iItem : -1;
+    return LabelWidth(h, s, hit.iItem) > room ? hit.iItem : -1;
 }
 
 void MakeTip(HWND h, LvState* s)
@@ -1295,6 +1336,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wp);
         s->measured = -1;
+        s->lineHeight = -1;
+        Remeasure(s);
         if (s->header) SendMessage(s->header, WM_SETFONT, wp, lp);
         if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
         if (lp) Changed(h, s);
@@ -1526,7 +1569,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         auto* in = reinterpret_cast<const LVITEMW*>(lp);
         if (!in || in->iSubItem != 0) return -1;
         LvItem it;
-        if ((in->mask & LVIF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACKW) SetText(it, 0, in->pszText);
+        if ((in->mask & LVIF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACKW) SetText(s, it, 0, in->pszText);
         if (in->mask & LVIF_PARAM) it.lParam = in->lParam;
         if (in->mask & LVIF_IMAGE) it.image = in->iImage;
         if (in->mask & LVIF_INDENT) it.indent = std::max(0, in->iIndent);
@@ -1564,7 +1607,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             if (io->mask & LVIF_STATE) io->state = it.state & io->stateMask;
             return TRUE;
         }
-        if ((io->mask & LVIF_TEXT) && io->pszText && io->pszText != LPSTR_TEXTCALLBACKW) SetText(it, io->iSubItem, io->pszText);
+        if ((io->mask & LVIF_TEXT) && io->pszText && io->pszText != LPSTR_TEXTCALLBACKW) SetText(s, it, io->iSubItem, io->pszText);
         if (io->mask & LVIF_PARAM) it.lParam = io->lParam;
         if (io->mask & LVIF_IMAGE) {
             if (io->iSubItem == 0) it.image = io->iImage;
@@ -1581,7 +1624,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case LVM_SETITEMTEXTW: {
         auto* io = reinterpret_cast<const LVITEMW*>(lp);
         if (!io || !valid(wp)) return FALSE;
-        SetText(s->items[wp], io->iSubItem, io->pszText && io->pszText != LPSTR_TEXTCALLBACKW ? io->pszText : u"");
+        SetText(s, s->items[wp], io->iSubItem, io->pszText && io->pszText != LPSTR_TEXTCALLBACKW ? io->pszText : u"");
         Changed(h, s);
         return TRUE;
     }
@@ -1659,6 +1702,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         Send(h, &nm, LVN_DELETEITEM);
         if (!IsWindow(h) || !valid(wp)) return FALSE;
         s->items.erase(s->items.begin() + static_cast<long>(wp));
+        s->widest = -1;
         if (s->mark == static_cast<int>(wp)) s->mark = -1;
         else if (s->mark > static_cast<int>(wp)) --s->mark;
         if (IconView(h) && (Style(h) & LVS_AUTOARRANGE)) Arrange(h, s);
@@ -1678,6 +1722,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             Send(h, &d, LVN_DELETEITEM);
         }
         s->items.clear();
+        s->widest = -1;
         s->top = 0;
         s->origin = POINT{0, 0};
         s->mark = -1;
