@@ -32,7 +32,7 @@ bool AllSpace(const std::u16string& s) {
     return std::all_of(s.begin(), s.end(), IsSpace);
 }
 
-bool EqualNoCase(const std::u16string& a, const char16_t* b) {
+bool EqualNoCase(std::u16string_view a, const char16_t* b) {
     size_t n = 0;
     for (; b[n]; ++n) {
         if (n >= a.size()) return false;
@@ -439,9 +439,9 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
     pendingProfileFlags_ = profileFlags;
     if (profileFlags & 0x20)
         Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
-    else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string(canonical) != name))
+    else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string_view(canonical) != name))
         Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
-    std::u16string n(name);
+    std::u16string_view n(name);
     if (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")) ++serverDepth_;
     else if (EqualNoCase(n, u"vx:beginlock")) ++lockDepth_;
     else if (EqualNoCase(n, u"vx:endlock")) lockDepth_ = std::max(0, lockDepth_ - 1);
@@ -455,13 +455,13 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     const char16_t* attrName = name ? name : value;
     if (!attrName) return true;
     AttrId id = AttrIdFromName(attrName, 0, 1);
-    std::u16string n(attrName);
+    std::u16string_view n(attrName);
     bool translatedValue = n.size() >= 17 && EqualNoCase(n.substr(0, 17), u"vxTranslatedValue");
     if (!translatedValue && !rawStartTag_ &&
         FindAttrHandle(id, kNoAttrValue, pending_->attrs.entries) != kNoAttrValue) {
         if (fixInvalidNesting) {
             rewritten = 1;
-            if (warnWhenRewriting) Message(9315, n + u" " + DisplayName(pending_->tagId));
+            if (warnWhenRewriting) Message(9315, std::u16string(n) + u" " + DisplayName(pending_->tagId));
             return true;
         }
         // The tag is kept as written, as invalid markup.
@@ -485,7 +485,8 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if (profile_) profile_->GetAttrName(docType_, pending_->tagId, id, &spelled, &encode);
     if (name) {
         // The written form is kept unless it is the plain " name=\"" the generator writes.
-        std::u16string raw = rawText ? rawText : u"";
+        std::u16string_view raw = rawText ? rawText : u"";
+        std::u16string respelled;
         bool plain = false;
         if (spelled && !keepsCase && !(rules_ && rules_->IsFlagAttribute(pending_->tagId, id))) {
             size_t len = std::char_traits<char16_t>::length(spelled);
@@ -495,9 +496,13 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         if (!plain && normalise && spelled) {
             size_t at = 0;
             while (at < raw.size() && IsSpace(raw[at])) ++at;
-            if (raw.compare(at, n.size(), n) == 0 && EqualNoCase(n, spelled)) raw.replace(at, n.size(), spelled);
+            if (raw.compare(at, n.size(), n) == 0 && EqualNoCase(n, spelled)) {
+                respelled = std::u16string(raw).replace(at, n.size(), spelled);
+                raw = respelled;
+            }
         }
-        if (!plain) RunAuxAttrs::SetString(pending_->auxAttrs, id, raw.c_str());
+        // Both spellings end with a NUL: the lexer's text or the respelled copy.
+        if (!plain) RunAuxAttrs::SetString(pending_->auxAttrs, id, raw.data());
         if (translatedValue) ApplyTranslatedAttributes(value ? value : u"", pending_);
         if (rawValue && *rawValue)
             RunAttrs::SetWithTranslated(pending_->attrs, id, value ? value : u"", rawValue, 0);
@@ -713,13 +718,17 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
 // whose parent has closed since is kept as markup, and so is its end tag (the
 // code says so).
 bool HTMLParserContext::ConvertUnknownEmptyElement(TagId tagId, const std::u16string& spelling, int32_t* code) {
-    auto it = std::find_if(unknownEmpty_.rbegin(), unknownEmpty_.rend(), [&](Run* r) { return r->tagId == tagId; });
+    // One written as closed ("<x/>") stays an empty element.
+    auto selfClosed = [](Run* r) {
+        std::u16string_view trailer = RunAuxAttrs::GetString(r->auxAttrs, AttrIds::START_TAG_TRAILER, u"");
+        size_t last = trailer.find_last_not_of(u" \t\r\n\f");
+        return last != std::u16string_view::npos && trailer[last] == u'/' && !Has(r, kTrailerAdded);
+    };
+    auto it = std::find_if(unknownEmpty_.rbegin(), unknownEmpty_.rend(),
+                           [&](Run* r) { return r->tagId == tagId && !selfClosed(r); });
     if (it == unknownEmpty_.rend()) return false;
     Run* empty = *it;
     std::u16string trailer = RunAuxAttrs::GetString(empty->auxAttrs, AttrIds::START_TAG_TRAILER, u"");
-    size_t last = trailer.find_last_not_of(u" \t\r\n\f");
-    // Written as closed ("<x/>"), it stays an empty element.
-    if (last != std::u16string::npos && trailer[last] == u'/' && !Has(empty, kTrailerAdded)) return false;
     unknownEmpty_.erase(std::next(it).base());
     RunList* parent = empty->GetParent();
     if (!parent || parent == holding_) return false;
@@ -1758,9 +1767,9 @@ bool HTMLParserContext::MoveTemplateMarkerAboveHead(Run* run) {
 }
 
 void HTMLParserContext::ApplyStyleData(Run* element) {
+    if (!styleTable) return;
     const DocumentModelServices& hooks = DocumentModelHooks();
-    if (!styleTable || (document_ && hooks.documentStylesSuppressed && hooks.documentStylesSuppressed(document_)))
-        return;
+    if (document_ && hooks.documentStylesSuppressed && hooks.documentStylesSuppressed(document_)) return;
     if (hooks.computeRunStyleData) hooks.computeRunStyleData(styleTable, element);
     if ((document_ && hooks.documentPositioningSuppressed && hooks.documentPositioningSuppressed(document_)) ||
         !hooks.resolveElementPositioning)

@@ -110,6 +110,13 @@ struct HtmlRules : IParseTagRules {
     }
 };
 
+// The same rules, with custom tags read as empty elements.
+struct CustomEmptyRules : HtmlRules {
+    uint32_t TagFlags(const DocTypeSpec* d, TagId id) const override {
+        return IsCustomTag(id) ? static_cast<uint32_t>(TagRuleEmptyBySign) : HtmlRules::TagFlags(d, id);
+    }
+};
+
 struct Doc : DocTypeSpec {
     bool xhtml = false;
     bool IsXhtmlDocument() const override { return xhtml; }
@@ -305,7 +312,13 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
                                u"</i>", u" ", u"x", u"<!--c-->", u"<td>", u"</td>", u"<table>", u"</table>", u"<li>",
                                u"</span>", u"<span>", u"<br>", u"&nbsp;", u"</a>", u"<a href=1>", u"<a name=n>",
                                // Document structure: every other page is parsed as a whole page.
-                               u"<html>", u"</html>", u"<head>", u"</head>", u"<body>", u"</body>", u"<title>"};
+                               u"<html>", u"</html>", u"<head>", u"</head>", u"<body>", u"</body>", u"<title>",
+                               // Custom and library tags: every third page reads custom tags as empty elements.
+                               u"<x-a>", u"</x-a>", u"<x-a/>", u"<asp:panel>", u"</asp:panel>", u"<center>",
+                               u"</center>", u"<VXTInstance:FileInstance>", u"</VXTInstance:FileInstance>"};
+    DocumentModelServices saved = DocumentModelHooks();
+    DocumentModelHooks().tagHasLibrary = [](uint64_t id) { return id == TagIdFromName(u"asp:panel", 0); };
+    CustomEmptyRules custom;
     uint32_t seed = 12345;
     int failures = 0;
     for (int n = 0; n < 20000 && failures < 5; ++n) {
@@ -314,9 +327,10 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
             seed = seed * 1103515245u + 12345u;
             in += parts[(seed >> 16) % std::size(parts)];
         }
+        const IParseTagRules* r = n % 3 == 2 ? &custom : &rules;
         for (int fix = 0; fix < 2; ++fix) {
-            RunList* root = Parse(in, {fix, 0, 0}, n % 2 == 0);
-            std::u16string out = Generate(root);
+            RunList* root = Parse(in, {fix, 0, 0}, n % 2 == 0, r);
+            std::u16string out = Generate(root, r);
             if (fix == 0 && out != in) {
                 ++failures;
                 ADD_FAILURE() << Narrow(in) << "\n  written: " << Narrow(out) << "\n  tree: " << Narrow(Show(root));
@@ -325,6 +339,7 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
             factory.DestroyRun(root);
         }
     }
+    DocumentModelHooks() = saved;
 }
 
 // With repair, copies of inline elements opened again after an end tag that
@@ -448,11 +463,7 @@ TEST_F(ParserTest, ForcedAttributeCaseRespellsNames) {
 // what followed it when its end tag comes while its parent is still open;
 // otherwise it and its end tag are kept as markup. A self-closed one stays empty.
 TEST_F(ParserTest, UnknownEmptyElementsBecomeElementsAtTheirEndTag) {
-    struct CustomEmptyRules : HtmlRules {
-        uint32_t TagFlags(const DocTypeSpec* d, TagId id) const override {
-            return IsCustomTag(id) ? static_cast<uint32_t>(TagRuleEmptyBySign) : HtmlRules::TagFlags(d, id);
-        }
-    } custom;
+    CustomEmptyRules custom;
     DocumentModelServices saved = DocumentModelHooks();
     DocumentModelHooks().tagHasLibrary = [](uint64_t id) { return id == TagIdFromName(u"asp:panel", 0); };
     struct Case {
@@ -465,6 +476,7 @@ TEST_F(ParserTest, UnknownEmptyElementsBecomeElementsAtTheirEndTag) {
         {0, u"<x-a class=c>t<b>u</b></x-a>v", u"<x-a>t<b>u</b></x-a>v"},
         {1, u"<x-a><p>t</x-a>u", u"<x-a><p>t</p~></x-a>u"},
         {1, u"<x-a/>t</x-a>", u"<x-a/>t[0:</x-a>]"},
+        {0, u"<x-a>t<x-a/>u</x-a>", u"<x-a>t<x-a/>u</x-a>"},
         {1, u"<div><x-a></div>t</x-a>", u"<div>[1:<x-a>]</div>t[1:</x-a>]"},
         {0, u"<div><x-a></div>t</x-a>", u"<div>[1:<x-a>]</div>t[1:</x-a>]"},
         // Around the whole page, its end tag waits for the page; it is read
