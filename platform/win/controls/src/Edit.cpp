@@ -1140,9 +1140,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             s->caret = std::min<size_t>(static_cast<size_t>(b), n);
         }
         s->run = Undo::No;
-        // A single line shows where the selection ends; a multi-line edit waits for
-        // EM_SCROLLCARET.
-        Refresh(h, s, !IsMulti(h));
+        // The view stays where it is: callers that want the caret shown send EM_SCROLLCARET,
+        // and some put a selection back without moving the view.
+        Refresh(h, s, false);
         return 0;
     }
     case EM_REPLACESEL:

@@ -391,7 +391,9 @@ TEST(EditScroll, TheCaretStaysInViewAndScrollMessagesMoveTheView)
     env.PumpUntilIdle();
     EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     SendMessage(s, EM_SETSEL, 0, -1);
-    EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 6) << "a single line shows the end of its selection";
+    EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "selecting leaves the view where it is";
+    SendMessage(s, EM_SCROLLCARET, 0, 0);
+    EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 6) << "until the caret is asked for";
 
     // Multi-line, three lines high, with a vertical bar.
     std::u16string text;
