@@ -336,6 +336,9 @@ bool HTMLGenContext::WriteDirective(Run* run) {
 bool HTMLGenContext::WriteInvalidMarkup(Run* run) {
     if (lockDepth_ > 0) return true;
     const std::u16string& text = static_cast<RunInvalidMarkup*>(run)->text;
+    // Offsets are offsets into the saved text, which keeps invalid markup as
+    // it was read; only a copied fragment puts it on one line.
+    if (mappingWalk_) return EmitString(text.c_str());
     return EmitCollapsed(text.data(), static_cast<int64_t>(text.size()));
 }
 

@@ -134,6 +134,7 @@ struct RecordingGenerator : HTMLGenContext {
         target_ = &out;
         range_.Init(root, 1, root, kInnerEnd, 2);
         InitVerbatim();
+        mappingWalk_ = true;  // the text as the mapping counts it
         struct Walk : SmallTOCRunScanner {
             RecordingGenerator* g;
             std::vector<Token> tokens;
@@ -162,6 +163,7 @@ struct RecordingGenerator : HTMLGenContext {
         } walk;
         walk.g = this;
         EXPECT_EQ(walk.Scan(range_), 0);
+        mappingWalk_ = false;
         EXPECT_TRUE(Flush());
         text = std::move(out.value);
         return std::move(walk.tokens);
@@ -174,12 +176,39 @@ struct PageMapping : ::testing::Test {
     RunList* root = nullptr;
     RecordingGenerator g{&parser.rules, &parser.encoder, &parser.doc, 10, false, false};
     // Each page replaces the one before, so a walk over many pages holds one tree.
-    void Parse(const std::u16string& page) {
+    void Parse(const std::u16string& page, bool repair = true) {
         if (root) {
             parser.trees.erase(std::find(parser.trees.begin(), parser.trees.end(), root));
             parser.factory.DestroyRun(root);
         }
-        root = parser.Parse(page);
+        if (repair) {
+            root = parser.Parse(page);
+            return;
+        }
+        root = parser.factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        parser.trees.push_back(root);
+        HTMLParserContext context(&parser.profile, &parser.rules, &parser.encoder, &parser.factory, &parser.doc);
+        context.fixInvalidNesting = 0;
+        context.throwAwayExtraEndTags = 0;
+        int32_t result = context.ParseString(page.c_str(), -1, root, 0, 0);
+        ASSERT_TRUE(result == 0 || result == -1) << result;
+    }
+
+    // The mapping counts the text the document is saved as: the same but for
+    // the case of names the save path spells by its profile.
+    void ExpectSavedText(const std::u16string& text, const std::string& label) {
+        auto lower = [](std::u16string t) {
+            for (auto& c : t) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            return t;
+        };
+        std::u16string saved = lower(parser.Generate(root)), counted = lower(text);
+        if (saved == counted) return;
+        size_t at = 0;
+        while (at < saved.size() && at < counted.size() && saved[at] == counted[at]) ++at;
+        size_t from = at > 40 ? at - 40 : 0;
+        ADD_FAILURE() << label << ": the mapping counts other text than is saved, from " << at
+                      << "\n  saved:   \"" << Narrow(saved.substr(from, 80)) << "\""
+                      << "\n  counted: \"" << Narrow(counted.substr(from, 80)) << "\"";
     }
 
     // Where an offset comes back after a trip through the run tree: offsets
@@ -352,20 +381,24 @@ TEST_F(PageMapping, EveryOffsetOfSmallPagesComesBack) {
         u"<ul>\n  <li>one\n  <li>two\n</ul>",
         // Repair copies an element into another, marked as left out, yet
         // writes its start tag because the copy keeps the attributes.
+        // Invalid markup across lines: saved as it was read.
+        u"<div>a</p\n>b<table\nborder=1><tr><td>x</td></tr></table\n></div>",
         u"<dl class=\"toc\">\n<dt><span class=\"chapter\"><a href=\"#p\">3. \nProgramming with <code "
         u"class=\"c\">lib</code></a></span></dt>\n</dl>",
     };
-    for (const char16_t* page : pages) {
-        Parse(page);
-        std::u16string text;
-        std::vector<Token> tokens = g.Record(root, text);
-        std::string label = Narrow(page);
-        std::vector<int64_t> offsets;
-        for (int64_t k = 0; k <= static_cast<int64_t>(text.size()); ++k) offsets.push_back(k);
-        CheckOffsets(offsets, tokens, text, label);
-        CheckAdjusted(offsets, label);
-        CheckPositions(tokens, label, tokens.size() * 3, 0xFFFFFFFEu);
-    }
+    for (const char16_t* page : pages)
+        for (bool repair : {true, false}) {
+            Parse(page, repair);
+            std::u16string text;
+            std::vector<Token> tokens = g.Record(root, text);
+            std::string label = Narrow(page) + (repair ? " (repaired)" : "");
+            ExpectSavedText(text, label);
+            std::vector<int64_t> offsets;
+            for (int64_t k = 0; k <= static_cast<int64_t>(text.size()); ++k) offsets.push_back(k);
+            CheckOffsets(offsets, tokens, text, label);
+            CheckAdjusted(offsets, label);
+            CheckPositions(tokens, label, tokens.size() * 3, 0xFFFFFFFEu);
+        }
 }
 
 // The HTML documentation that Debian packages install, read in place. Each
@@ -398,11 +431,7 @@ TEST_F(PageMapping, InstalledPagesMapBothWays) {
         Parse(input);
         std::u16string text;
         std::vector<Token> tokens = g.Record(root, text);
-        std::u16string generated;
-        RunRange whole;
-        whole.Init(root, 1, root, kInnerEnd, 2);
-        ASSERT_TRUE(g.GenerateRangeToString(generated, whole, 0));
-        ASSERT_EQ(generated, text) << page;
+        ExpectSavedText(text, page.string());
         std::vector<int64_t> offsets = SampleOffsets(tokens, 1, 20000);
         CheckOffsets(offsets, tokens, text, page.string());
         CheckAdjusted(offsets, page.string());
