@@ -290,6 +290,21 @@ int PageRows(HWND h, ListModel* m)
     return std::max(1, n);
 }
 
+bool IntegralHeight(HWND h)
+{
+    DWORD style = Style(h);
+    return !(style & LBS_NOINTEGRALHEIGHT) && !(style & LBS_OWNERDRAWVARIABLE);
+}
+
+// Sizes the list box again at its own height, which WM_WINDOWPOSCHANGING cuts to whole rows.
+void FitRows(HWND h)
+{
+    if (!IntegralHeight(h)) return;
+    RECT wr;
+    GetWindowRect(h, &wr);
+    SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void UpdateScroll(HWND h, ListModel* m)
 {
     if (!(Style(h) & WS_VSCROLL)) return;
@@ -401,7 +416,22 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_CREATE:
         if (OwnerDraw(Style(h), false) && !Variable(Style(h), false)) m->itemHeight = Measure(h, m, 0, ODT_LISTBOX);
+        FitRows(h);
         break;
+    case WM_WINDOWPOSCHANGING: {
+        // A list box shows whole rows: its height is cut to a multiple of the row height.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+        if (!(pos->flags & SWP_NOSIZE) && IntegralHeight(h)) {
+            RECT wr, cr;
+            GetWindowRect(h, &wr);
+            GetClientRect(h, &cr);
+            int frame = (wr.bottom - wr.top) - cr.bottom;
+            int row = FixedHeight(h, m);
+            int rows = std::max(1, (pos->cy - frame) / row);
+            pos->cy = std::min(pos->cy, rows * row + frame);
+        }
+        break;
+    }
     case WM_NCDESTROY:
         for (int i = count - 1; i >= 0; --i) DeleteNotify(h, m, i, ODT_LISTBOX, OwnerDraw(Style(h), false));
         g_lists.Drop(h);
@@ -410,6 +440,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
         m->font = reinterpret_cast<HFONT>(wp);
+        FitRows(h);
         if (lp) InvalidateRect(h, nullptr, TRUE);
         return 0;
     case WM_GETFONT:

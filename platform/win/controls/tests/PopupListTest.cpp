@@ -345,3 +345,25 @@ TEST(ListBoxSelection, TypingSearchesIncrementally)
         EXPECT_EQ(SendMessage(w, getSel, 0, 0), 2) << "\"gge\" matches nothing: the selection stays";
     }
 }
+
+TEST(ListBoxSelection, ShowsWholeRowsUnlessToldNotTo)
+{
+    wt::Environment env;
+    Parent p;
+    HWND whole = p.Add(WC_LISTBOX, u"", LBS_HASSTRINGS | WS_BORDER, 90, {10, 10, 150, 110});
+    HWND free = p.Add(WC_LISTBOX, u"", LBS_HASSTRINGS | WS_BORDER | LBS_NOINTEGRALHEIGHT, 91, {160, 10, 300, 110});
+    int row = static_cast<int>(SendMessage(whole, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(row, 0);
+    RECT rc;
+    GetClientRect(whole, &rc);
+    EXPECT_EQ(rc.bottom % row, 0);
+    EXPECT_GT(rc.bottom, 100 - 2 - row);
+    GetWindowRect(free, &rc);
+    EXPECT_EQ(rc.bottom - rc.top, 100);
+    SetWindowPos(whole, nullptr, 0, 0, 140, row * 3 + row / 2 + 2, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(whole, &rc);
+    EXPECT_EQ(rc.bottom, row * 3);
+    SetWindowPos(whole, nullptr, 0, 0, 140, 3, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(whole, &rc);
+    EXPECT_LT(rc.bottom, row) << "cutting never makes it taller than asked";
+}
