@@ -140,18 +140,8 @@ TEST(Header, ImagesAndSortArrows)
 
     // A red image before the text, an arrow at the right end of the item.
     HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 0);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    RECT all{0, 0, 16, 16};
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(mem, &all, red);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ImageList_Add(list, bmp, nullptr);
-    DeleteObject(bmp);
+    HBITMAP red = SolidBitmap(16, 16, RGB(255, 0, 0));
+    ImageList_Add(list, red, nullptr);
     DeleteObject(red);
     EXPECT_EQ(SendMessage(header, HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list)), 0);
     EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessage(header, HDM_GETIMAGELIST, 0, 0)), list);

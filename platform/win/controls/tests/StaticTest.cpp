@@ -132,24 +132,6 @@ TEST(Button, OwnerDrawnButtonsNameWhatChanged)
     EXPECT_EQ(draws.back(), (std::pair<UINT, UINT>{ODA_DRAWENTIRE, ODS_DISABLED}));
 }
 
-namespace {
-HBITMAP SolidBitmap(int w, int h, COLORREF colour)
-{
-    HDC screen = GetDC(nullptr);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    HDC mem = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    RECT rc{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(mem, &rc, brush);
-    DeleteObject(brush);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    return bmp;
-}
-} // namespace
-
 TEST(Static, ImagesTakeTheirPlaceAndSize)
 {
     wt::Environment env;

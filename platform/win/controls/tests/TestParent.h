@@ -77,6 +77,23 @@ inline Parent::~Parent()
     }
 }
 
+// A bitmap of one colour, compatible with the screen; the caller deletes it.
+inline HBITMAP SolidBitmap(int w, int h, COLORREF colour)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    HDC mem = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT rc{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(mem, &rc, brush);
+    DeleteObject(brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return bmp;
+}
+
 inline std::u16string TextOf(HWND h)
 {
     char16_t buf[512] = {};

@@ -198,21 +198,11 @@ TEST(TreeView, ImagesCallbackTextsAndSorting)
 
     // Two 16x16 images: red, then blue.
     HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 2, 0);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(mem, strip);
-    RECT left{0, 0, 16, 16}, right{16, 0, 32, 16};
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
-    FillRect(mem, &left, red);
-    FillRect(mem, &right, blue);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    EXPECT_EQ(ImageList_Add(list, strip, nullptr), 0);
-    DeleteObject(strip);
-    DeleteObject(red);
-    DeleteObject(blue);
+    for (COLORREF colour : {RGB(255, 0, 0), RGB(0, 0, 255)}) {
+        HBITMAP image = SolidBitmap(16, 16, colour);
+        ImageList_Add(list, image, nullptr);
+        DeleteObject(image);
+    }
     EXPECT_EQ(SendMessage(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(list)), 0);
     EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessage(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), list);
     TVITEMW tv{};
