@@ -181,6 +181,14 @@ protected:
             }
             return QWidget::event(e);
         }
+        case QEvent::WindowDeactivate: {
+            // Another program took the foreground (no window of ours is active any more): the
+            // mouse capture is cancelled, which closes drop-down lists and ends tracking, as the
+            // platform does when the user switches programs.
+            if (!QApplication::activeWindow())
+                if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+            return QWidget::event(e);
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::DragLeave:

@@ -4,6 +4,7 @@
 
 #include "win/HostWidgets.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -366,4 +367,28 @@ TEST(ListBoxSelection, ShowsWholeRowsUnlessToldNotTo)
     SetWindowPos(whole, nullptr, 0, 0, 140, 3, SWP_NOMOVE | SWP_NOZORDER);
     GetClientRect(whole, &rc);
     EXPECT_LT(rc.bottom, row) << "cutting never makes it taller than asked";
+}
+
+TEST(ComboPopup, ClosesWhenAnotherProgramTakesTheForeground)
+{
+    wt::Environment env;
+    Parent p;
+    HWND cb = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 70, {10, 10, 200, 32});
+    Fill(cb, 3);
+    SetActiveWindow(p.hwnd);
+    SetFocus(cb);
+    env.PumpUntilIdle();
+    auto* host = static_cast<QWidget*>(win::HostWidgetOf(p.hwnd));
+    ASSERT_TRUE(host);
+    host->activateWindow();
+    env.PumpUntilIdle();
+    SendMessage(cb, CB_SHOWDROPDOWN, TRUE, 0);
+    env.PumpUntilIdle();
+    ASSERT_TRUE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
+    p.notices.clear();
+    QApplication::setActiveWindow(nullptr); // what the host does when the user switches programs
+    env.PumpUntilIdle();
+    EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(ListCodes(p, 70), (std::vector<UINT>{CBN_CLOSEUP, CBN_SELENDCANCEL}));
 }
