@@ -558,11 +558,17 @@ bool HTMLParserContext::CloseStartTag(const char16_t* trailer, bool unterminated
     } else if (run->kind == RunKindEmptyTag && run->tagId != TagIds::VX_BEGINLOCK &&
                run->tagId != TagIds::VX_ENDLOCK && IsXhtml() &&
                ((options_ & ParseOptionSilentXhtmlRepair) || fixInvalidNesting)) {
-        Mark(run, AttrIds::START_TAG_TRAILER, u" /");
-        Mark(run, kTrailerAdded, u"true");
-        rewritten = 1;
-        if (warnWhenRewriting && !(options_ & ParseOptionSilentXhtmlRepair))
-            Message(9320, u"HTMLParserContext::CloseStartTag() " + DisplayName(run->tagId));
+        // An HTML page written as XHTML closes the HTML tags; tags that the
+        // HTML library does not define are left without a closing slash.
+        TagLibraryManager* libraries = GetTagLibraryRegistry();
+        const TagLibraryTag* tag = libraries ? libraries->GetTagLibraryForTag(docType_, run->tagId) : nullptr;
+        if ((!docType_->IsHtmlDocument() && docType_->DeclarationKind() != 5) || (tag && tag->builtinHtmlLibrary)) {
+            Mark(run, AttrIds::START_TAG_TRAILER, u" /");
+            Mark(run, kTrailerAdded, u"true");
+            rewritten = 1;
+            if (warnWhenRewriting && !(options_ & ParseOptionSilentXhtmlRepair))
+                Message(9320, u"HTMLParserContext::CloseStartTag() " + DisplayName(run->tagId));
+        }
     } else if (!tail.empty()) {
         Mark(run, AttrIds::START_TAG_TRAILER, tail.c_str());
     }

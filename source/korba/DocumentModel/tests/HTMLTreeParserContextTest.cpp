@@ -118,8 +118,9 @@ struct CustomEmptyRules : HtmlRules {
 };
 
 struct Doc : DocTypeSpec {
-    bool xhtml = false;
+    bool xhtml = false, html = false;
     bool IsXhtmlDocument() const override { return xhtml; }
+    bool IsHtmlDocument() const override { return html; }
     int32_t DeclarationKind() const override { return 0; }
 };
 
@@ -562,6 +563,23 @@ TEST_F(ParserTest, XhtmlEmptyElementsGetTheirSlash) {
     // Every end tag is written, except those of elements the parse implied.
     RunList* cells = Parse(u"<p>a<p>b<td>c");
     EXPECT_EQ(Narrow(Generate(cells)), "<p>a</p><p>b</p><td>c</td>");
+    // An HTML page with an XHTML declaration closes only the tags of the HTML
+    // library; others lose the white space before their '>'.
+    struct Library : TagLibraryManager {
+        TagLibraryTag br{u"br"};
+        const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
+            br.builtinHtmlLibrary = true;
+            return id == TagIds::BR ? &br : nullptr;
+        }
+        const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override {
+            return nullptr;
+        }
+    } library;
+    SetTagLibraryRegistry(&library);
+    doc.html = true;
+    EXPECT_EQ(Narrow(Generate(Parse(u"a<br>b<img >c"))), "a<br />b<img>c");
+    doc.html = false;
+    SetTagLibraryRegistry(nullptr);
 }
 
 TEST_F(ParserTest, LongTextIsCutIntoRuns) {

@@ -55,6 +55,8 @@ class DocTypeSpec {
 public:
     virtual ~DocTypeSpec() = default;
     virtual bool IsXhtmlDocument() const = 0;
+    // An HTML document type (pages that may carry an XHTML declaration).
+    virtual bool IsHtmlDocument() const { return false; }
     // 1 for documents whose declaration makes attribute names keep the
     // spelling of the attribute table.
     virtual int32_t DeclarationKind() const = 0;
