@@ -172,7 +172,9 @@ TEST(Tooltip, WithoutAlwaysTipOnlyTheActiveWindowsToolsTip)
 TEST(Tooltip, DelayTimes)
 {
     wt::Environment env;
+    InitCommonControls();
     HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(tip);
     const UINT dbl = GetDoubleClickTime();
     struct Case {
         WPARAM which;
