@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 using namespace testtree;
@@ -174,7 +175,12 @@ struct PageMapping : ::testing::Test {
     using Run = ::Run;
     htmlpage::Parser parser;
     RunList* root = nullptr;
-    RecordingGenerator g{&parser.rules, &parser.encoder, &parser.doc, 10, false, false};
+    std::unique_ptr<RecordingGenerator> gen = Generator(10);
+    std::unique_ptr<RecordingGenerator> Generator(int lineBreakType) {
+        parser.profile.SetLineBreakOverride(lineBreakType);
+        return std::make_unique<RecordingGenerator>(&parser.rules, &parser.encoder, &parser.doc, lineBreakType, false,
+                                                    false);
+    }
     // Each page replaces the one before, so a walk over many pages holds one tree.
     void Parse(const std::u16string& page, bool repair = true) {
         if (root) {
@@ -222,6 +228,8 @@ struct PageMapping : ::testing::Test {
         if (t.run->kind != RunKindText || (t.run->tagId == TextClassEntity && AsText(t.run)->length == 1 &&
                                            RunAuxAttrs::Has(t.run->auxAttrs, AttrIds::TEXT_ENTITY_NAME)))
             return t.end;
+        // Between the two units of a CR LF line break: after it.
+        if (k > 0 && text[k - 1] == u'\r' && text[k] == u'\n') return k + 1;
         if (t.raw) return k;
         for (int64_t a = k - 1; a >= t.begin; --a) {
             if (text[a] == u';') return k;
@@ -240,7 +248,7 @@ struct PageMapping : ::testing::Test {
         std::vector<RunCaret> carets;
         for (int64_t k : offsets) {
             RunRange r;
-            if (!g.MapSourceOffsetsToRange(k, k, r, root, 0, false, false)) {
+            if (!gen->MapSourceOffsetsToRange(k, k, r, root, 0, false, false)) {
                 ADD_FAILURE() << label << ": offset " << k << " not mapped";
                 continue;
             }
@@ -249,7 +257,7 @@ struct PageMapping : ::testing::Test {
         for (size_t i = 0; i + 1 < offsets.size(); ++i) {
             int64_t a = std::min(offsets[i], offsets[i + 1]), b = std::max(offsets[i], offsets[i + 1]);
             RunRange r;
-            if (!g.MapSourceOffsetsToRange(a, b, r, root, 0, false, false)) {
+            if (!gen->MapSourceOffsetsToRange(a, b, r, root, 0, false, false)) {
                 ADD_FAILURE() << label << ": span " << a << "-" << b << " not mapped";
                 continue;
             }
@@ -258,7 +266,7 @@ struct PageMapping : ::testing::Test {
         std::vector<const RunCaret*> pointers;
         for (const auto& c : carets) pointers.push_back(&c);
         std::vector<uint32_t> starts, ends;
-        if (!g.MapRunCaretsToSourceOffsets(pointers, starts, ends, false)) {
+        if (!gen->MapRunCaretsToSourceOffsets(pointers, starts, ends, false)) {
             for (size_t i = 0; i < carets.size(); ++i)
                 if (starts[i] == 0xFFFFFFFFu || ends[i] == 0xFFFFFFFFu)
                     ADD_FAILURE() << label << ": position of offset " << (i < offsets.size() ? offsets[i] : -1)
@@ -300,7 +308,7 @@ struct PageMapping : ::testing::Test {
                 for (bool whole : {false, true})
                     for (int64_t e : {a, b}) {
                         RunRange r;
-                        ASSERT_TRUE(g.MapSourceOffsetsToRange(a, e, r, root, kind, kind == 3, whole, 0x08)) << label;
+                        ASSERT_TRUE(gen->MapSourceOffsetsToRange(a, e, r, root, kind, kind == 3, whole, 0x08)) << label;
                         ASSERT_TRUE(r.start.IsValid() && r.end.IsValid()) << label << ": " << a << "-" << e;
                         EXPECT_EQ(r.start.GetRoot(), root) << label;
                         EXPECT_EQ(r.end.GetRoot(), root) << label;
@@ -328,14 +336,14 @@ struct PageMapping : ::testing::Test {
         std::vector<const RunCaret*> pointers;
         for (const auto& c : carets) pointers.push_back(&c);
         std::vector<uint32_t> starts, ends;
-        ASSERT_TRUE(g.MapRunCaretsToSourceOffsets(pointers, starts, ends, false)) << label;
+        ASSERT_TRUE(gen->MapRunCaretsToSourceOffsets(pointers, starts, ends, false)) << label;
         for (size_t i = 0; i < carets.size(); ++i) {
             if (ends[i] > window) continue;  // each trip back costs a generation up to there
             RunRange r;
-            ASSERT_TRUE(g.MapSourceOffsetsToRange(starts[i], ends[i], r, root, 0, false, false)) << label;
+            ASSERT_TRUE(gen->MapSourceOffsetsToRange(starts[i], ends[i], r, root, 0, false, false)) << label;
             RunCaret back{r.start, r.end};
             uint32_t s = 0, e = 0;
-            ASSERT_TRUE(g.MapRunCaretToSourceOffsets(back, s, e)) << label;
+            ASSERT_TRUE(gen->MapRunCaretToSourceOffsets(back, s, e)) << label;
             EXPECT_EQ(s, starts[i]) << label << ": caret " << Describe(carets[i].start) << " came back from "
                                     << Describe(r.start);
             EXPECT_EQ(e, ends[i]) << label << ": caret " << Describe(carets[i].end) << " came back from "
@@ -386,12 +394,17 @@ TEST_F(PageMapping, EveryOffsetOfSmallPagesComesBack) {
         u"<dl class=\"toc\">\n<dt><span class=\"chapter\"><a href=\"#p\">3. \nProgramming with <code "
         u"class=\"c\">lib</code></a></span></dt>\n</dl>",
     };
+    struct Variant {
+        bool repair;
+        int lineBreakType;
+    } variants[] = {{true, 10}, {false, 10}, {true, 3338}};
     for (const char16_t* page : pages)
-        for (bool repair : {true, false}) {
-            Parse(page, repair);
+        for (const Variant& v : variants) {
+            gen = Generator(v.lineBreakType);
+            Parse(page, v.repair);
             std::u16string text;
-            std::vector<Token> tokens = g.Record(root, text);
-            std::string label = Narrow(page) + (repair ? " (repaired)" : "");
+            std::vector<Token> tokens = gen->Record(root, text);
+            std::string label = Narrow(page) + (v.repair ? " (repaired)" : "") + (v.lineBreakType == 3338 ? " (CR LF)" : "");
             ExpectSavedText(text, label);
             std::vector<int64_t> offsets;
             for (int64_t k = 0; k <= static_cast<int64_t>(text.size()); ++k) offsets.push_back(k);
@@ -430,7 +443,7 @@ TEST_F(PageMapping, InstalledPagesMapBothWays) {
         std::u16string input = wcrt::Utf8ToUtf16(bytes.str());
         Parse(input);
         std::u16string text;
-        std::vector<Token> tokens = g.Record(root, text);
+        std::vector<Token> tokens = gen->Record(root, text);
         ExpectSavedText(text, page.string());
         std::vector<int64_t> offsets = SampleOffsets(tokens, 1, 20000);
         CheckOffsets(offsets, tokens, text, page.string());
