@@ -299,7 +299,7 @@ int Compare(const RunPosition& a, const RunPosition& b) {
 }
 
 // Whether the visible runs of a range are shown for these invisible-element flags.
-struct InvisibleScanner : SmallTOCRunScanner {
+struct HGInvisibleScanner : SmallTOCRunScanner {
     uint32_t flags = 0;
     int ScanText(Run* r, int, int, void*) override { return r->tagId == TextClassWhitespace ? 1 : 0; }
     int ScanDirective(Run* r, int, int, void*) override {
@@ -588,7 +588,7 @@ struct Adjuster {
             if (adjustKind == 2) SnapToBody(root);
             if (adjustKind == 3) SnapToBodyOrHead(root);
         }
-        InvisibleScanner invisible;
+        HGInvisibleScanner invisible;
         invisible.flags = invisibleFlags;
         if (invisible.Scan(range) == 0) range.start = range.end;
     }
