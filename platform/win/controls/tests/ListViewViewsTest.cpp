@@ -501,3 +501,37 @@ TEST(ListViewViews, LabelsCutOffShowWholeInATipThatTheOwnerCanSwitchOff)
     DestroyWindow(v.list);
     EXPECT_FALSE(IsWindow(tip)) << "the tip goes with its list";
 }
+
+namespace {
+WNDPROC g_listProc = nullptr;
+int g_eaten = 0;
+LRESULT EatDown(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_KEYDOWN && wp == VK_DOWN) {
+        ++g_eaten;
+        return 0;
+    }
+    return CallWindowProc(g_listProc, h, msg, wp, lp);
+}
+} // namespace
+
+TEST(ListViewViews, ASubclassSeesTheMessagesFirst)
+{
+    wt::Environment env;
+    View v(LVS_REPORT | LVS_SINGLESEL, 3);
+    LVCOLUMNW col{};
+    col.mask = LVCF_WIDTH;
+    col.cx = 150;
+    SendMessage(v.list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+    g_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(v.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EatDown)));
+    SetFocus(v.list);
+    v.Select(0);
+    wt::KeyPress(VK_DOWN);
+    env.PumpUntilIdle();
+    EXPECT_EQ(g_eaten, 1);
+    EXPECT_EQ(v.Next(LVNI_FOCUSED), 0) << "the list never saw the key";
+    wt::KeyPress(VK_END);
+    env.PumpUntilIdle();
+    EXPECT_EQ(v.Next(LVNI_FOCUSED), 2);
+    SetWindowLongPtr(v.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
+}
