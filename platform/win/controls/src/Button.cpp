@@ -53,8 +53,59 @@ struct ButtonState {
     bool focus = false;
     bool tracking = false;
     HFONT font = nullptr;
+    HANDLE image = nullptr; // BM_SETIMAGE: the caller's bitmap or icon
+    WPARAM imageType = 0;   // 0 bitmap, 1 icon
 };
 StateMap<ButtonState> g_buttons;
+
+SIZE StaticImageSize(DWORD type, HANDLE image);
+void DrawStaticImage(HWND h, HDC dc, DWORD style, HANDLE image, const RECT& rc);
+
+// DrawText flags of a button's text: BS_LEFT/RIGHT/CENTER and BS_TOP/BOTTOM/VCENTER over the
+// type's own alignment; BS_MULTILINE wraps.
+UINT ButtonTextFormat(DWORD style, UINT defaultAlign)
+{
+    UINT fmt = defaultAlign;
+    switch (style & BS_CENTER) {
+    case BS_LEFT: fmt = DT_LEFT; break;
+    case BS_RIGHT: fmt = DT_RIGHT; break;
+    case BS_CENTER: fmt = DT_CENTER; break;
+    default: break;
+    }
+    if (style & BS_MULTILINE) return fmt | DT_WORDBREAK;
+    switch (style & BS_VCENTER) {
+    case BS_TOP: return fmt | DT_TOP | DT_SINGLELINE;
+    case BS_BOTTOM: return fmt | DT_BOTTOM | DT_SINGLELINE;
+    default: return fmt | DT_VCENTER | DT_SINGLELINE;
+    }
+}
+
+// The button's image centred in 'area', or, beside a text, at the area's left; the text's room
+// is what remains.
+void DrawButtonContent(HWND h, HDC dc, ButtonState* s, const std::u16string& text, RECT area, UINT fmt)
+{
+    DWORD style = Style(h);
+    if (s->image) {
+        DWORD kind = s->imageType == 1 ? SS_ICON : SS_BITMAP;
+        if (style & (BS_BITMAP | BS_ICON)) {
+            DrawStaticImage(h, dc, kind | SS_CENTERIMAGE, s->image, area);
+            return;
+        }
+        SIZE sz = StaticImageSize(kind, s->image);
+        RECT imageArea{area.left, area.top, area.left + sz.cx, area.bottom};
+        DrawStaticImage(h, dc, kind | SS_CENTERIMAGE, s->image, imageArea);
+        area.left += sz.cx + 3;
+    }
+    if (style & BS_MULTILINE) {
+        // Wrapped text is placed vertically by its measured height.
+        RECT calc = area;
+        DrawText(dc, text.c_str(), -1, &calc, fmt | DT_CALCRECT);
+        int free = (area.bottom - area.top) - (calc.bottom - calc.top);
+        if ((style & BS_VCENTER) == BS_BOTTOM) area.top += free;
+        else if ((style & BS_VCENTER) != BS_TOP) area.top += free / 2;
+    }
+    DrawText(dc, text.c_str(), -1, &area, fmt);
+}
 
 DWORD ButtonType(HWND h) { return Style(h) & BS_TYPEMASK; }
 
@@ -117,8 +168,9 @@ void PaintButton(HWND h, HDC dc, ButtonState* s)
         }
         DrawEdge(dc, &edge, s->pushed || s->check == BST_CHECKED ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         RECT t = rc;
+        InflateRect(&t, -3, -3);
         if (s->pushed) OffsetRect(&t, 1, 1);
-        DrawText(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawButtonContent(h, dc, s, text, t, ButtonTextFormat(style, DT_CENTER));
         if (s->focus) {
             RECT f = rc;
             InflateRect(&f, -4, -4);
@@ -158,7 +210,7 @@ void PaintButton(HWND h, HDC dc, ButtonState* s)
         }
     }
     RECT t{left ? rc.left : rc.left + 17, rc.top, left ? rc.right - 17 : rc.right, rc.bottom};
-    DrawText(dc, text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawButtonContent(h, dc, s, text, t, ButtonTextFormat(style, DT_LEFT));
     if (s->focus) DrawFocusRect(dc, &t);
 }
 
@@ -331,6 +383,16 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (lp) InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
+    case BM_SETIMAGE: {
+        if (wp > 1) return 0;
+        HANDLE old = s->imageType == wp ? s->image : nullptr;
+        s->image = reinterpret_cast<HANDLE>(lp);
+        s->imageType = wp;
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+        return s->imageType == wp ? reinterpret_cast<LRESULT>(s->image) : 0;
     case BM_CLICK: {
         if (!IsWindowEnabled(h)) return 0;
         RECT rc;

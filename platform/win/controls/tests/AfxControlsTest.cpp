@@ -77,6 +77,12 @@ TEST(AfxControls, OwnerDrawnButtonsAndStaticsDrawThemselves)
     ASSERT_TRUE(push.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 80, 100, 100}, &owner.wnd, 12));
     push.SetButtonStyle(BS_DEFPUSHBUTTON);
     EXPECT_EQ(push.GetButtonStyle(), BS_DEFPUSHBUTTON);
+    HBITMAP glyph = CreateBitmap(8, 8, 1, 32, nullptr);
+    EXPECT_EQ(push.SetBitmap(glyph), nullptr);
+    EXPECT_EQ(push.GetBitmap(), glyph);
+    EXPECT_EQ(push.GetIcon(), nullptr);
+    push.SetBitmap(nullptr);
+    DeleteObject(glyph);
 }
 
 TEST(AfxControls, EditMembers)

@@ -169,3 +169,48 @@ TEST(Static, ImagesTakeTheirPlaceAndSize)
     DeleteObject(blue);
     DeleteObject(mask);
 }
+
+TEST(Button, ImagesAndTextPlacement)
+{
+    wt::Environment env;
+    Parent p;
+    HBITMAP red = SolidBitmap(16, 16, RGB(255, 0, 0));
+    HWND pictureOnly = p.Add(WC_BUTTON, u"unused", BS_PUSHBUTTON | BS_BITMAP, 50, {10, 10, 70, 40});
+    EXPECT_EQ(SendMessage(pictureOnly, BM_SETIMAGE, 0, reinterpret_cast<LPARAM>(red)), 0);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessage(pictureOnly, BM_GETIMAGE, 0, 0)), red);
+    EXPECT_EQ(SendMessage(pictureOnly, BM_GETIMAGE, 1, 0), 0) << "no icon";
+    UpdateWindow(pictureOnly);
+    EXPECT_EQ(wt::Screenshot(pictureOnly, true).Pixel(30, 15), RGB(255, 0, 0)) << "the image in the middle";
+    EXPECT_TRUE(TextsDrawn(pictureOnly).empty()) << "and no text";
+
+    HWND both = p.Add(WC_BUTTON, u"Go", BS_PUSHBUTTON, 51, {10, 50, 110, 80});
+    SendMessage(both, BM_SETIMAGE, 0, reinterpret_cast<LPARAM>(red));
+    wt::DrawingRecorder rec(both);
+    InvalidateRect(both, nullptr, TRUE);
+    UpdateWindow(both);
+    RECT textRect{};
+    for (const auto& c : rec.Calls())
+        if (c.op == "DrawText" && c.text == u"Go") textRect = c.rect;
+    EXPECT_GE(textRect.left, 3 + 16) << "the text beside the image";
+
+    struct Case {
+        DWORD style;
+        UINT wanted;
+    };
+    const Case cases[] = {
+        {BS_PUSHBUTTON, DT_CENTER | DT_VCENTER | DT_SINGLELINE},
+        {BS_PUSHBUTTON | BS_LEFT | BS_TOP, DT_TOP | DT_SINGLELINE},
+        {BS_AUTOCHECKBOX | BS_RIGHT, DT_RIGHT | DT_VCENTER | DT_SINGLELINE},
+        {BS_AUTOCHECKBOX | BS_MULTILINE, DT_WORDBREAK},
+    };
+    for (const Case& c : cases) {
+        HWND b = p.Add(WC_BUTTON, u"text", c.style, 52, {10, 90, 110, 130});
+        auto drawn = TextsDrawn(b);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.back().flags & c.wanted, c.wanted) << "style " << c.style;
+        DestroyWindow(b);
+    }
+    DestroyWindow(pictureOnly);
+    DestroyWindow(both);
+    DeleteObject(red);
+}
