@@ -532,7 +532,12 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
 }
 
 void HTMLParserContext::SetStartTagTail(const char16_t* text) {
-    if (pending_) Mark(pending_, AttrIds::START_TAG_TRAILER, text ? text : u"");
+    if (!pending_) return;
+    // A tag kept as written keeps its tail after the attributes read so far.
+    if (rawStartTag_)
+        rawStartText_ += text ? text : u"";
+    else
+        Mark(pending_, AttrIds::START_TAG_TRAILER, text ? text : u"");
 }
 
 bool HTMLParserContext::CloseStartTag(const char16_t* trailer, bool unterminated, bool quoted) {

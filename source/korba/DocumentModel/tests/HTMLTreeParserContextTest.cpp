@@ -628,6 +628,8 @@ TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
         u"<![CDATA[ raw <b> ]]>after",
         u"<% server %><p><%= expr %></p>",
         u"</p></td>stray</ul>",
+        // Tags kept whole for a repeated attribute, with tails and broken off at the end.
+        u"<i a a/=>t</i><i b b >u</i><i c c / ",
     };
     for (const char16_t* page : pages) {
         RunList* ruled = Parse(page, {0, 0, 0});
