@@ -75,7 +75,7 @@ TEST(AfxControls, OwnerDrawnButtonsAndStaticsDrawThemselves)
     EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
     CButton push;
     ASSERT_TRUE(push.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 80, 100, 100}, &owner.wnd, 12));
-    push.SetButtonStyle(BS_DEFPUSHBUTTON);
+    push.SetButtonStyle(BS_DEFPUSHBUTTON | BS_CENTER);
     EXPECT_EQ(push.GetButtonStyle(), BS_DEFPUSHBUTTON);
     HBITMAP glyph = CreateBitmap(8, 8, 1, 32, nullptr);
     EXPECT_EQ(push.SetBitmap(glyph), nullptr);
