@@ -55,7 +55,12 @@ struct Encoder : HTMLEntityEncoder {
     };
     static constexpr Entity kEntities[] = {{u"amp", u'&'}, {u"lt", u'<'},  {u"gt", u'>'},
                                            {u"nbsp", 0xA0}, {u"copy", 0xA9}, {u"quot", u'"'}};
-    const char16_t* EntityNameFor(char16_t c) const override {
+    // Characters below 256 are answered from a table, as the document's encoder does.
+    Encoder() {
+        for (char16_t c = 0; c < 256; ++c) names_[c] = NameOf(c);
+    }
+    const char16_t* EntityNameFor(char16_t c) const override { return c < 256 ? names_[c] : NameOf(c); }
+    static const char16_t* NameOf(char16_t c) {
         switch (c) {
         case u'<': return u"lt";
         case u'>': return u"gt";
@@ -64,6 +69,7 @@ struct Encoder : HTMLEntityEncoder {
         default: return nullptr;
         }
     }
+    const char16_t* names_[256];
     bool IsKnownEntityName(const std::u16string& n) const override {
         for (const auto& e : kEntities)
             if (n == e.name) return true;
@@ -104,14 +110,13 @@ struct HtmlRules : IParseTagRules {
         return In(id, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG});
     }
     // A rule set answers from a table, as the document's tag rules do.
-    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
-        static const std::vector<uint32_t> table = [] {
-            std::vector<uint32_t> flags(FirstCustomTagId);
-            for (TagId t = 0; t < FirstCustomTagId; ++t) flags[t] = FlagsOf(t);
-            return flags;
-        }();
-        return id < table.size() ? table[id] : FlagsOf(id);
+    HtmlRules() : flags_(FirstCustomTagId) {
+        for (TagId t = 0; t < FirstCustomTagId; ++t) flags_[t] = FlagsOf(t);
     }
+    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
+        return id < flags_.size() ? flags_[id] : FlagsOf(id);
+    }
+    std::vector<uint32_t> flags_;
     static uint32_t FlagsOf(TagId id) {
         if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
         if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))

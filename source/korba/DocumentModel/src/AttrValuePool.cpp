@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -26,7 +26,7 @@ uint32_t HashUnits(std::u16string_view s) {
     }
     if (i < s.size()) {
         uint64_t v = 0;
-        std::memcpy(&v, s.data() + i, (s.size() - i) * sizeof(char16_t));
+        for (size_t j = i; j < s.size(); ++j) v |= static_cast<uint64_t>(s[j]) << (16 * (j - i));
         h = mix(h, v);
     }
     return static_cast<uint32_t>(h ^ (h >> 32));
@@ -50,7 +50,7 @@ size_t AttrValuePool::MapFind(std::u16string_view string, uint32_t hash) const {
         const MapEntry& e = map_[i];
         if (e.slot == kNoSlot) return SIZE_MAX;
         if (e.hash == hash && e.length == string.size() &&
-            std::char_traits<char16_t>::compare(slots_[e.slot].string, string.data(), string.size()) == 0)
+            std::memcmp(slots_[e.slot].string, string.data(), string.size() * sizeof(char16_t)) == 0)
             return i;
     }
 }
@@ -160,13 +160,6 @@ void AttrValuePool::Release(AttrValueHandle handle) {
     }
 }
 
-const char16_t* AttrValuePool::StringOf(AttrValueHandle handle, const char16_t* def) const {
-    if (handle == kNoAttrValue) return def;
-    uint64_t index = handle & kSlotMask;
-    if (static_cast<int64_t>(index) >= capacity_) return def;
-    return slots_[index].string;
-}
-
 int32_t AttrValuePool::RefCount(AttrValueHandle handle) const {
     uint64_t index = handle & kSlotMask;
     if (handle == kNoAttrValue || static_cast<int64_t>(index) >= capacity_) return 0;
@@ -204,9 +197,6 @@ const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def) {
     return pool ? pool->StringOf(handle, def) : def;
 }
 
-const char16_t* GetAuxPooledString(AttrValueHandle handle, const char16_t* def) {
-    return AuxValuePool().StringOf(handle, def);
-}
 
 // ---------------------------------------------------------------- small blocks
 
@@ -216,21 +206,25 @@ namespace {
 constexpr size_t kLargestPooled = 64;       // words of the largest block kept on a free list
 constexpr size_t kChunkWords = 64 * 1024 / 8;
 
-// Every block carries its size in the word before it.
+// Every block carries its size in the word before it. The heap is constant-
+// initialised and never destroyed: lists may still be freed by the
+// destructors of other static objects. Chunks are chained through their first
+// word, so that all of them stay reachable.
 struct Heap {
-    uint64_t* freeLists[kLargestPooled + 1] = {};
-    uint64_t* chunk = nullptr;
-    size_t chunkLeft = 0;
-    std::vector<std::unique_ptr<uint64_t[]>> chunks;
+    uint64_t* freeLists[kLargestPooled + 1];
+    uint64_t* chunks;
+    uint64_t* chunk;
+    size_t chunkLeft;
 
     uint64_t* Carve(size_t words) {
         if (chunkLeft < words + 1) {
             // What is left of the old chunk stays unused: it is less than one block.
-            auto* fresh = new (std::nothrow) uint64_t[kChunkWords];
+            auto* fresh = static_cast<uint64_t*>(std::malloc(kChunkWords * sizeof(uint64_t)));
             if (!fresh) return nullptr;
-            chunks.emplace_back(fresh);
-            chunk = fresh;
-            chunkLeft = kChunkWords;
+            fresh[0] = reinterpret_cast<uintptr_t>(chunks);
+            chunks = fresh;
+            chunk = fresh + 1;
+            chunkLeft = kChunkWords - 1;
         }
         uint64_t* block = chunk + 1;
         block[-1] = words;
@@ -239,11 +233,9 @@ struct Heap {
         return block;
     }
 };
+static_assert(std::is_trivially_destructible_v<Heap>);
 
-Heap& TheHeap() {
-    static Heap* heap = new Heap;  // kept to the end: lists may be freed by static destructors
-    return *heap;
-}
+constinit Heap theHeap{};
 
 } // namespace
 
@@ -255,7 +247,7 @@ uint64_t* AllocWords(size_t words) {
         block[0] = words;
         return block + 1;
     }
-    Heap& heap = TheHeap();
+    Heap& heap = theHeap;
     if (uint64_t* block = heap.freeLists[words]) {
         heap.freeLists[words] = reinterpret_cast<uint64_t*>(block[0]);
         return block;
@@ -270,7 +262,7 @@ void FreeWords(uint64_t* block) {
         std::free(block - 1);
         return;
     }
-    Heap& heap = TheHeap();
+    Heap& heap = theHeap;
     block[0] = reinterpret_cast<uintptr_t>(heap.freeLists[words]);
     heap.freeLists[words] = block;
 }

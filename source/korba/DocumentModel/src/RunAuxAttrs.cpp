@@ -30,26 +30,7 @@ Words* FindPair(Words* list, F&& match) {
     return nullptr;
 }
 
-// The walk of FindPair for one key, written out: run attributes are looked up
-// several times for every run written, so this is the hot loop of the lists.
-Words* FindKey(Words* p, uint64_t key) {
-    static_assert(RunAuxAttrs::kSkip < RunAuxAttrs::kLink && RunAuxAttrs::kLink < RunAuxAttrs::kFree &&
-                  RunAuxAttrs::kFree < RunAuxAttrs::kEnd, "the markers are the largest key values");
-    while (p) {
-        uint64_t k = p[0];
-        if (k == key) return p;
-        if (k < RunAuxAttrs::kSkip || k == RunAuxAttrs::kFree) {
-            p += 2;
-        } else if (k == RunAuxAttrs::kEnd) {
-            return nullptr;
-        } else if (k == RunAuxAttrs::kLink) {
-            p = reinterpret_cast<Words*>(static_cast<uintptr_t>(p[1]));
-        } else {
-            p += 2 + 2 * p[1];
-        }
-    }
-    return nullptr;
-}
+Words* FindKey(Words* list, uint64_t key) { return RunAuxAttrs::FindKey(list, key); }
 
 bool IsLivePair(const Words* p) { return p[0] != RunAuxAttrs::kFree; }
 
@@ -93,21 +74,6 @@ RunAuxAttrs& RunAuxAttrs::operator=(const RunAuxAttrs& src) {
 }
 
 RunAuxAttrs::~RunAuxAttrs() { Clear(*this); }
-
-AttrValueHandle RunAuxAttrs::GetHandle(const RunAuxAttrs& list, AttrId key) {
-    Words* p = FindKey(list.pairs, key);
-    return p ? p[1] : kNoAttrValue;
-}
-
-bool RunAuxAttrs::Has(const RunAuxAttrs& list, AttrId key) {
-    return FindKey(list.pairs, key) != nullptr;
-}
-
-const char16_t* RunAuxAttrs::GetString(const RunAuxAttrs& list, AttrId key, const char16_t* def) {
-    Words* p = FindKey(list.pairs, key);
-    if (!p) return def;
-    return GetAuxPooledString(p[1], def);
-}
 
 int RunAuxAttrs::SetHandle(RunAuxAttrs& list, AttrId key, AttrValueHandle handle) {
     if (handle == kNoAttrValue) return 0;

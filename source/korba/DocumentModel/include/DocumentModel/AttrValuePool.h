@@ -32,7 +32,12 @@ public:
     AttrValueHandle AddRefSlot(AttrValueHandle handle);
     void Release(AttrValueHandle handle);
     // The string of a slot (null when free), or def for an index beyond capacity.
-    const char16_t* StringOf(AttrValueHandle handle, const char16_t* def) const;
+    const char16_t* StringOf(AttrValueHandle handle, const char16_t* def) const {
+        if (handle == kNoAttrValue) return def;
+        uint64_t index = handle & kSlotMask;
+        if (static_cast<int64_t>(index) >= capacity_) return def;
+        return slots_[index].string;
+    }
     int32_t RefCount(AttrValueHandle handle) const;
 
     int64_t PoolNumber() const { return poolNumber_; }
@@ -95,4 +100,6 @@ AttrValueHandle InternAttrValue(const char16_t* string);
 AttrValueHandle AddRefAttrValue(AttrValueHandle handle);
 void ReleaseAttrValue(AttrValueHandle handle);
 const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def);
-const char16_t* GetAuxPooledString(AttrValueHandle handle, const char16_t* def);
+inline const char16_t* GetAuxPooledString(AttrValueHandle handle, const char16_t* def) {
+    return AuxValuePool().StringOf(handle, def);
+}

@@ -77,9 +77,34 @@ public:
 
     uint64_t* pairs = nullptr;
 
-    static const char16_t* GetString(const RunAuxAttrs& list, AttrId key, const char16_t* def);
-    static AttrValueHandle GetHandle(const RunAuxAttrs& list, AttrId key);
-    static bool Has(const RunAuxAttrs& list, AttrId key);
+    // The pair with the key (links and skips followed), or null. Inline: the
+    // generator asks several times for every run it writes.
+    static uint64_t* FindKey(uint64_t* p, uint64_t key) {
+        static_assert(kSkip < kLink && kLink < kFree && kFree < kEnd, "the markers are the largest key values");
+        while (p) {
+            uint64_t k = p[0];
+            if (k == key) return p;
+            if (k < kSkip || k == kFree) {
+                p += 2;
+            } else if (k == kEnd) {
+                return nullptr;
+            } else if (k == kLink) {
+                p = reinterpret_cast<uint64_t*>(static_cast<uintptr_t>(p[1]));
+            } else {
+                p += 2 + 2 * p[1];
+            }
+        }
+        return nullptr;
+    }
+    static const char16_t* GetString(const RunAuxAttrs& list, AttrId key, const char16_t* def) {
+        const uint64_t* p = FindKey(list.pairs, key);
+        return p ? GetAuxPooledString(p[1], def) : def;
+    }
+    static AttrValueHandle GetHandle(const RunAuxAttrs& list, AttrId key) {
+        const uint64_t* p = FindKey(list.pairs, key);
+        return p ? p[1] : kNoAttrValue;
+    }
+    static bool Has(const RunAuxAttrs& list, AttrId key) { return FindKey(list.pairs, key) != nullptr; }
     static int SetHandle(RunAuxAttrs& list, AttrId key, AttrValueHandle handle);
     static int SetString(RunAuxAttrs& list, AttrId key, const char16_t* text);
     static int SetStringByName(RunAuxAttrs& list, const char16_t* attributeName, const char16_t* text);
