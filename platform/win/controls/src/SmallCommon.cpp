@@ -198,15 +198,29 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 // Up-down --------------------------------------------------------------------------------------
 
 namespace {
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeat = 500, kNextRepeat = 100; // ms while an arrow is held
+
 struct UpDownState {
     int low = 0, high = 100, pos = 0;
     HWND buddy = nullptr;
     int pressed = 0; // the arrow held down: 1 up, -1 down
+    int repeats = 0; // steps since the first one of this press
+    std::vector<UDACCEL> accel{{0, 1}, {2, 5}, {5, 20}};
 };
+
+// The step of the next repeat, by how long the arrow has been held: counted in repeats, which
+// come at fixed times.
+int HeldStep(UpDownState* s)
+{
+    UINT seconds = (kFirstRepeat + static_cast<UINT>(s->repeats) * kNextRepeat) / 1000;
+    int step = 1;
+    for (const UDACCEL& a : s->accel)
+        if (a.nSec <= seconds) step = static_cast<int>(a.nInc);
+    return std::max(step, 1);
+}
 StateMap<UpDownState> g_updowns;
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeat = 500, kNextRepeat = 100; // ms while an arrow is held
 
 // Buddies whose arrow keys step their up-down (UDS_ARROWKEYS): buddy -> (its procedure, up-down).
 std::unordered_map<HWND, std::pair<WNDPROC, HWND>>& ArrowBuddies()
@@ -395,6 +409,18 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     }
     case UDM_GETBUDDY:
         return reinterpret_cast<LRESULT>(s->buddy);
+    case UDM_SETACCEL: {
+        auto* in = reinterpret_cast<const UDACCEL*>(lp);
+        if (!in || wp == 0 || wp > 64) return FALSE;
+        s->accel.assign(in, in + wp);
+        std::stable_sort(s->accel.begin(), s->accel.end(), [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
+        return TRUE;
+    }
+    case UDM_GETACCEL: {
+        auto* out = reinterpret_cast<UDACCEL*>(lp);
+        for (size_t i = 0; out && i < std::min<size_t>(wp, s->accel.size()); ++i) out[i] = s->accel[i];
+        return static_cast<LRESULT>(s->accel.size());
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         int arrow = ArrowAt(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
@@ -404,6 +430,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         SetCapture(h);
         InvalidateRect(h, nullptr, TRUE);
         Step(h, s, arrow);
+        s->repeats = 0;
         if (s->pressed) SetTimer(h, kRepeatTimer, kFirstRepeat, nullptr);
         return 0;
     }
@@ -413,7 +440,8 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             POINT pt;
             GetCursorPos(&pt);
             ScreenToClient(h, &pt);
-            if (ArrowAt(h, pt) == s->pressed) Step(h, s, s->pressed);
+            if (ArrowAt(h, pt) == s->pressed) Step(h, s, s->pressed * HeldStep(s));
+            ++s->repeats;
             SetTimer(h, kRepeatTimer, kNextRepeat, nullptr);
         } else {
             KillTimer(h, kRepeatTimer);

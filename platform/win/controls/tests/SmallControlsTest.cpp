@@ -106,6 +106,22 @@ TEST(UpDown, StepsWrapAndBuddy)
     EXPECT_EQ(scrolls.back(), (std::pair<UINT, UINT>{SB_ENDSCROLL, 5}));
     env.RunFor(500);
     EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 5) << "released: no more steps";
+    // Held longer, the steps grow as the acceleration table says.
+    const UDACCEL table[] = {{0, 1}, {1, 10}};
+    EXPECT_TRUE(SendMessage(ud, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(table)));
+    UDACCEL back[4] = {};
+    EXPECT_EQ(SendMessage(ud, UDM_GETACCEL, 4, reinterpret_cast<LPARAM>(back)), 2);
+    EXPECT_EQ(back[1].nInc, 10u);
+    SendMessage(ud, UDM_SETPOS32, 0, 0);
+    env.RunFor(1000);
+    wt::MouseDown(ud, {8, 3});
+    env.PumpUntilIdle();
+    env.RunFor(1050); // the first step, repeats at 500, 600, ... 1000 (by 10 from one second on)
+    wt::MouseUp(ud, {8, 3});
+    env.PumpUntilIdle();
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), 1 + 5 + 10);
+    SendMessage(ud, UDM_SETPOS32, 0, 5);
+
     SetFocus(edit);
     wt::KeyPress(VK_UP);
     wt::KeyPress(VK_UP);
