@@ -272,6 +272,11 @@ TEST(AfxControls, SmallControlMembers)
     spin.GetRange(lo, hi);
     EXPECT_EQ(lo, -5);
     EXPECT_EQ(hi, 5000);
+    UDACCEL accel[3] = {};
+    EXPECT_EQ(spin.GetAccel(3, accel), 3u) << "the default table";
+    const UDACCEL mine[] = {{0, 2}};
+    EXPECT_TRUE(spin.SetAccel(1, mine));
+    EXPECT_EQ(spin.GetAccel(3, accel), 1u);
     spin.SetPos32(1234);
     EXPECT_EQ(spin.GetPos32(), 1234);
     CString shown;

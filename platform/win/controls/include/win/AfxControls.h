@@ -266,6 +266,8 @@ public:
     int GetPos32() const { return static_cast<int>(SendMessage(UDM_GETPOS32)); }
     CWnd* SetBuddy(CWnd* buddy);
     CWnd* GetBuddy() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
+    BOOL SetAccel(int count, const UDACCEL* accel) { return SendMessage(UDM_SETACCEL, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(accel)) != 0; }
+    UINT GetAccel(int count, UDACCEL* accel) const { return static_cast<UINT>(SendMessage(UDM_GETACCEL, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(accel))); }
 };
 
 class CStatusBarCtrl : public CWnd {
