@@ -299,12 +299,13 @@ int64_t ParserTextFile::ReadRaw(uint8_t* buffer, int64_t count) {
 // ---------------------------------------------------------------- parsing a file
 
 int32_t ParseSource(HTMLParserContext& context, IParserTextFile* file, RunList* parent, int32_t flags,
-                    int32_t options) {
-    return ParseSourceImpl(context, file, parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options, 0);
+                    int32_t options, int32_t styleSheetFlag) {
+    return ParseSourceImpl(context, file, parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options, 0,
+                           styleSheetFlag);
 }
 
 int32_t ParseSourceImpl(HTMLParserContext& context, IParserTextFile* file, RunList* parent, TagId contentModel,
-                        int32_t flags, int32_t options, int32_t encodingFixed) {
+                        int32_t flags, int32_t options, int32_t encodingFixed, int32_t styleSheetFlag) {
     if (!file || !parent) return ParseNoSource;
     ParseFlagsFromDocType(flags, file->GetFileName());
     // The file source reads the whole text once, in one buffer, from where
@@ -315,8 +316,9 @@ int32_t ParseSourceImpl(HTMLParserContext& context, IParserTextFile* file, RunLi
     int64_t length = source.available / 2;
     int32_t keep = context.encodingFixed;
     context.encodingFixed = encodingFixed;
-    int32_t result = contentModel == TagIds::BODY ? context.ParseStringInBody(text, length, parent, flags, options)
-                                                  : context.ParseString(text, length, parent, flags, options);
+    int32_t result = contentModel == TagIds::BODY
+                         ? context.ParseStringInBody(text, length, parent, flags, options, styleSheetFlag)
+                         : context.ParseString(text, length, parent, flags, options, styleSheetFlag);
     context.encodingFixed = keep;
     return result;
 }

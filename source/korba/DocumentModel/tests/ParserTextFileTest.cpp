@@ -172,6 +172,29 @@ TEST_F(FileTest, FileNameChoosesHowTheTextIsParsed) {
     }
 }
 
+TEST_F(FileTest, StyleSheetParsesTellTheStyleTable) {
+    static int starts, finishes;
+    starts = finishes = 0;
+    DocumentModelHooks().styleTableParseStarts = [](StyleLookupTable*) { ++starts; };
+    DocumentModelHooks().styleTableFinishUpdate = [](StyleLookupTable*) { ++finishes; };
+    int tableObject = 0;
+    ParserTextFile file;
+    ASSERT_TRUE(file.Open(Write("page.htm", "<style>p {}</style>")));
+    for (int32_t sheet : {1, 0}) {
+        RunList* root = page.factory.CreateList(RunKindList, 0, nullptr, nullptr);
+        page.trees.push_back(root);
+        HTMLParserContext context(&page.profile, &rules, &page.encoder, &page.factory, &page.doc);
+        context.styleTable = reinterpret_cast<StyleLookupTable*>(&tableObject);
+        file.Seek(0);
+        int startsBefore = starts, finishesBefore = finishes;
+        EXPECT_EQ(ParseSource(context, &file, root, 0, 0, sheet), 0);
+        // A style-sheet parse starts the table's reading; any other parse
+        // lets a table that is being updated finish.
+        EXPECT_EQ(starts > startsBefore, sheet == 1);
+        EXPECT_EQ(finishes > finishesBefore, sheet == 0);
+    }
+}
+
 // Every installed HTML page read from disk through the file source, parsed
 // and written back comes out as the bytes the file holds (in its encoding,
 // with its mark), where the page's bytes are text in that encoding and its

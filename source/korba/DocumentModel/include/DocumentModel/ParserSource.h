@@ -118,13 +118,14 @@ private:
 // Parses a file into runs under parent: the document type follows from the
 // file's name (ParseFlagsFromDocType), the whole text is read in one read and
 // handed to the context. The results are those of HTMLParserContext::ParseString;
-// ParseNoSource when there is no file.
+// ParseNoSource when there is no file. A style-sheet parse (styleSheetFlag)
+// tells the document's style table that its style sheets are read anew.
 int32_t ParseSource(HTMLParserContext& context, IParserTextFile* file, RunList* parent, int32_t flags,
-                    int32_t options);
+                    int32_t options, int32_t styleSheetFlag = 0);
 // The same with an explicit content model ("{SGML-HTML}" or BODY) and the
 // encoding fixed or free to follow the page's declarations.
 int32_t ParseSourceImpl(HTMLParserContext& context, IParserTextFile* file, RunList* parent, TagId contentModel,
-                        int32_t flags, int32_t options, int32_t encodingFixed);
+                        int32_t flags, int32_t options, int32_t encodingFixed, int32_t styleSheetFlag = 0);
 
 // Parse flags for a document of the given type or file name: bit 0x2 XML,
 // 0x8 script text, 0x20 style sheet.
