@@ -928,6 +928,44 @@ void DropScrollTo(HWND list, HWND combo, ListModel* m, int top)
     InvalidateRect(list, nullptr, TRUE);
 }
 
+WNDPROC g_editClassProc = nullptr; // the edit class's procedure, under the combo's
+
+// The edit field of a drop-down combo: the keys that work the list (arrows, pages, F4, Alt+arrows,
+// and Enter and Esc while the list is open) are the combo's.
+LRESULT ComboEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp)
+{
+    HWND combo = GetParent(e);
+    bool dropped = combo && g_droppedCombo == combo;
+    switch (msg) {
+    case WM_GETDLGCODE: {
+        LRESULT code = CallWindowProc(g_editClassProc, e, msg, wp, lp) | DLGC_WANTARROWS;
+        const MSG* k = reinterpret_cast<const MSG*>(lp);
+        if (dropped && k && (k->message == WM_KEYDOWN || k->message == WM_CHAR) &&
+            (k->wParam == VK_RETURN || k->wParam == VK_ESCAPE))
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        bool alt = GetKeyState(VK_MENU) < 0;
+        bool listKey = wp == VK_UP || wp == VK_DOWN || wp == VK_PRIOR || wp == VK_NEXT || wp == VK_F4 ||
+                       (dropped && (wp == VK_RETURN || wp == VK_ESCAPE));
+        if (combo && listKey && (msg == WM_KEYDOWN || alt)) {
+            SendMessage(combo, WM_KEYDOWN, wp, lp);
+            return 0;
+        }
+        break;
+    }
+    case WM_CHAR:
+        // The Enter or Esc that closed the list is not text.
+        if (wp == u'\r' || wp == 0x1B) return 0;
+        break;
+    default:
+        break;
+    }
+    return CallWindowProc(g_editClassProc, e, msg, wp, lp);
+}
+
 } // namespace
 
 // The open list of a combo box: paints the combo's items and picks one with the mouse.
@@ -1061,8 +1099,13 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         m->requestedHeight = cs ? cs->cy : 0;
         if (kind == CBS_DROPDOWN || kind == CBS_SIMPLE) {
             DWORD es = WS_CHILD | WS_VISIBLE | ((Style(h) & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
-            CreateWindowEx(0, WC_EDIT, u"", es, 0, 0, 1, 1, h, reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)),
-                           nullptr, nullptr);
+            HWND edit = CreateWindowEx(0, WC_EDIT, u"", es, 0, 0, 1, 1, h,
+                                       reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)), nullptr, nullptr);
+            if (edit) {
+                WNDPROC previous = reinterpret_cast<WNDPROC>(
+                    SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
+                if (!g_editClassProc) g_editClassProc = previous;
+            }
         }
         if (OwnerDraw(Style(h), true)) {
             m->fieldHeight = Measure(h, m, -1, ODT_COMBOBOX) + 6;

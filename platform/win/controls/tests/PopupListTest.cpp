@@ -392,3 +392,64 @@ TEST(ComboPopup, ClosesWhenAnotherProgramTakesTheForeground)
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(ListCodes(p, 70), (std::vector<UINT>{CBN_CLOSEUP, CBN_SELENDCANCEL}));
 }
+
+namespace {
+std::vector<UINT> g_dialogCombo;
+INT_PTR ComboDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_COMMAND && LOWORD(wp) == 300) g_dialogCombo.push_back(HIWORD(wp));
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) EndDialog(dlg, LOWORD(wp));
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+} // namespace
+
+TEST(ComboPopup, EditableComboKeysInADialog)
+{
+    wt::Environment env;
+    Parent p;
+    res::ResDialog t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.cx = 160;
+    t.cy = 80;
+    t.controls = {
+        {WS_VISIBLE | CBS_DROPDOWN | CBS_HASSTRINGS | CBS_AUTOHSCROLL | WS_TABSTOP, 0, 8, 8, 100, 80, 300, u"ComboBox", u""},
+        {WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 8, 50, 50, 14, IDOK, u"Button", u"OK"},
+        {WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 70, 50, 50, 14, IDCANCEL, u"Button", u"Cancel"},
+    };
+    g_dialogCombo.clear();
+    bool droppedByF4 = false, openAfterEsc = true, textAfterDown = false;
+    int selAfterEnter = -1;
+    win::QueueDialogStep([&](HWND dlg) {
+        HWND cb = GetDlgItem(dlg, 300);
+        for (const char16_t* s : {u"10px", u"12px", u"14px"}) SendMessage(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendMessage(cb, CB_SETCURSEL, 0, 0);
+        wt::KeyPress(VK_DOWN); // in the edit field: the next item
+        wt::KeyPress(VK_F4);
+    });
+    win::QueueDialogStep([&](HWND dlg) {
+        HWND cb = GetDlgItem(dlg, 300);
+        textAfterDown = TextOf(cb) == u"12px";
+        droppedByF4 = SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        wt::KeyPress(VK_DOWN);
+        wt::KeyPress(VK_RETURN); // closes the list; the dialog stays
+    });
+    win::QueueDialogStep([&](HWND dlg) {
+        HWND cb = GetDlgItem(dlg, 300);
+        selAfterEnter = static_cast<int>(SendMessage(cb, CB_GETCURSEL, 0, 0));
+        SendMessage(cb, CB_SHOWDROPDOWN, TRUE, 0);
+        wt::KeyPress(VK_ESCAPE); // closes the list; the dialog stays
+    });
+    win::QueueDialogStep([&](HWND dlg) {
+        openAfterEsc = IsWindowVisible(dlg) && !SendMessage(GetDlgItem(dlg, 300), CB_GETDROPPEDSTATE, 0, 0);
+        wt::KeyPress(VK_RETURN); // now the default button
+    });
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, t, p.hwnd, ComboDialogProc, 0), IDOK);
+    EXPECT_TRUE(textAfterDown);
+    EXPECT_TRUE(droppedByF4);
+    EXPECT_EQ(selAfterEnter, 2);
+    EXPECT_TRUE(openAfterEsc);
+    std::vector<UINT> picks;
+    for (UINT c : g_dialogCombo)
+        if (c == CBN_SELENDOK || c == CBN_SELENDCANCEL) picks.push_back(c);
+    EXPECT_EQ(picks, (std::vector<UINT>{CBN_SELENDOK, CBN_SELENDCANCEL}));
+}
