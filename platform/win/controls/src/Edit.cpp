@@ -4,8 +4,8 @@
 // and its scroll position. Multi-line edits without horizontal scrolling wrap their lines at
 // word boundaries and report the wrapped lines to the line messages, as callers that size a box
 // to its text expect. Cut, copy and paste go through the clipboard as CF_UNICODETEXT; a password
-// edit never puts its text there. Committed input-method text arrives as WM_CHAR through
-// DefWindowProc.
+// edit never puts its text there. The input method's composition shows at the caret; the
+// committed text arrives as WM_CHAR through DefWindowProc.
 #include "ControlCommon.h"
 
 #include "win/Imm.h"
@@ -16,7 +16,6 @@
 #include <climits>
 #include <memory>
 #include <unordered_map>
-#include <cstring>
 #include <vector>
 
 namespace winctl {
