@@ -351,3 +351,21 @@ TEST_F(OutputTest, ServerMarkupScanKeepsEveryValueReadable) {
     }
     ClearAdditionalTagDefinitions();
 }
+
+TEST_F(OutputTest, NestedLockedRegionsComeOutAsTheOuterMarkup) {
+    RunList* root = Tree({T(u"a"), X(TagIds::VX_BEGINLOCK), T(u"b"), X(TagIds::VX_BEGINLOCK), T(u"c"),
+                          X(TagIds::VX_ENDLOCK), T(u"d"), X(TagIds::VX_ENDLOCK), T(u"z"), X(TagIds::VX_BEGINLOCK),
+                          T(u"no orig"), X(TagIds::VX_ENDLOCK)});
+    SetRunAttributeString(Child(root, 1)->attrs, 258, u"%3C?php outer() ?%3E");
+    SetRunAttributeString(Child(root, 3)->attrs, 258, u"%3C?php inner() ?%3E");
+    HTMLOutput::Options strip;
+    strip.stripLockedRegions = true;
+    // A region without ORIG leaves nothing in its place.
+    EXPECT_EQ(Narrow(Generate(root, strip)), "a<?php outer() ?>z");
+    strip.writeDirectives = false;
+    EXPECT_EQ(Narrow(Generate(root, strip)), "a<qz-delim>z");
+    // Without stripping, the markers are written as tags around what they hold.
+    std::u16string plain = Generate(root);
+    EXPECT_NE(plain.find(u"outer"), std::u16string::npos);
+    EXPECT_NE(plain.find(u"no orig"), std::u16string::npos);
+}
