@@ -34,6 +34,7 @@ struct TreeState {
     HTREEITEM top = nullptr;
     HFONT font = nullptr;
     HIMAGELIST images = nullptr, stateImages = nullptr;
+    HFONT bold = nullptr; // the font made bold, for TVIS_BOLD items; ours to delete
     HWND edit = nullptr;          // the label being edited
     HTREEITEM editing = nullptr;
     bool updatingBar = false;
@@ -151,10 +152,25 @@ int ItemImage(HWND h, HTREEITEM item, bool selected)
     return selected ? info.item.iSelectedImage : info.item.iImage;
 }
 
-int TextWidth(HWND h, TreeState* s, const std::u16string& text)
+// The font of an item's text: bold items in a bold copy of the tree's font.
+HFONT ItemFont(HDC dc, TreeState* s, HTREEITEM item)
+{
+    if (!(item->state & TVIS_BOLD)) return s->font;
+    if (!s->bold) {
+        LOGFONTW lf{};
+        HGDIOBJ current = s->font ? static_cast<HGDIOBJ>(s->font) : GetCurrentObject(dc, OBJ_FONT);
+        if (!current || !GetObject(current, sizeof lf, &lf)) return s->font;
+        lf.lfWeight = FW_BOLD;
+        s->bold = CreateFontIndirect(&lf);
+    }
+    return s->bold;
+}
+
+int TextWidth(HWND h, TreeState* s, HTREEITEM item, const std::u16string& text)
 {
     HDC dc = GetDC(h);
     if (s->font) SelectObject(dc, s->font);
+    if (HFONT f = ItemFont(dc, s, item)) SelectObject(dc, f);
     SIZE sz{};
     GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &sz);
     ReleaseDC(h, dc);
@@ -316,8 +332,46 @@ TVHITTESTINFO HitTest(HWND h, TreeState* s, POINT pt)
 RECT LabelRect(HWND h, TreeState* s, HTREEITEM item, int y)
 {
     RowParts parts = Parts(h, s, item);
-    int w = TextWidth(h, s, ItemText(h, item));
+    int w = TextWidth(h, s, item, ItemText(h, item));
     return RECT{parts.labelX + 2, y, parts.labelX + w + 6, y + RowHeight(h, s)};
+}
+
+bool HasNextSibling(HTREEITEM item)
+{
+    const auto& sib = item->parent->children;
+    return !sib.empty() && sib.back() != item;
+}
+
+// Dotted lines joining an item to its parent and siblings: a vertical line down through every
+// level whose item has more siblings below, and the item's own elbow.
+void DrawLines(HDC dc, HWND h, HTREEITEM item, int x0, int y, int rh)
+{
+    COLORREF ink = GetSysColor(COLOR_BTNSHADOW);
+    auto dotsV = [&](int x, int top, int bottom) {
+        for (int yy = top; yy < bottom; ++yy)
+            if (((x + yy) & 1) == 0) SetPixelV(dc, x, yy, ink);
+    };
+    auto dotsH = [&](int left, int right, int yy) {
+        for (int x = left; x < right; ++x)
+            if (((x + yy) & 1) == 0) SetPixelV(dc, x, yy, ink);
+    };
+    int mid = y + rh / 2;
+    int x = x0 - kIndent + 9; // the middle of the item's button
+    if (x < 0) return;        // a root item without TVS_LINESATROOT
+    bool rootItem = !item->parent->parent;
+    bool first = item->parent->children.front() == item;
+    // Up to the parent or the sibling above (the first root item has nothing above it).
+    dotsV(x, (rootItem && first) ? mid : y, mid + 1);
+    if (HasNextSibling(item)) dotsV(x, mid, y + rh);
+    dotsH(x, x0, mid);
+    // The ancestors' lines passing by.
+    int ax = x;
+    for (HTREEITEM p = item->parent; p && p->parent; p = p->parent) {
+        ax -= kIndent;
+        if (ax < 0) break;
+        if (HasNextSibling(p)) dotsV(ax, y, y + rh);
+    }
+    (void)h;
 }
 
 void SendClick(HWND h, UINT code)
@@ -440,6 +494,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     };
     switch (msg) {
     case WM_NCDESTROY:
+        if (s->bold) DeleteObject(s->bold);
         g_trees.Drop(h);
         break;
     case WM_DESTROY:
@@ -449,6 +504,8 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wp);
+        if (s->bold) DeleteObject(s->bold);
+        s->bold = nullptr;
         Changed(h, s);
         return 0;
     case WM_GETFONT:
@@ -766,14 +823,17 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         int rh = RowHeight(h, s);
         bool focused = GetFocus() == h;
         SIZE stateSize = ImageSize(s->stateImages), imageSize = ImageSize(s->images);
+        HGDIOBJ baseFont = GetCurrentObject(dc, OBJ_FONT);
         for (size_t i = static_cast<size_t>(first); i < rows.size(); ++i) {
             int y = static_cast<int>(i - static_cast<size_t>(first)) * rh;
             if (y >= client.bottom) break;
             HTREEITEM it = rows[i];
             RowParts parts = Parts(h, s, it);
             int x0 = parts.indent;
+            if (Style(h) & TVS_HASLINES) DrawLines(dc, h, it, x0, y, rh);
             if ((Style(h) & TVS_HASBUTTONS) && HasButton(it) && x0 >= kIndent) {
                 RECT b{x0 - kIndent + 5, y + rh / 2 - 4, x0 - kIndent + 14, y + rh / 2 + 5};
+                FillRect(dc, &b, GetSysColorBrush(COLOR_WINDOW)); // over the lines
                 FrameRect(dc, &b, GetSysColorBrush(COLOR_BTNSHADOW));
                 RECT dash{b.left + 2, y + rh / 2, b.right - 2, y + rh / 2 + 1};
                 FillRect(dc, &dash, GetSysColorBrush(COLOR_WINDOWTEXT));
@@ -791,6 +851,8 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
                                ILD_TRANSPARENT);
             if (it == s->editing) continue; // the edit shows the label
             std::u16string text = ItemText(h, it);
+            SelectObject(dc, baseFont);
+            if (HFONT f = ItemFont(dc, s, it)) SelectObject(dc, f);
             SIZE sz{};
             GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &sz);
             RECT label{parts.labelX + 2, y, parts.labelX + sz.cx + 6, y + rh};

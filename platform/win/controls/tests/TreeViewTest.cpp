@@ -336,3 +336,48 @@ TEST(TreeView, LabelEditing)
         EXPECT_EQ(ends, c.end.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.end}) << c.what;
     }
 }
+
+TEST(TreeView, LinesAndBoldItems)
+{
+    wt::Environment env;
+    Parent p;
+    HWND tree = p.Add(WC_TREEVIEW, u"", TVS_HASLINES | TVS_LINESATROOT, 115, {0, 0, 200, 120});
+    HTREEITEM a = Insert(tree, TVI_ROOT, u"aaaa", 1);
+    HTREEITEM b = Insert(tree, TVI_ROOT, u"bbbb", 2);
+    RECT ra{}, rb{};
+    ItemIntoRect(ra, a);
+    ItemIntoRect(rb, b);
+    SendMessage(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&ra));
+    SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rb));
+    UpdateWindow(tree);
+    wt::Image shot = wt::Screenshot(tree, true);
+    auto dotted = [&](int x, int y) {
+        return shot.Pixel(x, y) == GetSysColor(COLOR_BTNSHADOW) || shot.Pixel(x, y + 1) == GetSysColor(COLOR_BTNSHADOW);
+    };
+    int lineX = 9; // the middle of a root item's button column
+    EXPECT_TRUE(dotted(lineX, ra.bottom - 2)) << "from the first item down to the next";
+    EXPECT_TRUE(dotted(lineX + 4, (ra.top + ra.bottom) / 2) || dotted(lineX + 5, (ra.top + ra.bottom) / 2 - 1)) << "the elbow";
+    EXPECT_FALSE(dotted(lineX, rb.bottom + 2)) << "nothing below the last item";
+
+    // A bold item is wider than the same text in the plain font.
+    RECT plain{};
+    ItemIntoRect(plain, b);
+    SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&plain));
+    TVITEMW tv{};
+    tv.mask = TVIF_STATE;
+    tv.hItem = b;
+    tv.state = TVIS_BOLD;
+    tv.stateMask = TVIS_BOLD;
+    SendMessage(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    RECT bold{};
+    ItemIntoRect(bold, b);
+    SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&bold));
+    EXPECT_GE(bold.right - bold.left, plain.right - plain.left);
+    wt::DrawingRecorder rec(tree);
+    InvalidateRect(tree, nullptr, TRUE);
+    UpdateWindow(tree);
+    int texts = 0;
+    for (const auto& c : rec.Calls())
+        if (c.op == "TextOut") ++texts;
+    EXPECT_EQ(texts, 2);
+}
