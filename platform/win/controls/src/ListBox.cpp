@@ -742,7 +742,9 @@ void FitField(HWND h, ListModel* m)
     RECT rc;
     GetWindowRect(h, &rc);
     if (rc.bottom - rc.top == FieldHeight(h, m)) return;
-    SetWindowPos(h, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Asked again for the height asked for before, so that what the list may take stays.
+    int asked = m->requestedHeight ? m->requestedHeight : rc.bottom - rc.top;
+    SetWindowPos(h, nullptr, 0, 0, rc.right - rc.left, asked, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void LayoutEdit(HWND h)

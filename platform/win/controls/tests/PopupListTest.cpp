@@ -122,6 +122,24 @@ TEST(ComboPopup, OpensAsATopLevelPopupThatLeavesActivationAndFocusAlone)
     GetWindowRect(cb, &cr);
     EXPECT_LT(cr.bottom - cr.top, 40) << "the field is as tall as its font needs";
     EXPECT_EQ(SendMessage(cb, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), cr.bottom - cr.top - 6);
+    // A new font (dialogs give every control theirs) keeps what the list may take: with two rows
+    // to show at least, the height asked for still shows all three.
+    SendMessage(cb, CB_SETMINVISIBLE, 2, 0);
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    HFONT big = CreateFontIndirect(&lf);
+    SendMessage(cb, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+    RECT bigField;
+    GetWindowRect(cb, &bigField);
+    EXPECT_GT(bigField.bottom - bigField.top, cr.bottom - cr.top);
+    RECT asked;
+    SendMessage(cb, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&asked));
+    int row = static_cast<int>(SendMessage(cb, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(asked.bottom - asked.top, (bigField.bottom - bigField.top) + 3 * row + 2);
+    SendMessage(cb, WM_SETFONT, 0, TRUE);
+    SendMessage(cb, CB_SETMINVISIBLE, 30, 0);
+    DeleteObject(big);
+    GetWindowRect(cb, &cr);
 
     wt::KeyPress(VK_F4);
     env.PumpUntilIdle();
