@@ -128,6 +128,7 @@ struct Layout {
     DWORD align = ES_LEFT;
     bool multi = false;
     bool wrap = false;
+    mutable int widest = -1; // the widest line, measured when first asked for
 
     int Width() const { return std::max(1, static_cast<int>(area.right - area.left)); }
     int VisibleLines() const { return std::max(1, static_cast<int>(area.bottom - area.top) / lineHeight); }
@@ -334,9 +335,12 @@ size_t CharInLine(HDC dc, const Layout& L, const EditState* s, size_t li, int x)
 
 int MaxLineWidth(HDC dc, const Layout& L)
 {
-    int w = 0;
-    for (const Line& ln : L.lines) w = std::max(w, Extents(dc, L, ln.start, ln.end).back());
-    return w;
+    if (L.widest < 0) {
+        int w = 0;
+        for (const Line& ln : L.lines) w = std::max(w, Extents(dc, L, ln.start, ln.end).back());
+        L.widest = w;
+    }
+    return L.widest;
 }
 
 // Keeps the window scroll bars in step with what is shown. Showing or hiding a bar changes the
