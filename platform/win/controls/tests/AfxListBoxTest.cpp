@@ -16,7 +16,7 @@ namespace {
 // A sorted owner-drawn list of numbers (no strings): the class orders, measures and draws them.
 class NumberList : public CListBox {
 public:
-    std::vector<UINT> drawn, deleted;
+    std::vector<UINT> drawn, deleted, focusDrawn;
     int measured = 0;
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override
     {
@@ -27,7 +27,10 @@ public:
     {
         return cis->itemData1 < cis->itemData2 ? -1 : cis->itemData1 > cis->itemData2 ? 1 : 0;
     }
-    void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(static_cast<UINT>(dis->itemData)); }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        (dis->itemAction == ODA_FOCUS ? focusDrawn : drawn).push_back(static_cast<UINT>(dis->itemData));
+    }
     void DeleteItem(LPDELETEITEMSTRUCT dis) override { deleted.push_back(static_cast<UINT>(dis->itemData)); }
     int VKeyToItem(UINT key, UINT) override { return key == VK_END ? 0 : -1; } // End goes to the first row
 };
@@ -52,8 +55,12 @@ TEST(AfxListControls, OwnerDrawAnsweredByTheControlsClass)
     ::UpdateWindow(list.m_hWnd);
     EXPECT_EQ(list.drawn, (std::vector<UINT>{10, 20, 30}));
 
+    EXPECT_TRUE(list.focusDrawn.empty());
     list.SetCurSel(2);
     ::SetFocus(list.m_hWnd);
+    env.PumpUntilIdle();
+    ::UpdateWindow(list.m_hWnd);
+    EXPECT_EQ(list.focusDrawn, std::vector<UINT>{30}) << "the focus mark is drawn apart, on the current row";
     wt::KeyPress(VK_END);
     env.PumpUntilIdle();
     EXPECT_EQ(list.GetCurSel(), 0) << "VKeyToItem's answer";
