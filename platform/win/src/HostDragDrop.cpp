@@ -38,7 +38,9 @@ HostDragData FromMime(const QMimeData* m)
     if (m->hasUrls())
         for (const QUrl& u : m->urls())
             if (u.isLocalFile()) d.files.push_back(u.toLocalFile().toStdString());
-    if (m->hasText()) {
+    // File managers add the paths as plain text too; a drag of files carries the files alone,
+    // so targets that take text do not paste the names instead.
+    if (m->hasText() && d.files.empty()) {
         d.hasText = true;
         d.text = m->text().toStdU16String();
     }

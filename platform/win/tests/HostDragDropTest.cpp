@@ -67,6 +67,7 @@ TEST(HostDragDrop, DesktopDragsReachTheSinkInOurTerms)
     EXPECT_EQ(sink.keys, static_cast<DWORD>(MK_LBUTTON | MK_CONTROL));
     EXPECT_EQ(sink.allowed, 5u);
     EXPECT_EQ(sink.data.files, std::vector<std::string>{"/tmp/a b.htm"}) << "only local files";
+    EXPECT_FALSE(sink.data.hasText) << "the paths as text stay out of a drag of files";
     EXPECT_TRUE(sink.data.hasHtml);
     ASSERT_EQ(sink.data.custom.size(), 1u);
     EXPECT_EQ(sink.data.custom[0].first, u"QzHt");

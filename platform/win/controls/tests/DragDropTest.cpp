@@ -345,7 +345,10 @@ TEST(DragDrop, OtherProgramsDragsReachTargetsAndWindowsThatAcceptFiles)
         {
             std::vector<uint8_t> bytes;
             if (data->GetData(CF_HDROP, bytes) == S_OK) files = win::FilesOfDropData(bytes);
-            return RecordingTarget::DragEnter(data, keys, pt, effect);
+            if (data->QueryGetData(kText) == S_OK) return RecordingTarget::DragEnter(data, keys, pt, effect);
+            log->push_back(name + ":enter");
+            *effect &= files.empty() ? DROPEFFECT_NONE : answer; // files too
+            return S_OK;
         }
     } hdrop("H", DROPEFFECT_COPY, &log);
     RevokeDragDrop(t);
@@ -353,7 +356,7 @@ TEST(DragDrop, OtherProgramsDragsReachTargetsAndWindowsThatAcceptFiles)
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile("/srv/site/a.htm"), QUrl::fromLocalFile("/srv/site/b c.css")});
-    mime.setText("hi"); // plain text as well: the target takes it
+    mime.setText("/srv/site/a.htm\n/srv/site/b c.css"); // the paths as text, as file managers add them
     Qt::DropAction taken = Qt::IgnoreAction;
     HostDrag(p.hwnd, QEvent::DragEnter, ScreenOf(t, {20, 20}), &mime, Qt::CopyAction | Qt::MoveAction, &taken);
     EXPECT_EQ(taken, Qt::CopyAction);
