@@ -535,3 +535,21 @@ TEST(ListViewViews, ASubclassSeesTheMessagesFirst)
     EXPECT_EQ(v.Next(LVNI_FOCUSED), 2);
     SetWindowLongPtr(v.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
 }
+
+TEST(ListViewViews, IconsAndSelectedLabelsAsTheyShow)
+{
+    wt::Environment env;
+    View v(LVS_ICON | LVS_AUTOARRANGE, 2);
+    HIMAGELIST normal = SolidList(32, 1, RGB(0, 0, 255));
+    SendMessage(v.list, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(normal));
+    SetFocus(v.list);
+    v.Select(1);
+    env.PumpUntilIdle();
+    wt::Image shot = wt::Screenshot(v.list, true);
+    RECT plain = v.Rect(0, LVIR_ICON), chosen = v.Rect(1, LVIR_ICON), label = v.Rect(1, LVIR_LABEL);
+    EXPECT_EQ(shot.Pixel((plain.left + plain.right) / 2, (plain.top + plain.bottom) / 2), RGB(0, 0, 255));
+    COLORREF blended = shot.Pixel((chosen.left + chosen.right) / 2, (chosen.top + chosen.bottom) / 2);
+    EXPECT_NE(blended, RGB(0, 0, 255)) << "a selected icon is blended with the highlight";
+    EXPECT_EQ(shot.Pixel(label.left + 1, label.top + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(shot.Pixel(plain.right + 2, plain.top), GetSysColor(COLOR_WINDOW));
+}
