@@ -68,6 +68,10 @@ struct LvState {
     POINT pressPt{0, 0};
     int pressItem = -1;
     bool pressDeferred = false; // a plain press on a selected item: the selection narrows at release
+    bool marquee = false;       // a press on no item that became a rubber band
+    bool marqueeToggles = false; // with Ctrl: the band toggles what was selected before
+    RECT marqueeRect{};
+    std::vector<bool> before;   // the selection when the band began
     bool pressWasFocused = false;
     int pendingEdit = -1;
     // Type-ahead
@@ -918,6 +922,7 @@ void Paint(HWND h, LvState* s)
             if (IntersectRect(&clip, &p.bounds, &client)) PaintItem(h, s, dc, i, c);
         }
     }
+    if (s->marquee) DrawFocusRect(dc, &s->marqueeRect);
     EndPaint(h, &ps);
 }
 
@@ -1053,6 +1058,11 @@ void Release(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
     if (!s->pressing) return;
     s->pressing = false;
     if (GetCapture() == h) ReleaseCapture();
+    if (s->marquee) {
+        s->marquee = false;
+        InvalidateRect(h, nullptr, TRUE);
+        return;
+    }
     POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     LVHITTESTINFO hit = HitTest(h, s, s->pressPt);
     if (s->pressDeferred && hit.iItem >= 0) Choose(h, s, hit.iItem, false);
@@ -1075,6 +1085,26 @@ void Release(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
+// The rubber band from the press to 'pt': items it touches are selected (toggled with Ctrl).
+void Band(HWND h, LvState* s, POINT pt)
+{
+    RECT band{std::min(s->pressPt.x, pt.x), std::min(s->pressPt.y, pt.y), std::max(s->pressPt.x, pt.x) + 1,
+              std::max(s->pressPt.y, pt.y) + 1};
+    s->marqueeRect = band;
+    for (size_t i = 0; i < s->items.size() && i < s->before.size(); ++i) {
+        Parts p = PartsOf(h, s, static_cast<int>(i));
+        RECT area = p.icon;
+        UnionRect(&area, &area, &p.label);
+        if (View(h) == LVS_REPORT && (s->exStyle & LVS_EX_FULLROWSELECT)) area = p.bounds;
+        RECT hit;
+        bool in = IntersectRect(&hit, &area, &band) != 0;
+        bool want = s->marqueeToggles ? (s->before[i] != in) : in;
+        if (((s->items[i].state & LVIS_SELECTED) != 0) != want)
+            SetStateNotified(h, s, static_cast<int>(i), want ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+    InvalidateRect(h, nullptr, TRUE);
+}
+
 void Track(HWND h, LvState* s, LPARAM lp)
 {
     if (s->tip && !s->pressing) {
@@ -1087,8 +1117,26 @@ void Track(HWND h, LvState* s, LPARAM lp)
     }
     if (!s->pressing) return;
     POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (s->marquee) {
+        Band(h, s, pt);
+        return;
+    }
     if (std::abs(pt.x - s->pressPt.x) <= GetSystemMetrics(SM_CXDRAG) && std::abs(pt.y - s->pressPt.y) <= GetSystemMetrics(SM_CYDRAG))
         return;
+    if (s->pressItem < 0 && s->pressButton == MK_LBUTTON && !(Style(h) & LVS_SINGLESEL)) {
+        // Dragging from no item draws a band that selects what it touches, unless the parent says no.
+        NMLISTVIEW nm{};
+        nm.iItem = -1;
+        nm.ptAction = s->pressPt;
+        if (Send(h, &nm, LVN_MARQUEEBEGIN) == 0) {
+            s->marquee = true;
+            s->marqueeToggles = GetKeyState(VK_CONTROL) < 0;
+            s->before.assign(s->items.size(), false);
+            for (size_t i = 0; i < s->items.size(); ++i) s->before[i] = (s->items[i].state & LVIS_SELECTED) != 0;
+            Band(h, s, pt);
+            return;
+        }
+    }
     s->pressing = false;
     if (GetCapture() == h) ReleaseCapture();
     if (s->pressItem < 0) return;
@@ -1925,6 +1973,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_CAPTURECHANGED:
         s->pressing = false;
+        if (std::exchange(s->marquee, false)) InvalidateRect(h, nullptr, TRUE);
         return 0;
     case WM_KEYDOWN:
         KeyDown(h, s, wp);

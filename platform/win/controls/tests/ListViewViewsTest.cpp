@@ -553,3 +553,42 @@ TEST(ListViewViews, IconsAndSelectedLabelsAsTheyShow)
     EXPECT_EQ(shot.Pixel(label.left + 1, label.top + 1), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(shot.Pixel(plain.right + 2, plain.top), GetSysColor(COLOR_WINDOW));
 }
+
+TEST(ListViewViews, ABandFromNoItemSelectsWhatItTouches)
+{
+    wt::Environment env;
+    View v(LVS_ICON | LVS_AUTOARRANGE, 5, {0, 0, 240, 200});
+    int cx = LOWORD(SendMessage(v.list, LVM_GETITEMSPACING, FALSE, 0)), cy = HIWORD(SendMessage(v.list, LVM_GETITEMSPACING, FALSE, 0));
+    auto band = [&](POINT from, POINT to) {
+        wt::MouseMove(v.list, from);
+        wt::MouseDown(v.list, from);
+        env.PumpUntilIdle();
+        wt::MouseMove(v.list, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+        env.PumpUntilIdle();
+        wt::MouseMove(v.list, to);
+        env.PumpUntilIdle();
+        wt::MouseUp(v.list, to);
+        env.PumpUntilIdle();
+        env.RunFor(1000);
+    };
+    POINT empty{5, 2 * cy + 10};
+    v.Select(0);
+    band(empty, POINT{cx + 40, cy + 10});
+    EXPECT_EQ(v.Selected(), (std::vector<int>{3, 4})) << "the press on no item dropped the old selection";
+    EXPECT_TRUE(Has(v.codes, LVN_MARQUEEBEGIN));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    wt::KeyDown(VK_CONTROL);
+    band(POINT{cx + 30, 2 * cy + 10}, POINT{cx + 40, cy + 10});
+    wt::KeyUp(VK_CONTROL);
+    EXPECT_EQ(v.Selected(), std::vector<int>{3}) << "with Ctrl the band toggles";
+
+    // A parent that refuses the band keeps the plain press.
+    auto notify = v.p.hook;
+    v.p.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_MARQUEEBEGIN) return 1;
+        return notify(msg, wp, lp);
+    };
+    band(empty, POINT{cx + 40, cy + 10});
+    EXPECT_EQ(v.Selected(), std::vector<int>{});
+}
