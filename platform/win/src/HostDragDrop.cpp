@@ -114,6 +114,12 @@ void SetHostDropSink(HostDropSink* sink) { g_sink = sink; }
 HostDropSink* CurrentHostDropSink() { return g_sink; }
 void SetHostDragRunner(HostDragRunner runner) { Runner() = std::move(runner); }
 
+bool CanRunHostDrag()
+{
+    if (Runner()) return true;
+    return core::host::Available() && QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 bool RunHostDrag(HWND source, const HostDragData& data, DWORD allowed, DWORD* effect)
 {
     if (effect) *effect = 0;
@@ -123,7 +129,7 @@ bool RunHostDrag(HWND source, const HostDragData& data, DWORD allowed, DWORD* ef
         if (effect) *effect = e & allowed;
         return true;
     }
-    if (!core::host::Available() || QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+    if (!CanRunHostDrag()) return false;
     core::Window* w = core::Find(source ? GetAncestor(source, GA_ROOT) : nullptr);
     auto* widget = w ? static_cast<QWidget*>(w->host) : nullptr;
     if (!widget) return false;

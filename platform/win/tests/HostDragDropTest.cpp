@@ -94,11 +94,13 @@ TEST(HostDragDrop, DragsOutNeedADesktopOrARunner)
     d.hasText = true;
     d.text = u"x";
     DWORD effect = 9;
+    EXPECT_FALSE(win::CanRunHostDrag());
     EXPECT_FALSE(win::RunHostDrag(top, d, 3, &effect)) << "the offscreen platform has no other program";
     EXPECT_EQ(effect, 0u);
     win::SetHostDragRunner([](const win::HostDragData&, const void* m, DWORD allowed) -> DWORD {
         return static_cast<const QMimeData*>(m)->text() == "x" ? (allowed | 4) : 0;
     });
+    EXPECT_TRUE(win::CanRunHostDrag());
     EXPECT_TRUE(win::RunHostDrag(top, d, 3, &effect));
     EXPECT_EQ(effect, 3u) << "never more than was allowed";
     win::SetHostDragRunner({});

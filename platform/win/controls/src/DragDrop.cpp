@@ -321,6 +321,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
 
     // The pointer left our windows: the desktop's drag carries on with the data, and ends ours.
     auto handOver = [&]() {
+        if (!win::CanRunHostDrag()) return false;
         win::HostDragData d = ToHost(data);
         if (d.Empty()) return false;
         g_outgoing = data;

@@ -42,6 +42,8 @@ HostDropSink* CurrentHostDropSink();
 // or cancelled; *effect is what the other side took (0 when cancelled or refused). False when
 // there is no desktop to hand the drag to (no host, or the offscreen platform) and no runner.
 bool RunHostDrag(HWND source, const HostDragData& data, DWORD allowed, DWORD* effect);
+// Whether RunHostDrag has a desktop (or a runner) to hand a drag to, without making the data.
+bool CanRunHostDrag();
 
 // Replaces the desktop's drag loop (tests: nothing on the offscreen platform can play the other
 // program). Receives the data as the desktop would see it (a QMimeData*) and answers the effect.
