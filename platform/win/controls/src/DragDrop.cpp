@@ -3,6 +3,7 @@
 // Drags crossing the program's edge go through the window system's host (win/HostDragDrop.h).
 #include "win/DragDrop.h"
 
+#include "base/CodePage.h"
 #include "base/PathMapping.h"
 #include "win/Environment.h"
 #include "win/HostDragDrop.h"
@@ -137,7 +138,10 @@ win::HostDragData ToHost(IDataObject* data)
         } else if (f == CF_TEXT && !d.hasText) {
             std::string text(bytes.begin(), bytes.end());
             text = text.substr(0, text.find('\0'));
-            d.text = std::u16string(text.begin(), text.end()); // 8-bit text: code units as they are
+            // 8-bit text is in the system's ANSI code page.
+            int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+            d.text.assign(static_cast<size_t>(std::max(n, 0)), u'\0');
+            if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), d.text.data(), n);
             d.hasText = true;
         } else if (f >= 0xC000) {
             std::u16string name = FormatName(f);

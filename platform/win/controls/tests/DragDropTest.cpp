@@ -488,3 +488,31 @@ TEST(DragDrop, DroppedFileBlocksAreReadOnlyWhenWellFormed)
     // The same layout read through an HDROP, as a program reads locked CF_HDROP data.
     EXPECT_EQ(DragQueryFile(reinterpret_cast<HDROP>(ansi.data()), 0xFFFFFFFFu, nullptr, 0), 1u);
 }
+
+TEST(DragDrop, EightBitTextLeavesInTheSystemCodePage)
+{
+    wt::Environment env;
+    Scene s(DROPEFFECT_COPY);
+    s.data = win::MemoryDataObject();
+    s.data.Set(CF_TEXT, {'c', 'a', 'f', 0xE9, 0});
+    std::string seen;
+    win::SetHostDragRunner([&](const win::HostDragData&, const void* m, DWORD) -> DWORD {
+        seen = static_cast<const QMimeData*>(m)->text().toStdString();
+        return DROPEFFECT_NONE; // refused out there
+    });
+    s.Press();
+    env.PumpUntilIdle();
+    CursorSource source;
+    source.path = {[&] {
+        RECT wr;
+        GetWindowRect(s.parent.hwnd, &wr);
+        win::InjectMouseMove(POINT{wr.right + 20, wr.top});
+    }};
+    source.Start();
+    DWORD effect = 9;
+    EXPECT_EQ(DoDragDrop(&s.data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL) << "nothing taken";
+    win::SetHostDragRunner({});
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(seen, "café");
+    env.PumpUntilIdle();
+}
