@@ -124,8 +124,9 @@ struct DocumentModelServices {
     // Tells a document that it holds conditional comments.
     void (*noteConditionalComments)(IKorbaDoc* document) = nullptr;
     // Server-language tags: whether a text holds one of the document type's,
-    // and whether a tag must live in a BODY.
+    // whether a tag is one, and whether it must live in a BODY.
     bool (*textHasServerLanguageTag)(const std::u16string& text, const DocTypeSpec* docType) = nullptr;
+    bool (*isServerTag)(uint64_t tagId) = nullptr;
     bool (*isServerTagNeedingBody)(uint64_t tagId) = nullptr;
     // The style table of a document while it is parsed: a style-sheet parse
     // starts; a parse without style sheets starts (a pending update of the table
