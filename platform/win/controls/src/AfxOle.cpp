@@ -52,6 +52,8 @@ void ReleaseStgMedium(STGMEDIUM* medium)
     medium->pUnkForRelease = nullptr;
 }
 
+BOOL AfxOleInit() { return SUCCEEDED(OleInitialize(nullptr)); }
+
 // COleDataSource ---------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)

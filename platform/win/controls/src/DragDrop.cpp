@@ -284,6 +284,17 @@ void InstallDesktopDrops()
 
 } // namespace
 
+namespace {
+thread_local int t_oleInits = 0;
+} // namespace
+
+HRESULT OleInitialize(void*) { return t_oleInits++ == 0 ? S_OK : S_FALSE; }
+
+void OleUninitialize()
+{
+    if (t_oleInits > 0) --t_oleInits;
+}
+
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target)
 {
     if (!target) return E_INVALIDARG;

@@ -216,3 +216,15 @@ TEST(AfxOle, DataSourcesOnTheClipboardAndDataObjectsReadingIt)
     COleDataSource::FlushClipboard();
     EXPECT_EQ(COleDataSource::GetClipboardOwner(), nullptr);
 }
+
+TEST(AfxOle, StartingOleIsCounted)
+{
+    EXPECT_EQ(OleInitialize(nullptr), S_OK);
+    EXPECT_EQ(OleInitialize(nullptr), S_FALSE);
+    EXPECT_TRUE(AfxOleInit());
+    OleUninitialize();
+    OleUninitialize();
+    OleUninitialize();
+    EXPECT_EQ(OleInitialize(nullptr), S_OK) << "once every start had its end";
+    OleUninitialize();
+}

@@ -48,6 +48,9 @@ using LPSTGMEDIUM = STGMEDIUM*;
 // Frees the medium's global memory (when it owns it) and empties it.
 void ReleaseStgMedium(STGMEDIUM* medium);
 
+// The framework's OLE start for the application's thread; TRUE when OLE is ready.
+BOOL AfxOleInit();
+
 class COleDropSource;
 
 class COleDataSource : public CCmdTarget {

@@ -72,6 +72,11 @@ public:
     virtual HRESULT Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) = 0;
 };
 
+// OLE's per-thread start and end. Drag and drop and the clipboard work without them here; the
+// calls are counted so that the first answers S_OK and the later ones S_FALSE, as callers expect.
+HRESULT OleInitialize(void* reserved);
+void OleUninitialize();
+
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target);
 HRESULT RevokeDragDrop(HWND hwnd);
 // Runs the drag. DRAGDROP_S_DROP when the button was released (*effect is what the target
