@@ -10,6 +10,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -135,6 +137,13 @@ bool RunHostDrag(HWND source, const HostDragData& data, DWORD allowed, DWORD* ef
     if (!widget) return false;
     auto* drag = new QDrag(widget);
     drag->setMimeData(mime.release());
+    if (!data.image.empty() && data.imageWidth > 0 && data.imageHeight > 0 &&
+        data.image.size() >= static_cast<size_t>(data.imageWidth) * static_cast<size_t>(data.imageHeight)) {
+        QImage picture(reinterpret_cast<const uchar*>(data.image.data()), data.imageWidth, data.imageHeight,
+                       data.imageWidth * 4, QImage::Format_ARGB32_Premultiplied);
+        drag->setPixmap(QPixmap::fromImage(picture.copy()));
+        drag->setHotSpot(QPoint(data.hotSpot.x, data.hotSpot.y));
+    }
     Qt::DropAction done = drag->exec(ToActions(allowed), ToAction(allowed));
     if (effect) *effect = FromActions(done) & allowed;
     return true;

@@ -299,9 +299,10 @@ void Create(Window* w)
         if ((w->exStyle & WS_EX_TOOLWINDOW) || w->owner) flags |= Qt::Tool;
         if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
         if (w->exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
-        // Layered and transparent: shown over everything without ever taking the pointer (drag images).
+        // Layered and transparent: shown over everything without ever taking the pointer or the
+        // activation (drag images); a tooltip-type window is one the desktop never activates.
         if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
-            flags |= Qt::WindowTransparentForInput;
+            flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
     }
     auto* widget = new HostWidget(w->handle, parent, flags);
     w->host = widget;

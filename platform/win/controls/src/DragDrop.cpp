@@ -3,10 +3,13 @@
 // Drags crossing the program's edge go through the window system's host (win/HostDragDrop.h).
 #include "win/DragDrop.h"
 
+#include "Pixels.h"
+
 #include "base/CodePage.h"
 #include "base/PathMapping.h"
 #include "win/Environment.h"
 #include "win/HostDragDrop.h"
+#include "win/ImageList.h"
 #include "winfw/Clipboard.h"
 
 #include <algorithm>
@@ -105,6 +108,26 @@ std::vector<std::u16string> NamesAt(const uint8_t* base, size_t size, bool wide)
             name.clear();
         }
     }
+}
+
+// The drag image as premultiplied pixel rows.
+std::vector<uint32_t> ImagePixels(HIMAGELIST image, int cx, int cy)
+{
+    std::vector<uint32_t> px;
+    if (cx <= 0 || cy <= 0) return px;
+    BITMAPINFO bmi = winctl::TopDown32(cx, cy);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp) return px;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    ImageList_Draw(image, 0, dc, 0, 0, ILD_NORMAL);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    px.resize(static_cast<size_t>(cx) * cy);
+    GetDIBits(nullptr, bmp, 0, static_cast<UINT>(cy), px.data(), &bmi, DIB_RGB_COLORS);
+    DeleteObject(bmp);
+    return px;
 }
 
 // The data of a drag of ours while the desktop carries it: when the pointer comes back to our
@@ -339,22 +362,39 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         if (!win::CanRunHostDrag()) return false;
         win::HostDragData d = ToHost(data);
         if (d.Empty()) return false;
+        // Our drag image goes with the drag: the desktop shows it, ours hides meanwhile.
+        bool imageShown = win::DragImageWindow() != nullptr;
+        POINT hot{};
+        if (HIMAGELIST image = ImageList_GetDragImage(nullptr, &hot)) {
+            int cx = 0, cy = 0;
+            ImageList_GetIconSize(image, &cx, &cy);
+            d.image = ImagePixels(image, cx, cy);
+            d.imageWidth = cx;
+            d.imageHeight = cy;
+            d.hotSpot = hot;
+        }
+        if (imageShown) ImageList_DragShowNolock(FALSE);
         g_outgoing = data;
         DWORD taken = DROPEFFECT_NONE;
         bool ran = win::RunHostDrag(origin, d, okEffects, &taken);
         g_outgoing = nullptr;
+        if (imageShown) ImageList_DragShowNolock(TRUE);
         if (!ran) return false;
         *effect = taken & okEffects;
         result = taken ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
         // The desktop took the button's release; ours still holds it down. The release goes to
-        // the tracker, which holds the mouse, and is taken here so the key state follows.
+        // the tracker, which holds the mouse, and is taken here (with any other mouse input of
+        // the drag) so the key state follows.
         POINT at;
         GetCursorPos(&at);
         for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
             if (GetKeyState(vk) < 0) win::InjectMouseButton(vk, false, at);
         MSG m;
-        while (PeekMessage(&m, tracker, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        while (PeekMessage(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
         }
+        // The source learns that the drag is over, as it would from the button's release here
+        // (it ends its drag image then).
+        source->QueryContinueDrag(FALSE, KeyState());
         return true;
     };
 

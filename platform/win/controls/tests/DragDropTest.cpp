@@ -516,3 +516,59 @@ TEST(DragDrop, EightBitTextLeavesInTheSystemCodePage)
     EXPECT_EQ(seen, "café");
     env.PumpUntilIdle();
 }
+
+TEST(DragDrop, TheDragImageGoesWithADragLeavingTheProgram)
+{
+    wt::Environment env;
+    Scene s(DROPEFFECT_COPY);
+    HIMAGELIST il = OneImage();
+    ImageList_SetBkColor(il, RGB(0, 0, 255));
+    // As the program's drop source does: the image ends with the drag.
+    struct EndingSource : CursorSource {
+        int ended = 0;
+        HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override
+        {
+            HRESULT r = CursorSource::QueryContinueDrag(escape, keys);
+            if (r != S_OK) {
+                ImageList_EndDrag();
+                ++ended;
+            }
+            return r;
+        }
+    } source;
+    int width = 0, hotX = -1;
+    bool shownMeanwhile = true;
+    COLORREF centre = 0;
+    win::SetHostDragRunner([&](const win::HostDragData& d, const void*, DWORD) -> DWORD {
+        width = d.imageWidth;
+        hotX = d.hotSpot.x;
+        if (!d.image.empty()) {
+            uint32_t p = d.image[static_cast<size_t>(4 * d.imageWidth + 4)];
+            centre = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+        shownMeanwhile = win::DragImageWindow() != nullptr;
+        return DROPEFFECT_COPY;
+    });
+    s.Press();
+    env.PumpUntilIdle();
+    ImageList_BeginDrag(il, 0, 3, 3);
+    POINT start = ScreenOf(s.a, {20, 20});
+    ImageList_DragEnter(nullptr, start.x, start.y);
+    source.path = {[&] {
+        RECT wr;
+        GetWindowRect(s.parent.hwnd, &wr);
+        win::InjectMouseMove(POINT{wr.right + 30, wr.bottom + 30});
+    }};
+    source.Start();
+    DWORD effect = 0;
+    EXPECT_EQ(DoDragDrop(&s.data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    win::SetHostDragRunner({});
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(hotX, 3);
+    EXPECT_EQ(centre, RGB(255, 255, 255)) << "the image itself";
+    EXPECT_FALSE(shownMeanwhile) << "ours hides while the desktop shows it";
+    EXPECT_EQ(source.ended, 1) << "the source heard that the drag ended";
+    EXPECT_EQ(win::DragImageWindow(), nullptr);
+    ImageList_Destroy(il);
+}

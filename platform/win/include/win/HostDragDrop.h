@@ -22,6 +22,11 @@ struct HostDragData {
     bool hasHtml = false;
     std::string html; // a UTF-8 fragment
     std::vector<std::pair<std::u16string, std::vector<uint8_t>>> custom; // private formats by name
+    // What shows under the pointer while the desktop carries the drag (premultiplied 0xAARRGGBB
+    // rows), with the pointer's place in it; empty for the desktop's own look.
+    std::vector<uint32_t> image;
+    int imageWidth = 0, imageHeight = 0;
+    POINT hotSpot{0, 0};
     bool Empty() const { return files.empty() && !hasText && !hasHtml && custom.empty(); }
 };
 
