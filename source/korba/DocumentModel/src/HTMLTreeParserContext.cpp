@@ -1038,7 +1038,60 @@ bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
     Mark(element, AttrIds::OMIT_END_TAG);
     if (xmlDummy_) Mark(element, kXmlDummyTag);
     InsertRun(element, true);
-    if (element->GetParent() && element->GetParent() != holding_) implied_.push_back(element);
+    if (!element->GetParent() || element->GetParent() == holding_) return true;
+    implied_.push_back(element);
+    if ((tagId == TagIds::HEAD || tagId == TagIds::BODY) && element->kind == RunKindTag) {
+        // White space and custom tags just before it belong to it (or before
+        // the implied elements it is the first content of).
+        Run* anchor = element;
+        while (!anchor->GetPreviousSibling() && anchor->GetParent() != parseParent_ &&
+               Has(anchor->GetParent(), AttrIds::OMIT_START_TAG) && Has(anchor->GetParent(), AttrIds::OMIT_END_TAG))
+            anchor = anchor->GetParent();
+        while (Run* before = anchor->GetPreviousSibling()) {
+            bool custom = (before->kind == RunKindTag || before->kind == RunKindEmptyTag) && rules_ &&
+                          rules_->IsCustomTag(before->tagId);
+            if (!custom && !IsWhitespaceText(before)) break;
+            before->Unlink();
+            Run::PrependChild(static_cast<RunList*>(element), before);
+        }
+    }
+    return true;
+}
+
+// Content read inside template regions, server tags or custom tags that needs
+// an implied HTML, HEAD or BODY gets it around those elements: they move into
+// it, and stay open there.
+bool HTMLParserContext::ImplyAroundTemplateChain(TagId impliedId) {
+    static const std::vector<TagId> regions = TagIdListFromString(
+        u"VX:EDITABLE,VXTemplate:Editable,VXTemplate:If,VXTemplate:IfClause,VXTemplate:MultipleIf,"
+        u"VXTemplate:PassthroughIf,VXTemplate:PassthroughIfClause,VXTemplate:PassthroughMultipleIf,"
+        u"VXTemplate:PassthroughRepeat,VXTemplate:Repeat,VXTInstance:Editable,VXTInstance:Repeat,"
+        u"VXTInstance:RepeatEntry");
+    static const std::vector<TagId> xslRoots = TagIdListFromString(u"xsl:template,xsl:stylesheet,xsl:transform");
+    auto serverTag = DocumentModelHooks().isServerTag;
+    size_t at = open_.size();
+    while (at > 0) {
+        Run* r = open_[at - 1];
+        if (std::find(xslRoots.begin(), xslRoots.end(), r->tagId) != xslRoots.end()) break;
+        bool inChain = std::find(regions.begin(), regions.end(), r->tagId) != regions.end() ||
+                       (serverTag && serverTag(r->tagId)) || (rules_ && rules_->IsCustomTag(r->tagId)) ||
+                       (FlagsOf(r->tagId) & TagRuleTransparent);
+        if (!inChain) break;
+        --at;
+    }
+    if (at == open_.size()) return false;
+    Run* outermost = open_[at];
+    std::vector<Run*> chain(open_.begin() + static_cast<std::ptrdiff_t>(at), open_.end());
+    open_.resize(at);
+    if (!outermost->GetParent() || outermost->GetParent() != CurrentParent()) {
+        for (Run* r : chain) Push(r);
+        return false;
+    }
+    outermost->Unlink();
+    CreateImpliedElement(impliedId);
+    // Where the implied element could not be made the chain goes back where it was.
+    Run::AppendChild(CurrentParent(), outermost);
+    for (Run* r : chain) Push(r);
     return true;
 }
 
@@ -1148,6 +1201,11 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
                 return true;
             }
             // The implied parent takes the run whatever its own parents turned out to be.
+            if ((impliedId == TagIds::HTML || impliedId == TagIds::HEAD || impliedId == TagIds::BODY) &&
+                ImplyAroundTemplateChain(impliedId)) {
+                AppendPlaced(run);
+                return true;
+            }
             if (CreateImpliedElement(impliedId)) {
                 AppendPlaced(run);
                 return true;

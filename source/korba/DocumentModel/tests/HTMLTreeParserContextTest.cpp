@@ -400,6 +400,27 @@ TEST_F(ParserTest, DocumentStructureIsImpliedAndMerged) {
     ASSERT_EQ(body->tagId, TagIds::BODY);
     // The second start tag's attributes went to the body that was there.
     EXPECT_TRUE(body->GetAttrByName(u"CLASS", nullptr));
+    // Content inside template regions and custom tags gets its body around
+    // them; white space and custom tags just before an implied body go into it.
+    struct TransparentCustomRules : HtmlRules {
+        uint32_t TagFlags(const DocTypeSpec* d, TagId id) const override {
+            return IsCustomTag(id) ? TagRuleTransparent | TagRuleParsedContent : HtmlRules::TagFlags(d, id);
+        }
+    } transparent;
+    struct Case {
+        const char16_t* input;
+        const char16_t* tree;
+    } cases[] = {
+        {u"<asp:panel><p>x</asp:panel>", u"<html*><body*><asp:panel><p>x</p~></asp:panel></body~></html~>"},
+        {u"<asp:panel><cf:if><p>x</cf:if></asp:panel>",
+         u"<html*><body*><asp:panel><cf:if><p>x</p~></cf:if></asp:panel></body~></html~>"},
+        {u"\n<cf:set/>\n<p>x", u"<html*><body*>\n<cf:set></cf:set~>\n<p>x</p~></body~></html~>"},
+    };
+    for (const auto& c : cases) {
+        RunList* page = Parse(c.input, {1, 1, 0}, false, &transparent);
+        EXPECT_EQ(Narrow(Show(page)), Narrow(c.tree)) << Narrow(c.input);
+        EXPECT_EQ(Narrow(Generate(page, &transparent)), Narrow(c.input));
+    }
     // A body written after stray content is the page's body; the stray content
     // stays where it was written.
     RunList* late = Parse(u"<html><head></head><p>stray</p><body>main</body></html>", {1, 1, 0}, false);
@@ -483,7 +504,7 @@ TEST_F(ParserTest, UnknownEmptyElementsBecomeElementsAtTheirEndTag) {
         // Around the whole page, its end tag waits for the page; it is read
         // before the body opens again for what follows.
         {0, u"<asp:panel><div></div></body></asp:panel><span>",
-         u"[1:<asp:panel>]<html*><body*><div></div>[6:</body>][1:</asp:panel>][5:<span>]</body~></html~>", true},
+         u"<html*><body*>[1:<asp:panel>]<div></div>[6:</body>][1:</asp:panel>][5:<span>]</body~></html~>", true},
     };
     for (const auto& c : cases) {
         RunList* root = Parse(c.input, {c.fix, 0, 0}, !c.page, &custom);

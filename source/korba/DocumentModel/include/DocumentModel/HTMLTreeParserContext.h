@@ -207,6 +207,7 @@ private:
     void AddTableCellsAroundInvalidMarkup(Run* container);
     bool ConvertUnknownEmptyElement(TagId tagId, const std::u16string& spelling, int32_t* code);
     bool MoveTemplateMarkerAboveHead(Run* run);
+    bool ImplyAroundTemplateChain(TagId impliedId);
     void ApplyStyleData(Run* element);
     bool ConvertLibraryItems(Run* container);
 
