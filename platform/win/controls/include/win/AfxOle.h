@@ -151,7 +151,8 @@ public:
     virtual SCODE GiveFeedback(DROPEFFECT effect);
     // Waits, with the mouse captured for 'wnd', until the pointer leaves the start rectangle or
     // the drag delay passes with the button held (TRUE), or the button comes up or Esc is
-    // pressed first (FALSE).
+    // pressed first (FALSE). On a virtual clock the delay never passes by itself: tests queue a
+    // move out of the rectangle (or the release) before the drag.
     virtual BOOL OnBeginDrag(CWnd* wnd);
 
     CRect m_rectStartDrag;
