@@ -208,6 +208,38 @@ std::unique_ptr<win::MemoryDataObject> FromHost(const win::HostDragData& d)
     return obj;
 }
 
+// The drag's way over the targets: DragLeave and DragEnter as the pointer goes from one window
+// to another, DragOver while it stays.
+struct TargetWalk {
+    IDropTarget* target = nullptr;
+    HWND window = nullptr;
+
+    // 'key' is the window the pointer is over for the drag ('t' its target, or null for a window
+    // that takes the drag otherwise); both null over nothing. Answers the target's effect, or
+    // 'allowed' where there is no target.
+    DWORD MoveTo(HWND key, IDropTarget* t, IDataObject* data, DWORD keys, POINT pt, DWORD allowed)
+    {
+        DWORD eff = allowed;
+        POINTL p{pt.x, pt.y};
+        if (key != window) {
+            if (target) target->DragLeave();
+            target = t;
+            window = key;
+            if (target && target->DragEnter(data, keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
+        } else if (target) {
+            if (target->DragOver(keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
+        }
+        return eff;
+    }
+
+    void Leave()
+    {
+        if (target) target->DragLeave();
+        target = nullptr;
+        window = nullptr;
+    }
+};
+
 // Other programs' drags over our windows, offered to the registered targets and, for files, to
 // the windows that accept them.
 class DesktopDrops : public win::HostDropSink {
@@ -234,12 +266,12 @@ public:
         HWND under = nullptr;
         IDropTarget* target = TargetAt(pt, &under);
         HWND key = target ? under : (!m_files.empty() ? FileAcceptorAt(pt) : nullptr);
-        DWORD eff = key && key == m_window ? m_last : Over(pt, keys, allowed);
+        DWORD eff = key && key == m_walk.window ? m_last : Over(pt, keys, allowed);
         DWORD taken = DROPEFFECT_NONE;
-        if (m_target && eff) {
+        if (m_walk.target && eff) {
             POINTL p{pt.x, pt.y};
-            if (m_target->Drop(Data(), keys, p, &eff) == S_OK) taken = eff & allowed;
-            m_target = nullptr; // dropped: no leave follows
+            if (m_walk.target->Drop(Data(), keys, p, &eff) == S_OK) taken = eff & allowed;
+            m_walk.target = nullptr; // dropped: no leave follows
         } else if (m_acceptor && eff) {
             if (win::DropFiles(pt, m_files)) taken = DROPEFFECT_COPY;
         }
@@ -262,30 +294,18 @@ private:
         HWND under = nullptr;
         IDropTarget* target = TargetAt(pt, &under);
         HWND acceptor = !target && !m_files.empty() ? FileAcceptorAt(pt) : nullptr;
-        HWND key = target ? under : acceptor;
-        DWORD eff = allowed;
-        POINTL p{pt.x, pt.y};
-        if (key != m_window) {
-            if (m_target) m_target->DragLeave();
-            m_target = target;
-            m_acceptor = acceptor;
-            m_window = key;
-            if (m_target && m_target->DragEnter(Data(), keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
-        } else if (m_target) {
-            if (m_target->DragOver(keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
-        }
-        if (!m_target && m_acceptor) eff = (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : (allowed & (DROPEFFECT_MOVE | DROPEFFECT_LINK));
-        if (!m_target && !m_acceptor) eff = DROPEFFECT_NONE;
+        DWORD eff = m_walk.MoveTo(target ? under : acceptor, target, Data(), keys, pt, allowed);
+        m_acceptor = acceptor;
+        if (!m_walk.target && m_acceptor) eff = (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : (allowed & (DROPEFFECT_MOVE | DROPEFFECT_LINK));
+        if (!m_walk.target && !m_acceptor) eff = DROPEFFECT_NONE;
         m_last = eff & allowed;
         return m_last;
     }
 
     void Reset()
     {
-        if (m_target) m_target->DragLeave();
-        m_target = nullptr;
+        m_walk.Leave();
         m_acceptor = nullptr;
-        m_window = nullptr;
         m_last = DROPEFFECT_NONE;
         m_own.reset();
         m_files.clear();
@@ -293,9 +313,8 @@ private:
 
     std::unique_ptr<win::MemoryDataObject> m_own;
     std::vector<std::u16string> m_files;
-    IDropTarget* m_target = nullptr;
+    TargetWalk m_walk;
     HWND m_acceptor = nullptr;
-    HWND m_window = nullptr;
     DWORD m_last = DROPEFFECT_NONE;
 };
 
@@ -346,8 +365,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     if (!tracker) return E_FAIL;
     HCURSOR oldCursor = GetCursor();
 
-    IDropTarget* current = nullptr;
-    HWND currentWnd = nullptr;
+    TargetWalk walk;
     DWORD lastEffect = DROPEFFECT_NONE;
     // The drag starts where the message that began it happened (the button press), not where
     // the pointer may have gone since.
@@ -401,19 +419,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     auto track = [&](DWORD keys) {
         HWND under = nullptr;
         IDropTarget* target = TargetAt(pt, &under);
-        DWORD eff = okEffects;
-        POINTL p{pt.x, pt.y};
-        if (under != currentWnd) {
-            if (current) current->DragLeave();
-            current = target;
-            currentWnd = under;
-            if (current && current->DragEnter(data, keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
-        } else if (current) {
-            if (current->DragOver(keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
-        }
-        if (!current) eff = DROPEFFECT_NONE;
+        DWORD eff = walk.MoveTo(under, target, data, keys, pt, okEffects);
+        if (!walk.target) eff = DROPEFFECT_NONE;
         lastEffect = eff & (okEffects | DROPEFFECT_SCROLL);
-        if (!current && !WindowFromPoint(pt) && handOver()) return;
+        if (!walk.target && !WindowFromPoint(pt) && handOver()) return;
         if (source->GiveFeedback(lastEffect & ~DROPEFFECT_SCROLL) == DRAGDROP_S_USEDEFAULTCURSORS)
             SetCursor(win::DragCursorFor(lastEffect & ~DROPEFFECT_SCROLL));
     };
@@ -445,26 +454,25 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         DWORD keys = KeyState();
         HRESULT go = source->QueryContinueDrag(escape, keys);
         if (go == DRAGDROP_S_DROP) {
-            if (current && (lastEffect & ~DROPEFFECT_SCROLL) != DROPEFFECT_NONE) {
+            if (walk.target && (lastEffect & ~DROPEFFECT_SCROLL) != DROPEFFECT_NONE) {
                 DWORD eff = lastEffect & ~DROPEFFECT_SCROLL;
                 POINTL p{pt.x, pt.y};
-                if (current->Drop(data, keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
+                if (walk.target->Drop(data, keys, p, &eff) != S_OK) eff = DROPEFFECT_NONE;
                 *effect = eff & okEffects;
+                walk.target = nullptr; // dropped: no leave follows
             } else {
-                if (current) current->DragLeave();
                 *effect = DROPEFFECT_NONE;
             }
-            current = nullptr;
+            walk.Leave();
             result = DRAGDROP_S_DROP;
         } else if (go == DRAGDROP_S_CANCEL || FAILED(go)) {
-            if (current) current->DragLeave();
-            current = nullptr;
+            walk.Leave();
             result = FAILED(go) ? go : DRAGDROP_S_CANCEL;
         } else if (moved) {
             track(keys);
         }
     }
-    if (current) current->DragLeave(); // handed over to the desktop while over nothing of ours
+    walk.Leave(); // handed over to the desktop while over nothing of ours
     if (GetCapture() == tracker) ReleaseCapture();
     DestroyWindow(tracker);
     SetCursor(oldCursor);
