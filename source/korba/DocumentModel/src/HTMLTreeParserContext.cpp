@@ -1067,12 +1067,11 @@ bool HTMLParserContext::ImplyAroundTemplateChain(TagId impliedId) {
         u"VXTemplate:PassthroughIf,VXTemplate:PassthroughIfClause,VXTemplate:PassthroughMultipleIf,"
         u"VXTemplate:PassthroughRepeat,VXTemplate:Repeat,VXTInstance:Editable,VXTInstance:Repeat,"
         u"VXTInstance:RepeatEntry");
-    static const std::vector<TagId> xslRoots = TagIdListFromString(u"xsl:template,xsl:stylesheet,xsl:transform");
     auto serverTag = DocumentModelHooks().isServerTag;
     size_t at = open_.size();
     while (at > 0) {
         Run* r = open_[at - 1];
-        if (std::find(xslRoots.begin(), xslRoots.end(), r->tagId) != xslRoots.end()) break;
+        if (IsXslStylesheetRootTagId(r->tagId)) break;
         bool inChain = std::find(regions.begin(), regions.end(), r->tagId) != regions.end() ||
                        (serverTag && serverTag(r->tagId)) || (rules_ && rules_->IsCustomTag(r->tagId)) ||
                        (FlagsOf(r->tagId) & TagRuleTransparent);
