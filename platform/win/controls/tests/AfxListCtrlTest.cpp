@@ -54,6 +54,8 @@ TEST(AfxListCtrl, ItemsColumnsSelectionAndImageLists)
     delete dragImage;
     EXPECT_EQ(ImageList_GetImageCount(h), 0) << "the object owned it";
     EXPECT_EQ(list.HitTest(CPoint(-5, -5)), -1);
+    EXPECT_TRUE(IsWindow(list.GetToolTipsWindow()));
+    EXPECT_EQ(list.GetHeaderWindow(), reinterpret_cast<HWND>(list.SendMessage(LVM_GETHEADER)));
     list.DestroyWindow();
     int cx = 0, cy = 0;
     EXPECT_TRUE(ImageList_GetIconSize(small, &cx, &cy)) << "shared: still the object's";

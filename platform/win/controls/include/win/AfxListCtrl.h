@@ -78,6 +78,9 @@ public:
     int GetColumnWidth(int index) const { return Int(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index)); }
     BOOL SetColumnWidth(int index, int cx) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(cx, 0))); }
     HWND GetHeaderWindow() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
+    // The list's own tooltip (labels cut off), and a replacement for it (the previous one returned).
+    HWND GetToolTipsWindow() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETTOOLTIPS)); }
+    HWND SetToolTipsWindow(HWND tip) { return reinterpret_cast<HWND>(SendMessage(LVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tip))); }
 
     // Looks and images.
     DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
