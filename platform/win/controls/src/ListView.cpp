@@ -62,6 +62,8 @@ struct LvState {
     int widest = -1;      // the widest label, -1 until needed
     int lineHeight = -1;  // of the font, -1 until needed
     bool layingOut = false;
+    int depth = 0;      // calls of the procedure under way
+    bool gone = false;  // the window went while a call was under way: the state goes after it
     // The press being followed until the button comes up.
     bool pressing = false;
     UINT pressButton = 0;
@@ -529,19 +531,24 @@ LRESULT Send(HWND h, void* nm, UINT code)
 // State -----------------------------------------------------------------------------------------
 
 // Changes an item's state with LVN_ITEMCHANGING (refusable) and LVN_ITEMCHANGED.
+bool Has(LvState* s, int index) { return index >= 0 && static_cast<size_t>(index) < s->items.size(); }
+
 bool SetState(HWND h, LvState* s, int index, UINT state, UINT mask)
 {
-    LvItem& it = s->items[static_cast<size_t>(index)];
-    UINT next = (it.state & ~mask) | (state & mask);
-    if (next == it.state) return true;
+    if (!Has(s, index)) return false;
+    UINT now = s->items[static_cast<size_t>(index)].state;
+    UINT next = (now & ~mask) | (state & mask);
+    if (next == now) return true;
     NMLISTVIEW nm{};
     nm.iItem = index;
     nm.uNewState = next;
-    nm.uOldState = it.state;
+    nm.uOldState = now;
     nm.uChanged = LVIF_STATE;
-    nm.lParam = it.lParam;
+    nm.lParam = s->items[static_cast<size_t>(index)].lParam;
     if (Send(h, &nm, LVN_ITEMCHANGING)) return false;
-    it.state = next;
+    // The parent may have deleted items while it was asked.
+    if (!Has(s, index)) return false;
+    s->items[static_cast<size_t>(index)].state = next;
     InvalidateRect(h, nullptr, TRUE);
     return true;
 }
@@ -549,6 +556,7 @@ bool SetState(HWND h, LvState* s, int index, UINT state, UINT mask)
 // A state change the parent may refuse; LVN_ITEMCHANGED follows only a real change.
 void SetStateNotified(HWND h, LvState* s, int index, UINT state, UINT mask)
 {
+    if (!Has(s, index)) return;
     UINT old = s->items[static_cast<size_t>(index)].state;
     if (!SetState(h, s, index, state, mask) || s->items[static_cast<size_t>(index)].state == old) return;
     NMLISTVIEW nm{};
@@ -1324,11 +1332,25 @@ int SortedPosition(HWND h, LvState* s, const std::u16string& text)
     return count;
 }
 
+LRESULT ListViewImpl(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp);
+
 } // namespace
 
+// The state outlives a destruction that happens inside one of the list's own calls (a parent
+// destroying the list from a notification), so that the call can finish.
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     LvState* s = g_lists.Get(h);
+    ++s->depth;
+    LRESULT r = ListViewImpl(h, s, msg, wp, lp);
+    if (--s->depth == 0 && s->gone) g_lists.Drop(h);
+    return r;
+}
+
+namespace {
+
+LRESULT ListViewImpl(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
+{
     int count = static_cast<int>(s->items.size());
     auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < count; };
     switch (msg) {
@@ -1374,10 +1396,13 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DESTROY:
         if (s->tip && IsWindow(s->tip)) DestroyWindow(s->tip);
         s->tip = nullptr;
+        // The items go as by LVM_DELETEALLITEMS, so owners free what their parameters hold.
+        if (!s->items.empty()) ListViewImpl(h, s, LVM_DELETEALLITEMS, 0, 0);
         break;
     case WM_NCDESTROY:
         DestroyLists(h, s);
-        g_lists.Drop(h);
+        s->gone = true;
+        s->items.clear();
         break;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -1987,4 +2012,5 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProc(h, msg, wp, lp);
 }
 
+} // namespace
 } // namespace winctl

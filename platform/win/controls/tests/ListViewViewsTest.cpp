@@ -592,3 +592,48 @@ TEST(ListViewViews, ABandFromNoItemSelectsWhatItTouches)
     band(empty, POINT{cx + 40, cy + 10});
     EXPECT_EQ(v.Selected(), std::vector<int>{});
 }
+
+TEST(ListViewViews, ParentsMayDeleteItemsOrTheListFromANotification)
+{
+    wt::Environment env;
+    {
+        // An item deleted while the parent is asked about a change.
+        View v(LVS_REPORT, 4);
+        bool deleting = false;
+        auto notify = v.p.hook;
+        v.p.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_ITEMCHANGING && !deleting) {
+                deleting = true;
+                SendMessage(v.list, LVM_DELETEALLITEMS, 0, 0);
+                deleting = false;
+            }
+            return notify(msg, wp, lp);
+        };
+        LVITEMW st{};
+        st.state = st.stateMask = LVIS_SELECTED;
+        SendMessage(v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&st));
+        EXPECT_EQ(SendMessage(v.list, LVM_GETITEMCOUNT, 0, 0), 0);
+    }
+    {
+        // The list destroyed by its parent on a click; its items are told they go.
+        View v(LVS_REPORT, 3);
+        LVCOLUMNW col{};
+        col.mask = LVCF_WIDTH;
+        col.cx = 150;
+        SendMessage(v.list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+        std::vector<LPARAM> freed;
+        auto notify = v.p.hook;
+        v.p.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_NOTIFY) {
+                auto* hdr = reinterpret_cast<NMHDR*>(lp);
+                if (hdr->code == NM_CLICK) DestroyWindow(v.list);
+                if (hdr->code == LVN_DELETEITEM) freed.push_back(reinterpret_cast<NMLISTVIEW*>(lp)->lParam);
+            }
+            return notify(msg, wp, lp);
+        };
+        wt::Click(v.list, v.Centre(1));
+        env.PumpUntilIdle();
+        EXPECT_FALSE(IsWindow(v.list));
+        EXPECT_EQ(freed, (std::vector<LPARAM>{100, 101, 102}));
+    }
+}
