@@ -31,6 +31,15 @@ struct CustomEmptyRules : HtmlRules {
     }
 };
 
+// Tag libraries that define one tag.
+struct OneTagLibrary : TagLibraryManager {
+    TagId id;
+    TagLibraryTag tag;
+    OneTagLibrary(TagId id, const char16_t* name) : id(id), tag{name} {}
+    const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId t) override { return t == id ? &tag : nullptr; }
+    const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override { return nullptr; }
+};
+
 struct Doc : htmlpage::Doc {
     bool html = false;
     bool IsHtmlDocument() const override { return html; }
@@ -358,17 +367,7 @@ TEST_F(ParserTest, AttributesAndWrittenForms) {
 // them, for tags whose library record does not keep the written case; values
 // keep theirs.
 TEST_F(ParserTest, ForcedAttributeCaseRespellsNames) {
-    struct Library : TagLibraryManager {
-        TagLibraryTag p{u"p"};
-        bool keepCase = false;
-        const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
-            p.preserveAttrCase = keepCase;
-            return id == TagIds::P ? &p : nullptr;
-        }
-        const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override {
-            return nullptr;
-        }
-    } library;
+    OneTagLibrary library(TagIds::P, u"p");
     SetTagLibraryRegistry(&library);
     struct Case {
         bool upper, keepCase;
@@ -380,7 +379,7 @@ TEST_F(ParserTest, ForcedAttributeCaseRespellsNames) {
         {false, true, u"<p ID=a Title=\"X\" DISABLED>t</p>", u"<p ID=a Title=\"X\" DISABLED>t</p>"},
     };
     for (const auto& c : cases) {
-        library.keepCase = c.keepCase;
+        library.tag.preserveAttrCase = c.keepCase;
         prefs.forceAttrCase = true;
         prefs.attrsUpperCase = prefs.tagsUpperCase = c.upper;
         RunList* root = Parse(c.input);
@@ -498,16 +497,8 @@ TEST_F(ParserTest, XhtmlEmptyElementsGetTheirSlash) {
     EXPECT_EQ(Narrow(Generate(cells)), "<p>a</p><p>b</p><td>c</td>");
     // An HTML page with an XHTML declaration closes only the tags of the HTML
     // library; others lose the white space before their '>'.
-    struct Library : TagLibraryManager {
-        TagLibraryTag br{u"br"};
-        const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
-            br.builtinHtmlLibrary = true;
-            return id == TagIds::BR ? &br : nullptr;
-        }
-        const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override {
-            return nullptr;
-        }
-    } library;
+    OneTagLibrary library(TagIds::BR, u"br");
+    library.tag.builtinHtmlLibrary = true;
     SetTagLibraryRegistry(&library);
     doc.html = true;
     EXPECT_EQ(Narrow(Generate(Parse(u"a<br>b<img >c"))), "a<br />b<img>c");
