@@ -1147,7 +1147,7 @@ void Track(HWND h, LvState* s, LPARAM lp)
     }
     s->pressing = false;
     if (GetCapture() == h) ReleaseCapture();
-    if (s->pressItem < 0) return;
+    if (!Has(s, s->pressItem)) return;
     NMLISTVIEW nm{};
     nm.iItem = s->pressItem;
     nm.ptAction = s->pressPt;
@@ -1773,7 +1773,7 @@ LRESULT ListViewImpl(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
         nm.iItem = static_cast<int>(wp);
         nm.lParam = s->items[wp].lParam;
         Send(h, &nm, LVN_DELETEITEM);
-        if (!IsWindow(h) || !valid(wp)) return FALSE;
+        if (s->gone || !Has(s, static_cast<int>(wp))) return FALSE; // the parent took it away meanwhile
         s->items.erase(s->items.begin() + static_cast<long>(wp));
         s->widest = -1;
         if (s->mark == static_cast<int>(wp)) s->mark = -1;
@@ -1788,10 +1788,13 @@ LRESULT ListViewImpl(HWND h, LvState* s, UINT msg, WPARAM wp, LPARAM lp)
         nm.iItem = -1;
         // A TRUE answer asks for no per-item notifications.
         bool quiet = Send(h, &nm, LVN_DELETEALLITEMS) != 0;
-        for (int i = 0; i < count && !quiet; ++i) {
+        // The items as they were: what the parent does meanwhile changes nothing here.
+        std::vector<LPARAM> params;
+        for (const LvItem& it : s->items) params.push_back(it.lParam);
+        for (size_t i = 0; i < params.size() && !quiet; ++i) {
             NMLISTVIEW d{};
             d.iItem = 0;
-            d.lParam = s->items[static_cast<size_t>(i)].lParam;
+            d.lParam = params[i];
             Send(h, &d, LVN_DELETEITEM);
         }
         s->items.clear();
