@@ -1254,6 +1254,22 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
             Run* x = open_[found];
             int32_t code = 0;
             bool closed;
+            bool onlyTransparent = found + 1 < depth;
+            for (size_t i = found + 1; i < depth && onlyTransparent; ++i)
+                onlyTransparent = FlagsOf(open_[i]->tagId) & TagRuleTransparent;
+            if ((FlagsOf(x->tagId) & TagRuleEndTagOptional) && onlyTransparent && deferralStack_.empty() &&
+                open_[found + 1]->GetParent() == x && x->GetParent()) {
+                // Only elements that leave the content model to their parent
+                // stand in the way (server and custom tags): the element around
+                // them closes, and they stay open after it.
+                std::vector<Run*> above(open_.begin() + static_cast<std::ptrdiff_t>(found) + 1, open_.end());
+                above.front()->Unlink();
+                Run::InsertAfterInContainer(x->GetParent(), above.front(), x);
+                open_.resize(found + 1);
+                CloseCurrent(1, true);
+                for (Run* r : above) Push(r);
+                return InsertRun(run, true);
+            }
             if (FlagsOf(x->tagId) & TagRuleEndTagOptional) {
                 closed = true;
                 while (open_.size() > found && closed) closed = CloseCurrent(1, true) != nullptr || open_.size() <= found;

@@ -31,6 +31,13 @@ struct CustomEmptyRules : HtmlRules {
     }
 };
 
+// The same rules, with custom tags that leave the content model to their parent.
+struct TransparentCustomRules : HtmlRules {
+    uint32_t TagFlags(const DocTypeSpec* d, TagId id) const override {
+        return IsCustomTag(id) ? TagRuleTransparent | TagRuleParsedContent : HtmlRules::TagFlags(d, id);
+    }
+};
+
 // Tag libraries that define one tag.
 struct OneTagLibrary : TagLibraryManager {
     TagId id;
@@ -235,12 +242,14 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
                                u"</span>", u"<span>", u"<br>", u"&nbsp;", u"</a>", u"<a href=1>", u"<a name=n>",
                                // Document structure: every other page is parsed as a whole page.
                                u"<html>", u"</html>", u"<head>", u"</head>", u"<body>", u"</body>", u"<title>",
-                               // Custom and library tags: every third page reads custom tags as empty elements.
+                               // Custom and library tags: every third page reads custom tags as empty
+                               // elements, every sixth as transparent.
                                u"<x-a>", u"</x-a>", u"<x-a/>", u"<asp:panel>", u"</asp:panel>", u"<center>",
                                u"</center>", u"<VXTInstance:FileInstance>", u"</VXTInstance:FileInstance>"};
     DocumentModelServices saved = DocumentModelHooks();
     DocumentModelHooks().tagHasLibrary = [](uint64_t id) { return id == TagIdFromName(u"asp:panel", 0); };
     CustomEmptyRules custom;
+    TransparentCustomRules transparent;
     uint32_t seed = 12345;
     int failures = 0;
     for (int n = 0; n < 20000 && failures < 5; ++n) {
@@ -249,7 +258,7 @@ TEST_F(ParserTest, TagSoupComesBackUnchangedWithoutRepair) {
             seed = seed * 1103515245u + 12345u;
             in += parts[(seed >> 16) % std::size(parts)];
         }
-        const IParseTagRules* r = n % 3 == 2 ? &custom : &rules;
+        const IParseTagRules* r = n % 3 == 2 ? &custom : n % 6 == 1 ? &transparent : &rules;
         for (int fix = 0; fix < 2; ++fix) {
             RunList* root = Parse(in, {fix, 0, 0}, n % 2 == 0, r);
             std::u16string out = Generate(root, r);
@@ -323,11 +332,7 @@ TEST_F(ParserTest, DocumentStructureIsImpliedAndMerged) {
     EXPECT_TRUE(body->GetAttrByName(u"CLASS", nullptr));
     // Content inside template regions and custom tags gets its body around
     // them; white space and custom tags just before an implied body go into it.
-    struct TransparentCustomRules : HtmlRules {
-        uint32_t TagFlags(const DocTypeSpec* d, TagId id) const override {
-            return IsCustomTag(id) ? TagRuleTransparent | TagRuleParsedContent : HtmlRules::TagFlags(d, id);
-        }
-    } transparent;
+    TransparentCustomRules transparent;
     struct Case {
         const char16_t* input;
         const char16_t* tree;
@@ -341,6 +346,13 @@ TEST_F(ParserTest, DocumentStructureIsImpliedAndMerged) {
         RunList* page = Parse(c.input, {1, 1, 0}, false, &transparent);
         EXPECT_EQ(Narrow(Show(page)), Narrow(c.tree)) << Narrow(c.input);
         EXPECT_EQ(Narrow(Generate(page, &transparent)), Narrow(c.input));
+    }
+    // A paragraph closed by a block read inside a server or custom tag in it
+    // leaves that tag open after it, with or without repair.
+    for (int fix = 0; fix < 2; ++fix) {
+        RunList* moved = Parse(u"<p>a<cf:if>x<div>y</div></cf:if>", {fix, 1, 0}, true, &transparent);
+        EXPECT_EQ(Narrow(Show(moved)), "<p>a</p~><cf:if>x<div>y</div></cf:if>") << fix;
+        EXPECT_EQ(Narrow(Generate(moved, &transparent)), "<p>a<cf:if>x<div>y</div></cf:if>");
     }
     // A body written after stray content is the page's body; the stray content
     // stays where it was written.
