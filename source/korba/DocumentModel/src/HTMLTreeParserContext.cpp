@@ -1639,16 +1639,21 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     int32_t priority = GetUnwindPriority(element);
     if (priority < 10000) return UnwindInline(element, explicitEnd, allowDeferral, blocker);
 
-    // A block element: an outranking element in the way keeps it open.
-    for (auto it = open_.rbegin(); *it != element; ++it) {
-        Run* p = *it;
+    // A block element: an outranking block in the way keeps it open; blocks
+    // in the way that it outranks are kept as the markup they were, since
+    // their own end tags come later in the page.
+    std::vector<Run*> inTheWay(open_.rbegin(), std::find(open_.rbegin(), open_.rend(), element));
+    for (Run* p : inTheWay) {
         if (GetUnwindPriority(p) < 10000 || IsNamedAnchor(p) || p->tagId == EmbedId()) continue;
         if (FlagsOf(p->tagId) & TagRuleEndTagOptional) continue;
+        if (std::find(open_.begin(), open_.end(), p) == open_.end()) continue;
         if (ComparePriorities(p, element) > 0) {
             ElementToInvalidMarkupInPlace(element, 1);
             if (outCode) *outCode = 1;
             return false;
         }
+        ElementToInvalidMarkupInPlace(p, IsTagLibraryTagId(element->tagId, 0) ? 2 : 1);
+        if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
     }
     // Close what is open inside the element; inline elements among them are
     // opened again after it.

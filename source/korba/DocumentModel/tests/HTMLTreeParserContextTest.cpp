@@ -142,6 +142,9 @@ TEST_F(ParserTest, NestingRepairAndImpliedElements) {
         // A block inside an inline element closed by the inline's end tag moves
         // out of it, holding a copy of it that takes the end tag.
         {u"<font>1<div>2</font>3</div>", u"<font>1</font~><div><font*>2</font>3</div>"},
+        // A block left open inside a block that its end tag closes is kept as
+        // markup, and so is its own end tag later.
+        {u"<div><form>x</div>y</form>", u"<div>[1:<form>]x</div>y[1:</form>]"},
         // An end tag with no element: dropped.
         {u"a</div>b", u"ab"},
         // A copy of a link opened again after a block closed it is closed by
