@@ -410,6 +410,7 @@ void win::UseVirtualClock(bool on, DWORD startMs)
     WakeAll();
 }
 bool win::IsVirtualClock() { return g_virtualClock; }
+DWORD win::TimerClock() { return static_cast<DWORD>(NowMs()); }
 void win::AdvanceVirtualClock(DWORD ms)
 {
     g_virtualNow += ms;

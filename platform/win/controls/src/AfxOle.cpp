@@ -1,5 +1,6 @@
 // The framework's OLE data and drop objects over the in-process drag loop and the clipboard.
 #include "win/AfxOle.h"
+#include "win/Environment.h"
 
 #include "base/Time.h"
 #include "framework/Exceptions.h"
@@ -386,12 +387,93 @@ void COleDropTarget::Revoke()
     m_hWnd = nullptr;
 }
 
-DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
-DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
-void COleDropTarget::OnDragLeave(CWnd*) {}
-BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
-DROPEFFECT COleDropTarget::OnDropEx(CWnd*, COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint) { return static_cast<DROPEFFECT>(-1); }
-DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+namespace {
+
+CView* AsView(CWnd* wnd) { return wnd && wnd->IsKindOf(RUNTIME_CLASS(CView)) ? static_cast<CView*>(wnd) : nullptr; }
+
+// Whether the bar can still move one line in 'direction' (-1 back, 1 on).
+bool CanScroll(HWND h, int bar, int direction)
+{
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (!GetScrollInfo(h, bar, &si)) return false;
+    int last = si.nMax - std::max(static_cast<int>(si.nPage) - 1, 0);
+    return direction < 0 ? si.nPos > si.nMin : si.nPos < last;
+}
+
+} // namespace
+
+DROPEFFECT COleDropTarget::OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point)
+{
+    CView* view = AsView(wnd);
+    return view ? view->OnDragEnter(data, keyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT COleDropTarget::OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point)
+{
+    CView* view = AsView(wnd);
+    return view ? view->OnDragOver(data, keyState, point) : DROPEFFECT_NONE;
+}
+
+void COleDropTarget::OnDragLeave(CWnd* wnd)
+{
+    if (CView* view = AsView(wnd)) view->OnDragLeave();
+}
+
+BOOL COleDropTarget::OnDrop(CWnd* wnd, COleDataObject* data, DROPEFFECT dropEffect, CPoint point)
+{
+    CView* view = AsView(wnd);
+    return view ? view->OnDrop(data, dropEffect, point) : FALSE;
+}
+
+DROPEFFECT COleDropTarget::OnDropEx(CWnd* wnd, COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint point)
+{
+    CView* view = AsView(wnd);
+    return view ? view->OnDropEx(data, dropDefault, dropList, point) : static_cast<DROPEFFECT>(-1);
+}
+
+DROPEFFECT COleDropTarget::OnDragScroll(CWnd* wnd, DWORD keyState, CPoint point)
+{
+    CView* view = AsView(wnd);
+    if (!view) return DROPEFFECT_NONE;
+    DROPEFFECT e = view->OnDragScroll(keyState, point);
+    return e == DROPEFFECT_SCROLL ? ScrollNearEdges(wnd, keyState, point) : e;
+}
+
+DROPEFFECT COleDropTarget::ScrollNearEdges(CWnd* wnd, DWORD keyState, CPoint point)
+{
+    HWND h = wnd->GetSafeHwnd();
+    RECT client{};
+    GetClientRect(h, &client);
+    CRect outer(client), inner(client);
+    inner.DeflateRect(kScrollInset, kScrollInset);
+    int dx = 0, dy = 0;
+    if (outer.PtInRect(point) && !inner.PtInRect(point)) {
+        LONG style = GetWindowLong(h, GWL_STYLE);
+        if (style & WS_VSCROLL) dy = point.y < inner.top ? -1 : point.y >= inner.bottom ? 1 : 0;
+        if (style & WS_HSCROLL) dx = point.x < inner.left ? -1 : point.x >= inner.right ? 1 : 0;
+        if (dy && !CanScroll(h, SB_VERT, dy)) dy = 0;
+        if (dx && !CanScroll(h, SB_HORZ, dx)) dx = 0;
+    }
+    if (!dx && !dy) {
+        m_scrolling = false;
+        return DROPEFFECT_NONE;
+    }
+    DWORD now = win::TimerClock();
+    if (!m_scrolling) {
+        m_scrolling = true;
+        m_scrollTick = now;
+        m_scrollWait = kScrollDelay;
+    } else if (now - m_scrollTick >= m_scrollWait) {
+        if (dy) SendMessage(h, WM_VSCROLL, MAKEWPARAM(dy < 0 ? SB_LINEUP : SB_LINEDOWN, 0), 0);
+        if (dx) SendMessage(h, WM_HSCROLL, MAKEWPARAM(dx < 0 ? SB_LINELEFT : SB_LINERIGHT, 0), 0);
+        m_scrollTick = now;
+        m_scrollWait = kScrollInterval;
+    }
+    // What a drop here would do, as the drag loop shows it while the view scrolls.
+    return DROPEFFECT_SCROLL | ((keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE);
+}
 
 CPoint COleDropTarget::Adapter::Client(POINTL pt) const
 {
@@ -406,8 +488,12 @@ HRESULT COleDropTarget::Adapter::DragEnter(IDataObject* data, DWORD keyState, PO
     CWnd* wnd = CWnd::FromHandle(t->m_hWnd);
     t->m_data.Attach(data, FALSE);
     DWORD allowed = *effect;
+    t->m_scrolling = false;
+    // The window always learns that a drag came in, even one that enters through the band
+    // where it scrolls: what it sets up there, its leave or drop undoes.
     DROPEFFECT scroll = t->OnDragScroll(wnd, keyState, Client(pt));
-    DROPEFFECT e = (scroll & DROPEFFECT_SCROLL) ? scroll : t->OnDragEnter(wnd, &t->m_data, keyState, Client(pt));
+    DROPEFFECT entered = t->OnDragEnter(wnd, &t->m_data, keyState, Client(pt));
+    DROPEFFECT e = (scroll & DROPEFFECT_SCROLL) ? scroll : entered;
     t->m_lastEffect = e & (allowed | DROPEFFECT_SCROLL);
     *effect = t->m_lastEffect;
     return S_OK;

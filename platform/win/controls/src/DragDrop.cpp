@@ -427,6 +427,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             SetCursor(win::DragCursorFor(lastEffect & ~DROPEFFECT_SCROLL));
     };
 
+    // A target that scrolls while the pointer rests on its edge is asked again at every tick,
+    // so it goes on scrolling without the pointer moving.
+    constexpr UINT_PTR kScrollTick = 1;
+    SetTimer(tracker, kScrollTick, 50, nullptr);
     track(KeyState());
     MSG msg;
     while (result == S_OK) {
@@ -444,6 +448,9 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
                    msg.message == WM_SYSKEYUP) {
             escape = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
             moved = true; // a modifier change may change the effect
+        } else if (msg.message == WM_TIMER && msg.hwnd == tracker && msg.wParam == kScrollTick) {
+            if (!(lastEffect & DROPEFFECT_SCROLL)) continue;
+            moved = true;
         } else if (msg.message == WM_CAPTURECHANGED || (GetCapture() != tracker)) {
             escape = true; // someone took the mouse away: the drag cannot go on
         } else {
@@ -473,6 +480,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         }
     }
     walk.Leave(); // handed over to the desktop while over nothing of ours
+    KillTimer(tracker, kScrollTick);
     if (GetCapture() == tracker) ReleaseCapture();
     DestroyWindow(tracker);
     SetCursor(oldCursor);

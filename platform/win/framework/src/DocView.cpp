@@ -240,6 +240,13 @@ int CView::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message)
 
 void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 
+DROPEFFECT CView::OnDragEnter(COleDataObject*, DWORD, CPoint) { return 0; }
+DROPEFFECT CView::OnDragOver(COleDataObject*, DWORD, CPoint) { return 0; }
+void CView::OnDragLeave() {}
+BOOL CView::OnDrop(COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
+DROPEFFECT CView::OnDropEx(COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint) { return static_cast<DROPEFFECT>(-1); }
+DROPEFFECT CView::OnDragScroll(DWORD, CPoint) { return 0x80000000u; } // the drop target's own scrolling
+
 void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
 
 void CView::OnActivateView(BOOL activate, CView* activateView, CView*)

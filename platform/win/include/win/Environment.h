@@ -19,6 +19,9 @@ namespace win {
 void UseVirtualClock(bool on, DWORD startMs = 1000);
 bool IsVirtualClock();
 void AdvanceVirtualClock(DWORD ms);
+// The clock timers and message times run on, now: for waits measured the way timers measure
+// them (with the virtual clock, only advancing when the test advances it).
+DWORD TimerClock();
 
 // Display ----------------------------------------------------------------------------------------
 struct Monitor {

@@ -15,6 +15,7 @@
 #include "win/DragDrop.h"
 #include "winfw/Clipboard.h"
 #include "winfw/CmdTarget.h"
+#include "winfw/DocView.h"
 #include "winfw/Wnd.h"
 
 #include <map>
@@ -173,7 +174,13 @@ public:
     BOOL Register(CWnd* wnd);
     virtual void Revoke();
 
-    // Points are client coordinates of the window; the data object lives for the drag.
+    // Points are client coordinates of the window; the data object lives for the drag. On a
+    // view the defaults hand each call to the view's own handler of the same name; on any
+    // other window they refuse the drag.
+    // OnDragScroll comes before OnDragEnter and OnDragOver: an answer with DROPEFFECT_SCROLL
+    // means the window is scrolling and stands for theirs. Its default scrolls a view line by
+    // line while the pointer rests in a band inside the edges the view can scroll, first after
+    // kScrollDelay, then every kScrollInterval.
     virtual DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point);
     virtual DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point);
     virtual void OnDragLeave(CWnd* wnd);
@@ -185,7 +192,16 @@ public:
 
     HWND m_hWnd = nullptr;
 
+    static constexpr int kScrollInset = 11;       // px
+    static constexpr DWORD kScrollDelay = 50;     // ms
+    static constexpr DWORD kScrollInterval = 50;  // ms
+
 private:
+    DROPEFFECT ScrollNearEdges(CWnd* wnd, DWORD keyState, CPoint point);
+    bool m_scrolling = false;
+    DWORD m_scrollTick = 0;
+    DWORD m_scrollWait = 0;
+
     class Adapter : public IDropTarget {
     public:
         explicit Adapter(COleDropTarget* owner) : m_owner(owner) {}

@@ -14,6 +14,10 @@
 class CDocTemplate;
 class CDocument;
 class CView;
+class COleDataObject; // the controls library's drop data
+
+// What a drop does with its data (the controls library's drag and drop uses the same bits).
+using DROPEFFECT = DWORD;
 
 struct CCreateContext {
     CRuntimeClass* m_pNewViewClass = nullptr;
@@ -95,6 +99,18 @@ public:
     void OnPaint() override;
     int OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) override;
     LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
+
+    // A drop target registered on the view passes the drag here (points in client
+    // coordinates). By default a view takes nothing: enter and over answer DROPEFFECT_NONE,
+    // OnDrop FALSE, OnDropEx (DWORD)-1 ("use OnDrop"). OnDragScroll answers DROPEFFECT_SCROLL,
+    // which asks the drop target for its own scrolling near the view's edges; any other answer
+    // is taken as it stands.
+    virtual DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point);
+    virtual DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, CPoint point);
+    virtual void OnDragLeave();
+    virtual BOOL OnDrop(COleDataObject* data, DROPEFFECT dropEffect, CPoint point);
+    virtual DROPEFFECT OnDropEx(COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint point);
+    virtual DROPEFFECT OnDragScroll(DWORD keyState, CPoint point);
 
     CDocument* m_pDocument = nullptr;
     friend class CDocument;
