@@ -323,10 +323,15 @@ static bool TranslateOne(ThreadQueue& q, const RawInput& raw, InputMsg& out)
     if (down) {
         Window* w = Find(target);
         Window* top = w ? TopLevelOf(w) : nullptr;
-        if (top && g.active != top->handle && !g.capture) {
+        // Every press outside the active window itself asks first: a child of the active window
+        // too (never active itself), where it picks the view or cell that takes the press, and
+        // may eat the press even though nothing needs activating.
+        bool inactive = top && g.active != top->handle;
+        if (top && (inactive || target != top->handle) && !g.capture) {
             LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle),
                                      MAKELPARAM(static_cast<WORD>(hit), msg));
-            if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && IsWindow(top->handle))
+            if (inactive && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && IsWindow(top->handle) &&
+                g.active != top->handle)
                 ActivateWindow(top, WA_CLICKACTIVE);
             if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) {
                 out.vk = button; // the button is still down for the keyboard state

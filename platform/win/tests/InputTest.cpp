@@ -65,6 +65,58 @@ TEST_F(Input, ClickActivationFollowsMouseActivateAnswer)
     }
 }
 
+// Inside the active window a press still asks the window under the pointer first (passed up
+// to the parent by default), so a parent can pick what takes the press or eat it; nothing is
+// activated again. A press on the active window itself, or while the mouse is captured, asks
+// nothing.
+TEST_F(Input, PressesInChildrenOfTheActiveWindowAskFirstAndMayBeEaten)
+{
+    struct Case {
+        LRESULT parentAnswer;
+        bool buttonDelivered;
+    } cases[] = {{MA_ACTIVATE, true}, {MA_ACTIVATEANDEAT, false}, {MA_NOACTIVATE, true}, {MA_NOACTIVATEANDEAT, false}};
+    for (auto& k : cases) {
+        HWND top = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr,
+                        [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                            if (m == WM_MOUSEACTIVATE) return k.parentAnswer;
+                            return std::nullopt;
+                        });
+        int downs = 0;
+        HWND child = Make(WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 110}, top,
+                          [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                              if (m == WM_LBUTTONDOWN) ++downs;
+                              return std::nullopt;
+                          });
+        SetActiveWindow(top);
+        env.PumpUntilIdle();
+        MessageSpy spy;
+        win::testing::Click(child, POINT{5, 5});
+        env.PumpUntilIdle();
+        std::vector<std::pair<HWND, LPARAM>> asked;
+        for (auto& r : spy.Records())
+            if (r.message == WM_MOUSEACTIVATE) {
+                EXPECT_EQ(r.wParam, reinterpret_cast<WPARAM>(top));
+                asked.emplace_back(r.hwnd, r.lParam);
+            }
+        LPARAM press = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+        EXPECT_EQ(asked, (std::vector<std::pair<HWND, LPARAM>>{{child, press}, {top, press}})) << k.parentAnswer;
+        EXPECT_EQ(downs, k.buttonDelivered ? 1 : 0) << k.parentAnswer;
+        EXPECT_TRUE(spy.Names(WM_ACTIVATE, WM_ACTIVATE).empty()) << "already active";
+        EXPECT_EQ(GetActiveWindow(), top);
+
+        spy.Clear();
+        win::testing::Click(top, POINT{150, 150});
+        env.PumpUntilIdle();
+        SetCapture(child);
+        win::testing::Click(child, POINT{5, 5});
+        env.PumpUntilIdle();
+        ReleaseCapture();
+        EXPECT_TRUE(spy.Names(WM_MOUSEACTIVATE, WM_MOUSEACTIVATE).empty()) << k.parentAnswer;
+        EXPECT_EQ(downs, k.buttonDelivered ? 2 : 1) << "a captured press is never eaten";
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(Input, CaptureRedirectsMouseAndReportsLoss)
 {
     HWND top = Make(WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 400});

@@ -232,8 +232,15 @@ void CView::OnPaint()
 int CView::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message)
 {
     int r = CWnd::OnMouseActivate(topParent, hitTest, message);
+    // A parent (an MDI child, a panel) that keeps the click from activating keeps the view
+    // where it is too.
+    if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT) return r;
     if (CFrameWnd* frame = GetParentFrame()) {
-        if (frame->GetActiveView() != this) frame->SetActiveView(this);
+        HWND focus = ::GetFocus();
+        if (frame->GetActiveView() != this)
+            frame->SetActiveView(this);
+        else if (focus != m_hWnd && !::IsChild(m_hWnd, focus))
+            OnActivateView(TRUE, this, this); // already active, but the focus went elsewhere: back to the view
     }
     return r;
 }

@@ -2,8 +2,6 @@
 
 #include "winfw/DocView.h"
 #include "winfw/WinApp.h"
-#include "win/Environment.h"
-#include "win/Hooks.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,36 +13,6 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 namespace {
-// Clicks into a window of the active top-level window do not make the window system send
-// WM_MOUSEACTIVATE, yet frames rely on it to activate the MDI child or the view clicked into.
-// A mouse hook sends it for those clicks, so the usual handlers decide as for other clicks.
-LRESULT MouseActivateHook(int code, WPARAM wParam, LPARAM lParam);
-thread_local HHOOK t_mouseHook = nullptr;
-
-LRESULT MouseActivateHook(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION && lParam &&
-        (wParam == WM_LBUTTONDOWN || wParam == WM_RBUTTONDOWN || wParam == WM_MBUTTONDOWN)) {
-        auto* info = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
-        HWND target = info->hwnd;
-        HWND top = target ? ::GetAncestor(target, GA_ROOT) : nullptr;
-        if (target && top && top != target && top == ::GetActiveWindow() && ::GetCapture() == nullptr &&
-            CWnd::FromHandlePermanent(top)) {
-            ::SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
-                          MAKELPARAM(static_cast<WORD>(info->wHitTestCode), static_cast<WORD>(wParam)));
-        }
-    }
-    return ::CallNextHookEx(t_mouseHook, code, wParam, lParam);
-}
-
-void EnsureMouseActivateHook()
-{
-    // One hook per thread. It is set again with each frame, so that a hook removed behind
-    // our back (a test harness resetting the thread) does not leave frames without it.
-    if (t_mouseHook) ::UnhookWindowsHookEx(t_mouseHook);
-    t_mouseHook = ::SetWindowsHookEx(WH_MOUSE, MouseActivateHook, nullptr, win::CurrentThreadId());
-}
-
 // The creation context travels to WM_CREATE through CREATESTRUCT::lpCreateParams.
 CCreateContext* ContextOf(LPCREATESTRUCT cs)
 {
@@ -123,7 +91,6 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs)
 {
-    EnsureMouseActivateHook();
     if (CWnd::OnCreate(cs) == -1) return -1;
     if (!OnCreateClient(cs, ContextOf(cs))) return -1;
     RecalcLayout();

@@ -505,7 +505,9 @@ void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd*)
 int CMDIChildWnd::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message)
 {
     int r = CFrameWnd::OnMouseActivate(topParent, hitTest, message);
-    MDIActivate();
+    if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT) return r;
+    CMDIFrameWnd* frame = GetMDIFrame();
+    if (!frame || frame->MDIGetActive() != this) MDIActivate();
     return r;
 }
 

@@ -110,4 +110,22 @@ TEST_F(Bars, SplitterPanesAndDraggingTheBar)
     EXPECT_EQ(s.GetActivePane(&row, &col), s.GetPane(0, 1));
     EXPECT_EQ(col, 1);
     EXPECT_EQ(frame->GetActiveView(), s.GetPane(0, 1));
+
+    // Clicking the active view once the focus went elsewhere gives it the focus back.
+    ::SetFocus(s.m_hWnd);
+    win::testing::Click(s.GetPane(0, 1)->m_hWnd, POINT{10, 10});
+    Pump();
+    EXPECT_EQ(::GetFocus(), s.GetPane(0, 1)->m_hWnd);
+
+    // A parent that answers the click with "no activation" keeps the active view where it is.
+    static WNDPROC splitterProc;
+    splitterProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(
+        s.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+            return ::CallWindowProc(splitterProc, h, m, w, l);
+        })));
+    win::testing::Click(s.GetPane(0, 0)->m_hWnd, POINT{10, 10});
+    Pump();
+    EXPECT_EQ(frame->GetActiveView(), s.GetPane(0, 1));
+    ::SetWindowLongPtr(s.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(splitterProc));
 }
