@@ -65,19 +65,9 @@ UINT_PTR CFileDialogHook(HWND h, UINT msg, WPARAM, LPARAM lp)
 }
 
 // The newer style's events, turned into the same virtuals.
-class CFileDialogSink final : public IFileDialogEvents, public IFileDialogControlEvents {
+class CFileDialogSink final : public winctl::StackDialogEvents { // lives on DoModal's stack
 public:
     explicit CFileDialogSink(CFileDialog* d) : m_d(d) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IFileDialogEvents) *out = static_cast<IFileDialogEvents*>(this);
-        else if (iid == IID_IFileDialogControlEvents) *out = static_cast<IFileDialogControlEvents*>(this);
-        else *out = nullptr;
-        return *out ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; } // lives on DoModal's stack
-    ULONG Release() override { return 1; }
 
     HRESULT OnFileOk(IFileDialog*) override
     {

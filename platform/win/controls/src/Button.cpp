@@ -126,15 +126,9 @@ void DrawOwnerChange(HWND h, const ButtonState* s, UINT action)
 {
     if (!IsWindowVisible(h)) return;
     HDC dc = GetDC(h);
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_BUTTON;
-    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-    dis.itemAction = action;
-    dis.itemState = OwnerDrawState(h, s);
-    dis.hwndItem = h;
-    dis.hDC = dc;
-    GetClientRect(h, &dis.rcItem);
-    if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    RECT rc;
+    GetClientRect(h, &rc);
+    SendDrawItem(h, ODT_BUTTON, 0, OwnerDrawState(h, s), dc, rc, 0, action);
     ReleaseDC(h, dc);
 }
 

@@ -30,14 +30,16 @@ inline LRESULT SendNotify(HWND h, NMHDR* hdr, UINT code)
     return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
 }
 
-// Asks the parent of owner-drawn control 'h' to draw one item (or the whole control) in full.
-inline void SendDrawItem(HWND h, UINT ctlType, UINT itemId, UINT itemState, HDC dc, const RECT& rc, ULONG_PTR itemData = 0)
+// Asks the parent of owner-drawn control 'h' to draw one item (or the whole control): in full,
+// or only what 'action' names (ODA_SELECT, ODA_FOCUS).
+inline void SendDrawItem(HWND h, UINT ctlType, UINT itemId, UINT itemState, HDC dc, const RECT& rc, ULONG_PTR itemData = 0,
+                         UINT action = ODA_DRAWENTIRE)
 {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ctlType;
     dis.CtlID = static_cast<UINT>(CtrlId(h));
     dis.itemID = itemId;
-    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemAction = action;
     dis.itemState = itemState;
     dis.hwndItem = h;
     dis.hDC = dc;
@@ -60,6 +62,12 @@ inline TEXTMETRICW FontMetrics(HWND h, HFONT font)
 inline DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
 
 std::u16string WindowText(HWND h);
+
+// Makes 'edit' the in-place label editor of control 'owner': Enter ends the edit keeping the
+// text, Esc ends it dropping the text, and losing the focus ends it keeping the text, each by
+// end(owner, keep). The edit takes every key while it is open (a dialog around the control
+// does not see Enter, Esc or Tab), and gets its own procedure back when it is destroyed.
+void SubclassLabelEdit(HWND edit, HWND owner, void (*end)(HWND owner, bool keep));
 // The text with '&' mnemonic markers removed ("&&" stays one '&'), and the mnemonic character.
 std::u16string StripMnemonic(const std::u16string& text, char16_t* mnemonic = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "ControlCommon.h"
 #include "win/CommDlg.h"
+#include "win/ShellDialogs.h"
 
 #include <string>
 #include <vector>
@@ -44,5 +45,21 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save, FileDialogHooks* hooks, FileDi
 bool FileDialogGoTo(HWND dlg, const std::u16string& folder);
 std::u16string FileDialogFolder(HWND dlg);
 std::u16string FileDialogSelection(HWND dlg);
+
+// A listener to both kinds of an item dialog's events that lives on its caller's stack for the
+// dialog's run: it answers for both interfaces and counts no references.
+class StackDialogEvents : public IFileDialogEvents, public IFileDialogControlEvents {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IFileDialogEvents) *out = static_cast<IFileDialogEvents*>(this);
+        else if (iid == IID_IFileDialogControlEvents) *out = static_cast<IFileDialogControlEvents*>(this);
+        else *out = nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+};
 
 } // namespace winctl

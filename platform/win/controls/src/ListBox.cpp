@@ -377,20 +377,8 @@ void PaintList(HWND h, ListModel* m)
             UINT state = (selected ? ODS_SELECTED : 0) | (m->focus && i == m->cur ? ODS_FOCUS : 0) |
                          (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
             SendDrawItem(h, ODT_LISTBOX, static_cast<UINT>(i), state, dc, r, it.data);
-            if (m->focus && i == m->cur) {
-                // The owner draws the focus mark apart, as a focus action on the item just drawn.
-                DRAWITEMSTRUCT dis{};
-                dis.CtlType = ODT_LISTBOX;
-                dis.CtlID = static_cast<UINT>(CtrlId(h));
-                dis.itemID = static_cast<UINT>(i);
-                dis.itemAction = ODA_FOCUS;
-                dis.itemState = state;
-                dis.hwndItem = h;
-                dis.hDC = dc;
-                dis.rcItem = r;
-                dis.itemData = it.data;
-                if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-            }
+            // The owner draws the focus mark apart, as a focus action on the item just drawn.
+            if (m->focus && i == m->cur) SendDrawItem(h, ODT_LISTBOX, static_cast<UINT>(i), state, dc, r, it.data, ODA_FOCUS);
             continue;
         }
         if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));

@@ -81,7 +81,6 @@ struct LvState {
     LONG searchTime = 0;
 };
 StateMap<LvState> g_lists;
-std::unordered_map<HWND, WNDPROC> g_editOld; // label edits and the procedure they had
 
 DWORD View(HWND h) { return Style(h) & LVS_TYPEMASK; }
 bool IconView(HWND h) { return View(h) == LVS_ICON || View(h) == LVS_SMALLICON; }
@@ -726,38 +725,6 @@ int Neighbour(HWND h, LvState* s, int from, UINT vk)
 
 void EndEdit(HWND h, LvState* s, bool accept);
 
-LRESULT EditSubclass(HWND e, UINT msg, WPARAM wp, LPARAM lp)
-{
-    WNDPROC old = g_editOld[e];
-    HWND list = GetParent(e);
-    switch (msg) {
-    case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS | CallWindowProc(old, e, msg, wp, lp);
-    case WM_KEYDOWN:
-        if (wp == VK_RETURN || wp == VK_ESCAPE) {
-            EndEdit(list, g_lists.Get(list), wp == VK_RETURN);
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        if (wp == u'\r' || wp == 27) return 0;
-        break;
-    case WM_KILLFOCUS: {
-        LRESULT r = CallWindowProc(old, e, msg, wp, lp);
-        EndEdit(list, g_lists.Get(list), true);
-        return r;
-    }
-    case WM_NCDESTROY: {
-        LRESULT r = CallWindowProc(old, e, msg, wp, lp);
-        g_editOld.erase(e);
-        return r;
-    }
-    default:
-        break;
-    }
-    return CallWindowProc(old, e, msg, wp, lp);
-}
-
 HWND BeginEdit(HWND h, LvState* s, int index)
 {
     if (index < 0 || index >= static_cast<int>(s->items.size())) return nullptr;
@@ -779,7 +746,7 @@ HWND BeginEdit(HWND h, LvState* s, int index)
                             reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
     if (!e) return nullptr;
     SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(s->font), FALSE);
-    g_editOld[e] = reinterpret_cast<WNDPROC>(SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditSubclass)));
+    SubclassLabelEdit(e, h, [](HWND list, bool keep) { EndEdit(list, g_lists.Get(list), keep); });
     s->edit = e;
     s->editing = index;
     SendMessage(e, EM_SETSEL, 0, -1);

@@ -1000,17 +1000,9 @@ LRESULT BrowserProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 
 constexpr DWORD kNewFolderButton = 1;
 
-class BrowserSink final : public IFileDialogEvents, public IFileDialogControlEvents {
+class BrowserSink final : public StackDialogEvents { // lives on Browse's stack
 public:
     explicit BrowserSink(Browser* b) : m_b(b) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IFileDialogEvents) *out = static_cast<IFileDialogEvents*>(this);
-        else if (iid == IID_IFileDialogControlEvents) *out = static_cast<IFileDialogControlEvents*>(this);
-        else *out = nullptr;
-        return *out ? S_OK : E_NOINTERFACE;
-    }
     // "Make New Folder": a new folder in the one shown, named for the user to choose it or type another.
     HRESULT OnButtonClicked(IFileDialogCustomize*, DWORD id) override
     {
@@ -1035,8 +1027,6 @@ public:
     HRESULT OnItemSelected(IFileDialogCustomize*, DWORD, DWORD) override { return S_OK; }
     HRESULT OnCheckButtonToggled(IFileDialogCustomize*, DWORD, BOOL) override { return S_OK; }
     HRESULT OnControlActivating(IFileDialogCustomize*, DWORD) override { return S_OK; }
-    ULONG AddRef() override { return 2; } // lives on Browse's stack
-    ULONG Release() override { return 1; }
     HRESULT OnFileOk(IFileDialog* d) override
     {
         // A typed name that is no folder goes to the callback, which may keep the browser open.

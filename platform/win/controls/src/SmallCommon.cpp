@@ -172,13 +172,8 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             RECT r = PartRect(h, s, i);
             if (!(part.type & SBT_NOBORDERS)) DrawEdge(dc, &r, (part.type & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
             if (part.type & SBT_OWNERDRAW) {
-                DRAWITEMSTRUCT dis{};
-                dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-                dis.itemID = static_cast<UINT>(i);
-                dis.hwndItem = h;
-                dis.hDC = dc;
-                dis.rcItem = r;
-                if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                // The part's owner gets no control type, action or state: only where and which.
+                SendDrawItem(h, 0, static_cast<UINT>(i), 0, dc, r, 0, 0);
                 continue;
             }
             RECT t = r;

@@ -382,12 +382,6 @@ void SendClick(HWND h, UINT code)
 
 // Label editing ----------------------------------------------------------------------------------
 
-std::unordered_map<HWND, std::pair<WNDPROC, HWND>>& LabelEdits()
-{
-    static std::unordered_map<HWND, std::pair<WNDPROC, HWND>> m; // edit -> (its procedure, tree)
-    return m;
-}
-
 void EndEdit(HWND h, TreeState* s, bool cancel)
 {
     HWND edit = s->edit;
@@ -412,39 +406,6 @@ void EndEdit(HWND h, TreeState* s, bool cancel)
     if (GetFocus() == edit) SetFocus(h);
     DestroyWindow(edit);
     InvalidateRect(h, nullptr, TRUE);
-}
-
-LRESULT LabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp)
-{
-    auto& map = LabelEdits();
-    auto it = map.find(e);
-    if (it == map.end()) return DefWindowProc(e, msg, wp, lp);
-    auto [old, tree] = it->second;
-    switch (msg) {
-    case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS | CallWindowProc(old, e, msg, wp, lp);
-    case WM_KEYDOWN:
-        if (wp == VK_RETURN || wp == VK_ESCAPE) {
-            SendMessage(tree, TVM_ENDEDITLABELNOW, wp == VK_ESCAPE, 0);
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        if (wp == u'\r' || wp == 27) return 0;
-        break;
-    case WM_KILLFOCUS: {
-        LRESULT r = CallWindowProc(old, e, msg, wp, lp);
-        if (IsWindow(tree)) SendMessage(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
-        return r;
-    }
-    case WM_NCDESTROY:
-        map.erase(it);
-        SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-        return CallWindowProc(old, e, msg, wp, lp);
-    default:
-        break;
-    }
-    return CallWindowProc(old, e, msg, wp, lp);
 }
 
 HWND BeginEdit(HWND h, TreeState* s, HTREEITEM item)
@@ -474,8 +435,7 @@ HWND BeginEdit(HWND h, TreeState* s, HTREEITEM item)
                                r.right - r.left, r.bottom - r.top, h, nullptr, nullptr, nullptr);
     if (!edit) return nullptr;
     if (s->font) SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(s->font), FALSE);
-    WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelEditProc)));
-    LabelEdits()[edit] = {old, h};
+    SubclassLabelEdit(edit, h, [](HWND tree, bool keep) { SendMessage(tree, TVM_ENDEDITLABELNOW, !keep, 0); });
     s->edit = edit;
     s->editing = item;
     SendMessage(edit, EM_SETSEL, 0, -1);

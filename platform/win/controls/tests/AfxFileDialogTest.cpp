@@ -1,13 +1,12 @@
 // The framework's file dialog object in both styles: its virtuals, its names, and the item dialog
 // it keeps for the newer style.
+#include "FileDialogFixture.h"
 #include "TestParent.h"
 
-#include "base/PathMapping.h"
 #include "win/AfxFileDialog.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,18 +17,8 @@ namespace wt = win::testing;
 
 namespace {
 
-struct Folder {
-    std::string host;
-    std::u16string win;
-    Folder()
-    {
-        char tmpl[] = "/tmp/wz-afxfiledlg-XXXXXX";
-        host = mkdtemp(tmpl);
-        for (const char* f : {"a.htm", "b.css", "c.htm"}) std::ofstream(host + "/" + f) << "x";
-        win = win::HostPathToWin(host);
-    }
-    ~Folder() { std::filesystem::remove_all(host); }
-    std::u16string Win(const std::u16string& rel) const { return win + u"\\" + rel; }
+struct Folder : TempFolder {
+    Folder() : TempFolder({"a.htm", "b.css", "c.htm"}) {}
 };
 
 const char16_t kFilter[] = u"Pages|*.htm;*.html|Style sheets|*.css|All files|*.*||";

@@ -1,11 +1,10 @@
+#include "FileDialogFixture.h"
 #include "TestParent.h"
 
-#include "base/PathMapping.h"
 #include "win/CommDlg.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,19 +13,8 @@ namespace wt = win::testing;
 
 namespace {
 
-struct Folder {
-    std::string host;
-    std::u16string win;
-    Folder()
-    {
-        char tmpl[] = "/tmp/wz-filedlg-XXXXXX";
-        host = mkdtemp(tmpl);
-        for (const char* f : {"a.htm", "b.css", "c.html"}) std::ofstream(host + "/" + f) << "x";
-        std::filesystem::create_directory(host + "/sub");
-        std::ofstream(host + "/sub/inner.htm") << "x";
-        win = win::HostPathToWin(host);
-    }
-    ~Folder() { std::filesystem::remove_all(host); }
+struct Folder : TempFolder {
+    Folder() : TempFolder({"a.htm", "b.css", "c.html", "sub/inner.htm"}, {"sub"}) {}
 };
 
 const char16_t kFilter[] = u"HTML files\0*.htm;*.html\0Style sheets\0*.css\0All files\0*.*\0";
@@ -42,18 +30,6 @@ OPENFILENAMEW Ofn(const Folder& f, char16_t* buffer, DWORD size, DWORD flags)
     o.lpstrInitialDir = f.win.c_str();
     o.Flags = flags;
     return o;
-}
-
-std::vector<std::u16string> ListItems(HWND dlg)
-{
-    std::vector<std::u16string> out;
-    HWND list = GetDlgItem(dlg, kFileListControl);
-    for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-        char16_t buf[300];
-        SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        out.push_back(buf);
-    }
-    return out;
 }
 
 std::vector<UINT> g_hookCodes;

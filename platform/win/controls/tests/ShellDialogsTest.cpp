@@ -1,13 +1,12 @@
 // The item-based dialogs (open, save, folder picking) with custom controls and events, and the
 // folder browser, driven by scripted steps.
+#include "FileDialogFixture.h"
 #include "TestParent.h"
 
-#include "base/PathMapping.h"
 #include "win/ShellDialogs.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,21 +17,8 @@ namespace wt = win::testing;
 
 namespace {
 
-struct Folder {
-    std::string host;
-    std::u16string win;
-    Folder()
-    {
-        char tmpl[] = "/tmp/wz-itemdlg-XXXXXX";
-        host = mkdtemp(tmpl);
-        for (const char* f : {"a.htm", "b.css"}) std::ofstream(host + "/" + f) << "x";
-        std::filesystem::create_directory(host + "/site");
-        std::filesystem::create_directory(host + "/other");
-        std::ofstream(host + "/site/index.htm") << "x";
-        win = win::HostPathToWin(host);
-    }
-    ~Folder() { std::filesystem::remove_all(host); }
-    std::u16string Win(const std::u16string& rel) const { return win + u"\\" + rel; }
+struct Folder : TempFolder {
+    Folder() : TempFolder({"a.htm", "b.css", "site/index.htm"}, {"site", "other"}) {}
 };
 
 std::u16string PathOf(IShellItem* item)
@@ -49,18 +35,6 @@ IShellItem* Item(const std::u16string& path)
     IShellItem* item = nullptr;
     SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&item));
     return item;
-}
-
-std::vector<std::u16string> ListItems(HWND dlg)
-{
-    std::vector<std::u16string> out;
-    HWND list = GetDlgItem(dlg, kFileListControl);
-    for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-        char16_t buf[300];
-        SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        out.push_back(buf);
-    }
-    return out;
 }
 
 // A sink recording what it hears, with answers a test sets.
