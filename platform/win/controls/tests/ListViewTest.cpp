@@ -147,6 +147,39 @@ TEST(ListView, ItemsColumnsSelectionAndClicks)
     EXPECT_TRUE(Has(lv.codes, LVN_DELETEITEM));
 }
 
+// Lists that edit in place open their editor from WM_MOUSEACTIVATE and eat the press: every
+// press asks first, in the active window too, and an eaten press never reaches the list.
+TEST(ListView, APressTheParentEatsNeverReachesTheList)
+{
+    wt::Environment env;
+    Lv lv(LVS_SINGLESEL);
+    int asked = 0;
+    LRESULT answer = MA_NOACTIVATEANDEAT;
+    auto notices = lv.p.hook;
+    lv.p.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg != WM_MOUSEACTIVATE) return notices(msg, wp, lp);
+        ++asked;
+        return answer;
+    };
+    SetActiveWindow(lv.p.hwnd);
+    env.PumpUntilIdle();
+    for (int item : {1, 2}) {
+        wt::Click(lv.list, lv.Center(item));
+        env.PumpUntilIdle();
+        env.RunFor(1000);
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(lv.changed.empty());
+    EXPECT_FALSE(Has(lv.codes, NM_CLICK));
+
+    answer = MA_ACTIVATE;
+    wt::Click(lv.list, lv.Center(1));
+    env.PumpUntilIdle();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(SendMessage(lv.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+    EXPECT_EQ(GetActiveWindow(), lv.p.hwnd);
+}
+
 TEST(ListView, LabelEditingAcceptRejectCancel)
 {
     wt::Environment env;
