@@ -239,9 +239,23 @@ constinit Heap theHeap{};
 
 } // namespace
 
+// Under AddressSanitizer every block comes from the C heap, so that a list
+// used after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolBlocks = false;
+#else
+constexpr bool kPoolBlocks = true;
+#endif
+#else
+constexpr bool kPoolBlocks = true;
+#endif
+
 uint64_t* AllocWords(size_t words) {
     if (words == 0) words = 1;
-    if (words > kLargestPooled) {
+    if (words > kLargestPooled || !kPoolBlocks) {
         auto* block = static_cast<uint64_t*>(std::malloc((words + 1) * sizeof(uint64_t)));
         if (!block) return nullptr;
         block[0] = words;
@@ -258,7 +272,7 @@ uint64_t* AllocWords(size_t words) {
 void FreeWords(uint64_t* block) {
     if (!block) return;
     size_t words = block[-1];
-    if (words > kLargestPooled) {
+    if (words > kLargestPooled || !kPoolBlocks) {
         std::free(block - 1);
         return;
     }

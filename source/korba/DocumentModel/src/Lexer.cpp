@@ -36,14 +36,34 @@ std::u16string ToLower(const std::u16string& s) { return dmtext::LowerCopy(s); }
 
 } // namespace
 
+namespace {
+
+// The ASCII part of the name classes by table: tag and attribute names are
+// read a character at a time.
+enum : uint8_t { kNameStartBit = 1, kNameCharBit = 2 };
+struct NameClassTable {
+    uint8_t bits[128];
+    constexpr NameClassTable() : bits() {
+        for (int c = 0; c < 128; ++c) {
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            bool digit = c >= '0' && c <= '9';
+            if (letter || c == '$' || c == ':' || c == '@' || c == '_') bits[c] |= kNameStartBit;
+            if (letter || digit || c == '-' || c == '.' || c == ':' || c == '_') bits[c] |= kNameCharBit;
+        }
+    }
+};
+constexpr NameClassTable kNameClasses{};
+
+} // namespace
+
 bool IsNameStart(char16_t c) {
-    if (c == kEOF) return false;
-    return c >= 128 || IsAsciiLetter(c) || c == u'$' || c == u':' || c == u'@' || c == u'_';
+    if (c < 128) return kNameClasses.bits[c] & kNameStartBit;
+    return c != kEOF;
 }
 
 bool IsNameChar(char16_t c) {
-    if (c == kEOF) return false;
-    return c >= 128 || IsAsciiAlnum(c) || c == u'-' || c == u'.' || c == u':' || c == u'_';
+    if (c < 128) return kNameClasses.bits[c] & kNameCharBit;
+    return c != kEOF;
 }
 
 namespace {

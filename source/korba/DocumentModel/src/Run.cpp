@@ -162,20 +162,9 @@ RunObject::~RunObject() {
 
 // ---------------------------------------------------------------- navigation
 
-Run* Run::RawNextSibling() const {
-    if (!next || !next->next) return nullptr;
-    return static_cast<Run*>(next);
-}
-
 Run* Run::RawPreviousSibling() const {
     if (!prevNext || !parent || prevNext == &parent->children.head) return nullptr;
     return static_cast<Run*>(reinterpret_cast<Node*>(prevNext));
-}
-
-Run* Run::RawFirstChild() const {
-    if (!IsContainer()) return nullptr;
-    Node* n = static_cast<const RunList*>(this)->children.First();
-    return n ? static_cast<Run*>(n) : nullptr;
 }
 
 Run* Run::RawLastChild() const {
@@ -204,8 +193,7 @@ Run* Run::GetLastChild() const {
     return c->GetPreviousSibling();
 }
 
-Run* Run::GetNextSibling() const {
-    if (TranslatedTreeMode != 1) return RawNextSibling();
+Run* Run::TranslatedNextSibling() const {
     const Run* from = this;
     for (;;) {
         Run* n = from->RawNextSibling();

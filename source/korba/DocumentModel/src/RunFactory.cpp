@@ -116,7 +116,8 @@ void* TakeDead(NodeList& pool, uint32_t& generation, uint8_t& pinCount) {
     Run* dead = static_cast<Run*>(n);
     generation = dead->serial.generation;
     pinCount = dead->pinCount;
-    dead->~Run();
+    // A dead run holds nothing (no attributes, side data or links beyond the
+    // pool's, which are gone now): its memory is reused without a destructor call.
     return dead;
 }
 } // namespace

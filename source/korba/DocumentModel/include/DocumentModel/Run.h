@@ -154,16 +154,17 @@ public:
     uint32_t Generation() const { return serial.generation; }
 
     // Raw links (source tree, ignoring the navigation mode).
-    Run* RawNextSibling() const;
+    Run* RawNextSibling() const { return next && next->next ? static_cast<Run*>(next) : nullptr; }
     Run* RawPreviousSibling() const;
     Run* RawFirstChild() const;
     Run* RawLastChild() const;
 
-    // Navigation honouring TranslatedTreeMode.
+    // Navigation honouring TranslatedTreeMode. The source-tree answers are
+    // inline: tree walks (generation, scanning, destruction) ask for every run.
     RunList* GetParent() const;
     Run* GetFirstChild() const;
     Run* GetLastChild() const;
-    Run* GetNextSibling() const;
+    Run* GetNextSibling() const { return TranslatedTreeMode != 1 ? RawNextSibling() : TranslatedNextSibling(); }
     Run* GetPreviousSibling() const;
     Run* GetRoot();
     bool HasNoChildren() const;
@@ -239,6 +240,7 @@ public:
     bool IsToggleGroupEnd() const;
 
 protected:
+    Run* TranslatedNextSibling() const;
     struct DeadTag {};
     // A dead run lying in a factory pool: kind 0, not registered.
     Run(DeadTag, uint32_t generation, uint8_t pinCount);
@@ -325,6 +327,12 @@ public:
 
     NodeList children;
 };
+
+inline Run* Run::RawFirstChild() const {
+    if (!IsContainer()) return nullptr;
+    Node* n = static_cast<const RunList*>(this)->children.First();
+    return n ? static_cast<Run*>(n) : nullptr;
+}
 
 class RunTag : public RunList {
 public:
