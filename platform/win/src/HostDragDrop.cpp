@@ -98,6 +98,17 @@ Qt::DropAction ToAction(DWORD e)
     return Qt::IgnoreAction;
 }
 
+// Tells the desktop what our target took over the move or the drop: refused when nothing.
+void Answer(QDropEvent* de, DWORD eff)
+{
+    if (eff) {
+        de->setDropAction(ToAction(eff));
+        de->accept();
+    } else {
+        de->ignore();
+    }
+}
+
 DWORD KeysOf(Qt::MouseButtons b, Qt::KeyboardModifiers m)
 {
     DWORD k = 0;
@@ -181,12 +192,7 @@ bool HandleDragEvent(HWND top, QWidget* widget, QEvent* e)
         auto* de = static_cast<QDragMoveEvent*>(e);
         if (!sink) return true;
         DWORD eff = sink->DragOver(screenOf(de->position()), KeysOf(de->buttons(), de->modifiers()), FromActions(de->possibleActions()));
-        if (eff) {
-            de->setDropAction(ToAction(eff));
-            de->accept();
-        } else {
-            de->ignore();
-        }
+        Answer(de, eff);
         return true;
     }
     case QEvent::DragLeave:
@@ -197,12 +203,7 @@ bool HandleDragEvent(HWND top, QWidget* widget, QEvent* e)
         if (!sink) return true;
         DWORD eff = sink->Drop(FromMime(de->mimeData()), screenOf(de->position()), KeysOf(de->buttons(), de->modifiers()),
                                FromActions(de->possibleActions()));
-        if (eff) {
-            de->setDropAction(ToAction(eff));
-            de->accept();
-        } else {
-            de->ignore();
-        }
+        Answer(de, eff);
         return true;
     }
     default:

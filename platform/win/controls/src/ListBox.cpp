@@ -275,6 +275,23 @@ int ItemFromPoint(HWND h, ListModel* m, POINT pt)
 
 int FixedHeight(HWND h, ListModel* m) { return static_cast<int>(std::max<UINT>(1, m->itemHeight ? m->itemHeight : FontHeight(h, m->font))); }
 
+// The first row a scroll-bar request moves a list of 'count' rows to, 'page' rows showing from
+// 'top'; not yet kept within the list.
+int ScrollRequestTop(WPARAM wp, int top, int page, int count)
+{
+    switch (LOWORD(wp)) {
+    case SB_LINEUP: return top - 1;
+    case SB_LINEDOWN: return top + 1;
+    case SB_PAGEUP: return top - page;
+    case SB_PAGEDOWN: return top + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return count;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return static_cast<short>(HIWORD(wp));
+    default: return top;
+    }
+}
+
 // Rows that fit from the top index down.
 int PageRows(HWND h, ListModel* m)
 {
@@ -465,23 +482,9 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SIZE:
         UpdateScroll(h, m);
         break;
-    case WM_VSCROLL: {
-        int page = PageRows(h, m);
-        int top = m->top;
-        switch (LOWORD(wp)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = count; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = static_cast<short>(HIWORD(wp)); break;
-        default: break;
-        }
-        ScrollTo(h, m, top);
+    case WM_VSCROLL:
+        ScrollTo(h, m, ScrollRequestTop(wp, m->top, PageRows(h, m), count));
         return 0;
-    }
     case WM_MOUSEWHEEL:
         ScrollTo(h, m, m->top - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 3);
         return 0;
@@ -1025,23 +1028,9 @@ LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         DropScrollTo(h, combo, m, m->dropTop - notches * 3);
         return 0;
     }
-    case WM_VSCROLL: {
-        int page = DropVisibleRows(h, combo, m);
-        int top = m->dropTop;
-        switch (LOWORD(wp)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = static_cast<int>(m->items.size()); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = static_cast<short>(HIWORD(wp)); break;
-        default: break;
-        }
-        DropScrollTo(h, combo, m, top);
+    case WM_VSCROLL:
+        DropScrollTo(h, combo, m, ScrollRequestTop(wp, m->dropTop, DropVisibleRows(h, combo, m), static_cast<int>(m->items.size())));
         return 0;
-    }
     case WM_CAPTURECHANGED:
         if (g_dropList == h && !g_closing && !g_trackingBar) ShowDropDown(combo, m, false, false);
         return 0;
