@@ -42,7 +42,7 @@ struct TransparentCustomRules : HtmlRules {
 struct OneTagLibrary : TagLibraryManager {
     TagId id;
     TagLibraryTag tag;
-    OneTagLibrary(TagId id, const char16_t* name) : id(id), tag{name} {}
+    OneTagLibrary(TagId id, const char16_t* name) : id(id) { tag.name = name; }
     const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId t) override { return t == id ? &tag : nullptr; }
     const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override { return nullptr; }
 };
