@@ -269,6 +269,7 @@ void FocusChanged(Window* w); // keyboard focus moved to w (embedded widgets tak
 void ImeReset();              // the platform input method drops its preedit (we committed or cancelled it)
 void Activated(Window* top);  // our active window changed: the host window system follows
 void ApplyCursor(HCURSOR cursor); // shape shown over the window under the mouse
+void Beep();                  // the host's bell, on a real display only
 bool IsHostThread();
 } // namespace host
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace win::core {
 
@@ -625,7 +627,36 @@ int ShowCursor(BOOL show)
     return show ? ++G().cursorCount : --G().cursorCount;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+namespace {
+std::mutex g_beepMutex;
+std::vector<std::pair<int, win::BeepObserver>> g_beepObservers;
+int g_nextBeepObserver = 1;
+} // namespace
+
+int win::AddBeepObserver(BeepObserver observer)
+{
+    std::lock_guard lock(g_beepMutex);
+    g_beepObservers.emplace_back(g_nextBeepObserver, std::move(observer));
+    return g_nextBeepObserver++;
+}
+
+void win::RemoveBeepObserver(int cookie)
+{
+    std::lock_guard lock(g_beepMutex);
+    std::erase_if(g_beepObservers, [&](const auto& p) { return p.first == cookie; });
+}
+
+BOOL MessageBeep(UINT type)
+{
+    std::vector<std::pair<int, win::BeepObserver>> observers;
+    {
+        std::lock_guard lock(g_beepMutex);
+        observers = g_beepObservers; // an observer may remove itself while it is told
+    }
+    for (auto& o : observers) o.second(type);
+    host::Beep();
+    return TRUE;
+}
 LANGID GetKeyboardLayoutLanguage() { return g_language; }
 
 void win::SetKeyboardLanguage(LANGID language) { g_language = language; }

@@ -284,6 +284,11 @@ bool IsHostThread()
 
 bool Available() { return qobject_cast<QApplication*>(QCoreApplication::instance()) && IsHostThread(); }
 
+void Beep()
+{
+    if (Available() && QGuiApplication::platformName() != QLatin1String("offscreen")) QApplication::beep();
+}
+
 void Create(Window* w)
 {
     if (w->host || w->messageOnly || !Available()) return;

@@ -2,7 +2,11 @@
 // client rectangles per style, z-order, hit windows and invalidation.
 #include "TestWindows.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace wintest;
@@ -350,4 +354,85 @@ TEST_F(WindowCore, SetParentKeepsThePositionInTheNewParent)
     EXPECT_TRUE(IsWindow(c));
     DestroyWindow(p2);
     EXPECT_FALSE(IsWindow(c));
+}
+
+TEST_F(WindowCore, ThreadWindowsCanBeDisabledForAModalStateAndRestored)
+{
+    // The modal-state pattern: walk this thread's top-level windows, disable each enabled one but
+    // the window kept for input, activate that one, and later enable exactly those recorded.
+    HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 200});
+    HWND palette = Make(WS_POPUP | WS_VISIBLE, {310, 0, 400, 100}, frame);
+    HWND disabled = Make(WS_POPUP | WS_VISIBLE | WS_DISABLED, {410, 0, 500, 100});
+    HWND keep = Make(WS_POPUP | WS_VISIBLE | WS_CAPTION, {50, 50, 250, 150}, frame);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, frame);
+    HWND edit = Make(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, palette);
+    SetActiveWindow(palette);
+    SetFocus(edit);
+
+    std::mutex m;
+    std::condition_variable cv;
+    HWND foreign = nullptr;
+    bool done = false;
+    std::thread other([&] {
+        HWND w = CreateWindowEx(0, ClassName(0), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        std::unique_lock lock(m);
+        foreign = w;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return foreign != nullptr; });
+    }
+
+    struct Walk {
+        HWND keep;
+        std::vector<HWND> seen;
+        std::vector<HWND> disabled;
+    } walk{keep, {}, {}};
+    MessageSpy spy;
+    EXPECT_TRUE(EnumThreadWindows(GetWindowThreadProcessId(frame, nullptr), [](HWND h, LPARAM lp) -> BOOL {
+        auto* w = reinterpret_cast<Walk*>(lp);
+        w->seen.push_back(h);
+        if (h != w->keep && IsWindowEnabled(h)) {
+            EnableWindow(h, FALSE);
+            w->disabled.push_back(h);
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&walk)));
+    SetActiveWindow(keep);
+
+    auto has = [](const std::vector<HWND>& v, HWND h) { return std::find(v.begin(), v.end(), h) != v.end(); };
+    for (HWND h : {frame, palette, disabled, keep}) EXPECT_TRUE(has(walk.seen, h));
+    EXPECT_FALSE(has(walk.seen, child)) << "children are not top-level windows";
+    EXPECT_FALSE(has(walk.seen, foreign)) << "another thread's windows are not walked";
+    EXPECT_EQ(walk.disabled.size(), 2u);
+    EXPECT_TRUE(has(walk.disabled, frame) && has(walk.disabled, palette));
+    EXPECT_TRUE(IsWindowEnabled(keep));
+    EXPECT_EQ(GetActiveWindow(), keep);
+    EXPECT_NE(GetFocus(), edit) << "the focus leaves a window that was disabled";
+    int enableOff = 0;
+    for (auto& r : spy.Records())
+        if (r.message == WM_ENABLE && r.wParam == FALSE && (r.hwnd == frame || r.hwnd == palette)) ++enableOff;
+    EXPECT_EQ(enableOff, 2);
+    // The walk stops when the callback says so.
+    int calls = 0;
+    EXPECT_FALSE(EnumThreadWindows(GetWindowThreadProcessId(frame, nullptr), [](HWND, LPARAM lp) -> BOOL {
+        ++*reinterpret_cast<int*>(lp);
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&calls)));
+    EXPECT_EQ(calls, 1);
+
+    for (HWND h : walk.disabled) EnableWindow(h, TRUE);
+    SetActiveWindow(frame);
+    EXPECT_TRUE(IsWindowEnabled(frame) && IsWindowEnabled(palette));
+    EXPECT_FALSE(IsWindowEnabled(disabled)) << "a window disabled before stays disabled";
+    EXPECT_EQ(GetActiveWindow(), frame);
+
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    other.join();
 }

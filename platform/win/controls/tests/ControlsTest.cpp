@@ -434,3 +434,49 @@ TEST(Progress, RangeStepAndClamp)
     EXPECT_EQ(shot.Pixel(10, 10), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(shot.Pixel(90, 10), GetSysColor(COLOR_BTNFACE));
 }
+
+TEST(ComboBox, FindAndSelectStringSearchTable)
+{
+    wt::Environment env;
+    Parent p;
+    HWND cb = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 70, {10, 10, 200, 200});
+    for (const char16_t* s : {u"UTF-8", u"utf-16", u"Latin-1", u"UTF-8 (BOM)", u"Western"})
+        SendMessage(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    struct Case {
+        const char* what;
+        UINT msg;
+        int start;
+        const char16_t* key;
+        LRESULT expected;
+    };
+    // The search starts after the start index, wraps past the end, ignores case; -1 starts at the top.
+    const Case cases[] = {
+        {"exact ignores case", CB_FINDSTRINGEXACT, -1, u"LATIN-1", 2},
+        {"exact wants the whole text", CB_FINDSTRINGEXACT, -1, u"UTF", CB_ERR},
+        {"exact after the start", CB_FINDSTRINGEXACT, 0, u"utf-8", 0}, // wraps back to item 0
+        {"prefix from the top", CB_FINDSTRING, -1, u"utf", 0},
+        {"prefix after the start", CB_FINDSTRING, 0, u"utf", 1},
+        {"prefix after the start, case", CB_FINDSTRING, 1, u"UTF-8", 3},
+        {"prefix wraps", CB_FINDSTRING, 3, u"utf-1", 1},
+        {"no match", CB_FINDSTRING, -1, u"Eastern", CB_ERR},
+        {"start past the end is the top", CB_FINDSTRING, 99, u"w", 4},
+        {"select by prefix", CB_SELECTSTRING, -1, u"lat", 2},
+        {"select after the start", CB_SELECTSTRING, 0, u"u", 1},
+    };
+    for (const Case& c : cases) {
+        SendMessage(cb, CB_SETCURSEL, 4, 0);
+        EXPECT_EQ(SendMessage(cb, c.msg, static_cast<WPARAM>(c.start), reinterpret_cast<LPARAM>(c.key)), c.expected)
+            << c.what;
+        LRESULT sel = SendMessage(cb, CB_GETCURSEL, 0, 0);
+        if (c.msg == CB_SELECTSTRING) EXPECT_EQ(sel, c.expected) << c.what;
+        else EXPECT_EQ(sel, 4) << c.what << ": finding selects nothing";
+    }
+    // A failed selection keeps the current item and the text shown.
+    SendMessage(cb, CB_SETCURSEL, 2, 0);
+    EXPECT_EQ(SendMessage(cb, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"x")), CB_ERR);
+    EXPECT_EQ(SendMessage(cb, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(TextOf(cb), u"Latin-1");
+    EXPECT_EQ(SendMessage(cb, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"")), CB_ERR);
+    SendMessage(cb, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessage(cb, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"u")), CB_ERR);
+}

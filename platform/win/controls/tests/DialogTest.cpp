@@ -245,3 +245,227 @@ TEST(MessageBox, ScriptedAnswersAndKeys)
     EXPECT_EQ(seen.caption, u"Error");
     EXPECT_EQ(seen.type, MB_OK | MB_ICONEXCLAMATION);
 }
+
+namespace {
+
+// Templates built in code, as the program builds the dialogs it has no resource for.
+res::ResDialogControl Control(const char16_t* cls, int id, const char16_t* text, int16_t x, int16_t y, int16_t cx,
+                              int16_t cy, uint32_t style)
+{
+    res::ResDialogControl c;
+    c.className = cls;
+    c.id = id;
+    c.text = text;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.style = WS_VISIBLE | style;
+    return c;
+}
+
+res::ResDialog Template(uint32_t style, std::vector<res::ResDialogControl> controls)
+{
+    res::ResDialog t;
+    t.style = style;
+    t.cx = 160;
+    t.cy = 80;
+    t.fontPointSize = 8;
+    t.fontFace = u"Tahoma";
+    t.controls = std::move(controls);
+    return t;
+}
+
+struct Nesting {
+    HWND owner = nullptr;
+    HWND outer = nullptr;
+    INT_PTR innerResult = 0;
+    bool outerEnabledDuringInner = true;
+    bool ownerEnabledDuringInner = true;
+    HWND activeDuringInner = nullptr;
+    HWND inner = nullptr;
+};
+Nesting* g_nesting = nullptr;
+
+INT_PTR InnerProc(HWND h, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        g_nesting->inner = h;
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        EndDialog(h, LOWORD(wp) == IDOK ? 77 : IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR OuterProc(HWND h, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        g_nesting->outer = h;
+        return TRUE;
+    }
+    if (msg != WM_COMMAND || HIWORD(wp) != BN_CLICKED) return FALSE;
+    switch (LOWORD(wp)) {
+    case 10: {
+        // The handler of a button runs a second modal dialog owned by this one.
+        res::ResDialog inner = Template(WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                                        {Control(WC_EDIT, 20, u"", 8, 8, 100, 12, WS_TABSTOP | WS_BORDER),
+                                         Control(WC_BUTTON, IDOK, u"OK", 8, 40, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
+                                         Control(WC_BUTTON, IDCANCEL, u"Cancel", 62, 40, 50, 14, WS_TABSTOP)});
+        g_nesting->innerResult = DialogBoxIndirectParam(nullptr, inner, h, InnerProc, 0);
+        return TRUE;
+    }
+    case IDOK:
+    case IDCANCEL:
+        EndDialog(h, LOWORD(wp));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+struct BeepLog {
+    std::vector<UINT> types;
+    int cookie = win::AddBeepObserver([this](UINT t) { types.push_back(t); });
+    ~BeepLog() { win::RemoveBeepObserver(cookie); }
+};
+
+} // namespace
+
+TEST(Dialog, NestedModalDialogInsideAHandler)
+{
+    wt::Environment env;
+    Parent owner;
+    env.PumpUntilIdle();
+    Nesting n;
+    n.owner = owner.hwnd;
+    g_nesting = &n;
+    res::ResDialog outer = Template(WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                                    {Control(WC_BUTTON, 10, u"&Details...", 8, 8, 60, 14, WS_TABSTOP),
+                                     Control(WC_BUTTON, IDOK, u"OK", 8, 40, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
+                                     Control(WC_BUTTON, IDCANCEL, u"Cancel", 62, 40, 50, 14, WS_TABSTOP)});
+    win::QueueDialogStep([](HWND dlg) {
+        EXPECT_EQ(dlg, g_nesting->outer);
+        wt::KeyPress('D'); // the mnemonic presses the button whose handler runs the inner dialog
+    });
+    win::QueueDialogStep([](HWND dlg) {
+        EXPECT_EQ(dlg, g_nesting->inner) << "the inner loop takes the next step";
+        g_nesting->outerEnabledDuringInner = IsWindowEnabled(g_nesting->outer) != FALSE;
+        g_nesting->ownerEnabledDuringInner = IsWindowEnabled(g_nesting->owner) != FALSE;
+        g_nesting->activeDuringInner = GetActiveWindow();
+        wt::KeyPress(VK_RETURN);
+    });
+    win::QueueDialogStep([](HWND dlg) {
+        EXPECT_EQ(dlg, g_nesting->outer);
+        EXPECT_FALSE(IsWindow(g_nesting->inner));
+        EXPECT_TRUE(IsWindowEnabled(dlg)) << "the outer dialog is enabled again when the inner one ends";
+        EXPECT_EQ(GetActiveWindow(), dlg);
+        EXPECT_FALSE(IsWindowEnabled(g_nesting->owner)) << "the owner stays disabled under the outer dialog";
+        wt::KeyPress(VK_ESCAPE);
+    });
+    INT_PTR r = DialogBoxIndirectParam(nullptr, outer, owner.hwnd, OuterProc, 0);
+    g_nesting = nullptr;
+    EXPECT_EQ(r, IDCANCEL);
+    EXPECT_EQ(n.innerResult, 77);
+    EXPECT_FALSE(n.outerEnabledDuringInner);
+    EXPECT_FALSE(n.ownerEnabledDuringInner);
+    EXPECT_EQ(n.activeDuringInner, n.inner);
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
+    EXPECT_EQ(GetActiveWindow(), owner.hwnd);
+}
+
+TEST(Dialog, ChildTemplateSitsInAPanelWithoutTakingOverTheWindow)
+{
+    wt::Environment env;
+    Parent frame;
+    HWND panel = frame.Add(WC_STATIC, u"", SS_NOTIFY, 500, {0, 0, 380, 250});
+    SetWindowLongPtr(panel, GWL_EXSTYLE, GetWindowLongPtr(panel, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    env.PumpUntilIdle();
+    res::ResDialog t = Template(WS_CHILD | WS_VISIBLE | DS_CONTROL,
+                                {Control(WC_STATIC, 30, u"Data source:", 0, 2, 50, 10, 0),
+                                 Control(WC_EDIT, 31, u"", 52, 0, 80, 12, WS_TABSTOP | WS_BORDER),
+                                 Control(WC_BUTTON, 32, u"Browse", 52, 20, 50, 14, WS_TABSTOP)});
+    DLGPROC proc = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+    HWND dlg = CreateDialogIndirectParam(nullptr, t, panel, proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetParent(dlg), panel);
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    EXPECT_EQ(GetWindowLongPtr(dlg, GWL_STYLE) & (WS_CAPTION | WS_POPUP), 0);
+    SetWindowPos(dlg, nullptr, 15, 15, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rc;
+    GetWindowRect(dlg, &rc);
+    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_EQ(rc.left, 15);
+    EXPECT_EQ(rc.top, 15);
+    // The frame stays active and enabled, and the first tab stop inside the panel has the focus.
+    EXPECT_EQ(GetActiveWindow(), frame.hwnd);
+    EXPECT_TRUE(IsWindowEnabled(frame.hwnd));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 31));
+    // Tab runs over the child dialog's own controls when its messages go through it.
+    MSG m{};
+    m.hwnd = GetFocus();
+    m.message = WM_KEYDOWN;
+    m.wParam = VK_TAB;
+    EXPECT_TRUE(IsDialogMessage(dlg, &m));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 32));
+    DestroyWindow(dlg);
+    EXPECT_TRUE(IsWindow(panel));
+}
+
+TEST(Dialog, RefusedKeysAndMessageBoxIconsBeep)
+{
+    wt::Environment env;
+    Parent owner;
+    BeepLog beeps;
+    HWND ro = owner.Add(WC_EDIT, u"fixed", ES_READONLY | ES_AUTOHSCROLL, 40, {10, 10, 200, 30});
+    HWND digits = owner.Add(WC_EDIT, u"", ES_NUMBER, 41, {10, 40, 200, 60});
+    env.PumpUntilIdle();
+    SetFocus(ro);
+    wt::KeyPress('X');
+    env.PumpUntilIdle();
+    EXPECT_EQ(beeps.types, (std::vector<UINT>{0})) << "a read-only edit refuses typing with a beep";
+    EXPECT_EQ(TextOf(ro), u"fixed");
+    SetFocus(digits);
+    wt::KeyPress('7');
+    wt::KeyPress('X');
+    env.PumpUntilIdle();
+    EXPECT_EQ(TextOf(digits), u"7");
+    EXPECT_EQ(beeps.types.size(), 2u);
+
+    struct Case {
+        UINT type;
+        std::vector<UINT> expected;
+    };
+    const Case cases[] = {
+        {MB_OK, {}},
+        {MB_OK | MB_ICONHAND, {MB_ICONHAND}},
+        {MB_YESNO | MB_ICONQUESTION, {MB_ICONQUESTION}},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, {MB_ICONEXCLAMATION}},
+        {MB_OK | MB_ICONASTERISK, {MB_ICONASTERISK}},
+    };
+    for (const Case& c : cases) {
+        beeps.types.clear();
+        win::QueueMessageBoxAnswer((c.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK);
+        MessageBox(owner.hwnd, u"Text", u"Title", c.type);
+        EXPECT_EQ(beeps.types, c.expected) << "type " << c.type;
+    }
+
+    // In a dialog, a letter that is no control's mnemonic beeps; one that is does not.
+    Answers a;
+    beeps.types.clear();
+    win::QueueDialogStep([&](HWND dlg) {
+        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, 103)), TRUE);
+        wt::KeyPress('Q');
+        wt::KeyPress('P');
+    });
+    win::QueueDialogStep([&](HWND dlg) {
+        EXPECT_EQ(beeps.types, (std::vector<UINT>{0}));
+        EXPECT_EQ(IsDlgButtonChecked(dlg, 103), BST_CHECKED);
+        wt::KeyPress(VK_ESCAPE);
+    });
+    EXPECT_EQ(DialogBoxParam(res::ModuleHandle(Bundle()), MAKEINTRESOURCE(300), owner.hwnd, SettingsProc,
+                             reinterpret_cast<LPARAM>(&a)),
+              IDCANCEL);
+}

@@ -214,3 +214,30 @@ TEST(Button, ImagesAndTextPlacement)
     DestroyWindow(both);
     DeleteObject(red);
 }
+
+TEST(Static, ClicksNotifyOnlyWithTheNotifyStyle)
+{
+    wt::Environment env;
+    Parent p;
+    std::vector<POINT> parentPresses;
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg == WM_LBUTTONDOWN) parentPresses.push_back({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        return kNotHandled;
+    };
+    HWND told = p.Add(WC_STATIC, u"Site root", SS_NOTIFY, 11, {10, 10, 110, 30});
+    HWND plain = p.Add(WC_STATIC, u"Label", SS_LEFT, 12, {10, 50, 110, 70});
+    env.PumpUntilIdle();
+
+    wt::Click(told, {5, 5});
+    env.PumpUntilIdle();
+    EXPECT_EQ(p.Codes(11), (std::vector<UINT>{STN_CLICKED}));
+    EXPECT_TRUE(parentPresses.empty()) << "the label took the press";
+
+    // A plain label lets the press through to the window beneath it.
+    wt::Click(plain, {5, 5});
+    env.PumpUntilIdle();
+    EXPECT_TRUE(p.Codes(12).empty());
+    ASSERT_EQ(parentPresses.size(), 1u);
+    EXPECT_EQ(parentPresses[0].x, 15);
+    EXPECT_EQ(parentPresses[0].y, 55);
+}

@@ -74,6 +74,13 @@ using MessageObserver = std::function<void(const MessageEvent&)>;
 int AddMessageObserver(MessageObserver observer);
 void RemoveMessageObserver(int cookie);
 
+// Beeps ------------------------------------------------------------------------------------------
+// MessageBeep tells these observers the sound type it was given (refused keys in edits and
+// dialogs, message-box icons); on a real display the host's bell sounds as well.
+using BeepObserver = std::function<void(UINT type)>;
+int AddBeepObserver(BeepObserver observer);
+void RemoveBeepObserver(int cookie);
+
 // Input devices ----------------------------------------------------------------------------------
 // Device events at screen coordinates, as a mouse or keyboard would deliver them. They are turned
 // into window messages when the owning thread retrieves them (hit testing, capture, activation,
