@@ -95,12 +95,12 @@ struct Window {
 
 // One posted or synthesised message plus what input messages carry along.
 struct RawInput {
-    enum Kind { MouseMove, ButtonDown, ButtonUp, Wheel, HWheel, Key, ImePreedit, ImeCommit } kind = MouseMove;
+    enum Kind { MouseMove, ButtonDown, ButtonUp, Wheel, HWheel, Key, ImePreedit, ImeCommit, ImeCandidates } kind = MouseMove;
     POINT pt{};
     int button = 0; // VK_LBUTTON / VK_RBUTTON / VK_MBUTTON
     int delta = 0;
     int vk = 0;
-    bool down = false;
+    bool down = false; // also: a candidate list opens (ImeCandidates)
     UINT scan = 0;
     bool extended = false;
     std::u16string text; // characters the host's keyboard layout made of a key press

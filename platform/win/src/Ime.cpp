@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace win::core {
 
@@ -14,6 +15,7 @@ struct InputContext {
     HWND hwnd = nullptr;
     bool open = true;
     bool composing = false;
+    DWORD candidates = 0; // bit n: candidate list n is open
     std::u16string comp;
     std::u16string result;
     int cursor = 0;
@@ -67,6 +69,13 @@ constexpr LPARAM kResultFlags = GCS_RESULTSTR | GCS_RESULTCLAUSE;
 void Finish(InputContext& c, std::u16string result)
 {
     HWND h = c.hwnd;
+    if (DWORD open = std::exchange(c.candidates, 0)) {
+        SendMessage(h, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, open);
+        if (!IsWindow(h)) { // the window went, and its context with it
+            host::ImeReset();
+            return;
+        }
+    }
     c.result = result;
     c.comp.clear();
     c.cursor = 0;
@@ -83,6 +92,16 @@ void ImeMessages(HWND target, const RawInput& raw, std::vector<InputMsg>& out)
 {
     InputContext* c = ContextOf(target);
     if (!c || !c->open) return;
+    if (raw.kind == RawInput::ImeCandidates) {
+        // The input method shows or hides its list of conversions for the composition under way.
+        if (!c->composing || raw.down == ((c->candidates & 1) != 0)) return;
+        c->candidates ^= 1;
+        out.push_back(Message(target, WM_IME_NOTIFY, raw.down ? IMN_OPENCANDIDATE : IMN_CLOSECANDIDATE, 1));
+        return;
+    }
+    // A composition that ends takes its candidate lists with it.
+    bool ending = raw.kind == RawInput::ImeCommit || raw.text.empty();
+    if (ending && c->candidates) out.push_back(Message(target, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, std::exchange(c->candidates, 0)));
     if (raw.kind == RawInput::ImeCommit) {
         if (!c->composing) out.push_back(Message(target, WM_IME_STARTCOMPOSITION, 0, 0));
         c->result = raw.text;
@@ -216,8 +235,19 @@ BOOL ImmNotifyIME(HIMC imc, DWORD action, DWORD index, DWORD)
 {
     InputContext* c = ContextByHandle(imc);
     if (!c) return FALSE;
-    if (action != NI_COMPOSITIONSTR) return action == NI_OPENCANDIDATE || action == NI_CLOSECANDIDATE ||
-                                             action == NI_SELECTCANDIDATESTR || action == NI_CHANGECANDIDATELIST;
+    if (action == NI_OPENCANDIDATE || action == NI_CLOSECANDIDATE) {
+        // Lists 0 to 3 of a composition under way; opening an open list or closing a closed one
+        // does nothing.
+        if (!c->composing || index > 3) return FALSE;
+        DWORD bit = 1u << index;
+        bool open = action == NI_OPENCANDIDATE;
+        if (open == ((c->candidates & bit) != 0)) return FALSE;
+        c->candidates ^= bit;
+        SendMessage(c->hwnd, WM_IME_NOTIFY, open ? IMN_OPENCANDIDATE : IMN_CLOSECANDIDATE, bit);
+        return TRUE;
+    }
+    if (action != NI_COMPOSITIONSTR)
+        return (action == NI_SELECTCANDIDATESTR || action == NI_CHANGECANDIDATELIST) && c->candidates != 0;
     switch (index) {
     case CPS_COMPLETE:
         if (!c->composing) return FALSE;
@@ -297,6 +327,14 @@ void win::InjectComposition(const std::u16string& preedit, int cursor)
     r.kind = RawInput::ImePreedit;
     r.text = preedit;
     r.delta = cursor;
+    PushRawInput(r);
+}
+
+void win::InjectCandidateList(bool open)
+{
+    RawInput r;
+    r.kind = RawInput::ImeCandidates;
+    r.down = open;
     PushRawInput(r);
 }
 

@@ -145,14 +145,14 @@ void PushRawInput(const RawInput& rawIn)
     std::shared_ptr<ThreadQueue> q;
     {
         std::lock_guard lock(g.mutex);
-        bool device = raw.kind != RawInput::Key && raw.kind != RawInput::ImePreedit && raw.kind != RawInput::ImeCommit;
+        bool ime = raw.kind == RawInput::ImePreedit || raw.kind == RawInput::ImeCommit || raw.kind == RawInput::ImeCandidates;
+        bool device = raw.kind != RawInput::Key && !ime;
         if (device) g.cursor = raw.pt;
         if (raw.kind == RawInput::ButtonDown || raw.kind == RawInput::ButtonUp)
             SetAsyncKey(raw.button, raw.kind == RawInput::ButtonDown);
         if (raw.kind == RawInput::Key) SetAsyncKey(raw.vk, raw.down);
         Window* t = nullptr;
-        if (raw.kind == RawInput::Key || raw.kind == RawInput::Wheel || raw.kind == RawInput::HWheel ||
-            raw.kind == RawInput::ImePreedit || raw.kind == RawInput::ImeCommit)
+        if (raw.kind == RawInput::Key || raw.kind == RawInput::Wheel || raw.kind == RawInput::HWheel || ime)
             t = Find(g.focus ? g.focus : g.active);
         if (!t && g.capture) t = Find(g.capture);
         if (!t && device) t = Find(WindowFromPoint(raw.pt));
@@ -230,7 +230,7 @@ static bool TranslateOne(ThreadQueue& q, const RawInput& raw, InputMsg& out);
 
 void TranslateRaw(ThreadQueue& q, const RawInput& raw, std::vector<InputMsg>& out)
 {
-    if (raw.kind == RawInput::ImePreedit || raw.kind == RawInput::ImeCommit) {
+    if (raw.kind == RawInput::ImePreedit || raw.kind == RawInput::ImeCommit || raw.kind == RawInput::ImeCandidates) {
         HWND target = G().focus ? G().focus : G().active;
         if (target && IsWindow(target)) ImeMessages(target, raw, out);
         return;

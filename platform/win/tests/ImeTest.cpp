@@ -40,6 +40,10 @@ struct Recorder {
                 else log.push_back("empty");
                 if (handleResult) return 0;
                 break;
+            case WM_IME_NOTIFY:
+                if (wp == IMN_OPENCANDIDATE || wp == IMN_CLOSECANDIDATE)
+                    log.push_back((wp == IMN_OPENCANDIDATE ? "open " : "close ") + std::to_string(lp));
+                break;
             case WM_CHAR: chars += static_cast<char16_t>(wp); break;
             default: break;
             }
@@ -117,4 +121,39 @@ TEST_F(Ime, QtInputMethodEventsReachTheFocusedWindow)
     EXPECT_EQ(rec.log, (std::vector<std::string>{"start", "comp " + Units(u"\u304b"), "result " + Units(u"\u6f22"), "end"}));
     EXPECT_TRUE(rec.chars.empty()) << "a window that takes the result itself gets no characters";
     DestroyWindow(top);
+}
+
+TEST_F(Ime, CandidateListsOpenAndCloseWithinAComposition)
+{
+    Recorder rec;
+    HWND w = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, rec.handler());
+    SetFocus(w);
+    // The input method's list: only while composing, once per change, closed by the commit.
+    win::InjectCandidateList(true);
+    env.PumpUntilIdle();
+    EXPECT_TRUE(rec.log.empty()) << "no list without a composition";
+    win::InjectComposition(u"\u304b\u3093\u3058", 3);
+    win::InjectCandidateList(true);
+    win::InjectCandidateList(true);
+    win::InjectCommit(u"\u6f22\u5b57");
+    env.PumpUntilIdle();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"start", "comp " + Units(u"\u304b\u3093\u3058"), "open 1", "close 1",
+                                                 "result " + Units(u"\u6f22\u5b57"), "end"}));
+
+    // The program opens and closes lists itself; cancelling closes what is open.
+    rec.log.clear();
+    HIMC imc = ImmGetContext(w);
+    EXPECT_FALSE(ImmNotifyIME(imc, NI_OPENCANDIDATE, 0, 0)) << "nothing is being composed";
+    win::InjectComposition(u"\u304b", 1);
+    env.PumpUntilIdle();
+    rec.log.clear();
+    EXPECT_TRUE(ImmNotifyIME(imc, NI_OPENCANDIDATE, 0, 0));
+    EXPECT_FALSE(ImmNotifyIME(imc, NI_OPENCANDIDATE, 0, 0)) << "already open";
+    EXPECT_TRUE(ImmNotifyIME(imc, NI_CLOSECANDIDATE, 0, 0));
+    EXPECT_TRUE(ImmNotifyIME(imc, NI_OPENCANDIDATE, 1, 0));
+    EXPECT_FALSE(ImmNotifyIME(imc, NI_OPENCANDIDATE, 4, 0)) << "lists 0 to 3 only";
+    EXPECT_TRUE(ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_CANCEL, 0));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"open 1", "close 1", "open 2", "close 2", "empty", "end"}));
+    ImmReleaseContext(w, imc);
+    DestroyWindow(w);
 }

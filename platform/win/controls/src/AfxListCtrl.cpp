@@ -5,6 +5,21 @@
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 
+CListCtrl::~CListCtrl()
+{
+    if (m_headerWrapper) m_headerWrapper->m_hWnd = nullptr; // the wrapper never owned the header
+}
+
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
+{
+    HWND header = GetHeaderWindow();
+    if (!header) return nullptr;
+    if (auto* own = dynamic_cast<CHeaderCtrl*>(CWnd::FromHandlePermanent(header))) return own;
+    if (!m_headerWrapper) m_headerWrapper = std::make_unique<CHeaderCtrl>();
+    m_headerWrapper->m_hWnd = header;
+    return m_headerWrapper.get();
+}
+
 BOOL CListCtrl::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id)
 {
     winctl::RegisterControlClassesOnce();

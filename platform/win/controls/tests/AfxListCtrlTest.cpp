@@ -91,3 +91,34 @@ TEST(AfxImageList, OwnershipAndDragImages)
     EXPECT_EQ(CImageList::GetDragImage(nullptr, nullptr), nullptr);
     EXPECT_TRUE(ImageList_Destroy(kept));
 }
+
+TEST(AfxListCtrl, HeaderObjectCanBeTakenAndSubclassed)
+{
+    wt::Environment env;
+    Parent p;
+    CHeaderCtrl own;
+    {
+        CListCtrl list;
+        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), CWnd::FromHandle(p.hwnd), 8));
+        list.InsertColumn(0, u"Name", LVCFMT_LEFT, 120);
+        list.InsertColumn(1, u"Modified", LVCFMT_LEFT, 90);
+        CHeaderCtrl* header = list.GetHeaderCtrl();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->m_hWnd, list.GetHeaderWindow());
+        EXPECT_EQ(header->GetItemCount(), 2);
+        EXPECT_EQ(list.GetHeaderCtrl(), header) << "the same wrapper serves every call";
+
+        // A program's own header object takes the window; from then on it is the one handed out.
+        ASSERT_TRUE(own.SubclassWindow(header->m_hWnd));
+        EXPECT_EQ(list.GetHeaderCtrl(), &own);
+        HDITEMW item{};
+        item.mask = HDI_WIDTH;
+        ASSERT_TRUE(own.GetItem(1, &item));
+        EXPECT_EQ(item.cxy, 90);
+        list.DestroyWindow();
+    }
+    EXPECT_EQ(own.m_hWnd, nullptr) << "the header went with its list";
+    // A list without a window has no header.
+    CListCtrl none;
+    EXPECT_EQ(none.GetHeaderCtrl(), nullptr);
+}

@@ -129,3 +129,56 @@ TEST_F(Bars, SplitterPanesAndDraggingTheBar)
     EXPECT_EQ(frame->GetActiveView(), s.GetPane(0, 1));
     ::SetWindowLongPtr(s.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(splitterProc));
 }
+
+TEST_F(Bars, StatusPanesShareTheBarAndTheStretchingPaneTakesTheRest)
+{
+    MainFrame* f = app->main;
+    CStatusBar& bar = f->status;
+    static const UINT ids[] = {ID_SEPARATOR, ID_INDICATOR_DOCS, ID_SEPARATOR};
+    ASSERT_TRUE(bar.SetIndicators(ids, 3));
+    bar.SetPaneInfo(1, ID_INDICATOR_DOCS, SBPS_NORMAL, 40);
+    bar.SetPaneInfo(2, ID_SEPARATOR, SBPS_NOBORDERS, 0);
+    auto rects = [&] {
+        std::vector<RECT> out(3);
+        for (int i = 0; i < 3; ++i) bar.GetItemRect(i, &out[static_cast<size_t>(i)]);
+        return out;
+    };
+    auto width = [](const RECT& r) { return r.right - r.left; };
+    std::vector<RECT> before = rects();
+    UINT id, style;
+    int w;
+    bar.GetPaneInfo(0, id, style, w);
+    EXPECT_TRUE(style & SBPS_STRETCH) << "the first pane stretches";
+    EXPECT_EQ(width(before[1]) - width(before[2]), 40) << "fixed panes differ by their widths only";
+    EXPECT_GT(width(before[2]), 0) << "a width-0 pane keeps its borders";
+    for (int i = 0; i < 2; ++i) EXPECT_LT(before[i].right, before[i + 1].left) << "panes keep apart and in order";
+    RECT client;
+    bar.GetClientRect(&client);
+    EXPECT_LE(before[2].right, client.right);
+
+    // Only the stretching pane follows the bar's width.
+    ::SetWindowPos(f->m_hWnd, nullptr, 0, 0, 900, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT grown;
+    bar.GetClientRect(&grown);
+    ASSERT_GT(grown.right, client.right);
+    std::vector<RECT> after = rects();
+    EXPECT_EQ(width(after[0]) - width(before[0]), grown.right - client.right);
+    EXPECT_EQ(width(after[1]), width(before[1]));
+    EXPECT_EQ(width(after[2]), width(before[2]));
+    EXPECT_EQ(client.right - before[2].right, grown.right - after[2].right) << "the last pane keeps to the right edge";
+
+    // A disabled pane shows no text.
+    bar.SetPaneText(1, u"7 open");
+    bar.SetPaneStyle(1, SBPS_DISABLED);
+    win::testing::DrawingRecorder rec(bar.m_hWnd);
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    for (const auto& c : rec.Calls()) EXPECT_NE(c.text, u"7 open");
+    bar.SetPaneStyle(1, SBPS_NORMAL);
+    rec.Clear();
+    bar.Invalidate(FALSE);
+    bar.UpdateWindow();
+    bool shown = false;
+    for (const auto& c : rec.Calls()) shown = shown || c.text == u"7 open";
+    EXPECT_TRUE(shown);
+}

@@ -37,6 +37,13 @@ constexpr BYTE ATTR_TARGET_CONVERTED = 0x01;
 constexpr BYTE ATTR_CONVERTED = 0x02;
 constexpr BYTE ATTR_TARGET_NOTCONVERTED = 0x03;
 
+// WM_IME_NOTIFY codes (wParam); for the candidate codes lParam has bit n set for list n.
+constexpr WPARAM IMN_CLOSESTATUSWINDOW = 0x0001;
+constexpr WPARAM IMN_OPENSTATUSWINDOW = 0x0002;
+constexpr WPARAM IMN_CHANGECANDIDATE = 0x0003;
+constexpr WPARAM IMN_CLOSECANDIDATE = 0x0004;
+constexpr WPARAM IMN_OPENCANDIDATE = 0x0005;
+constexpr WPARAM IMN_SETCANDIDATEPOS = 0x0009;
 constexpr DWORD NI_OPENCANDIDATE = 0x0010;
 constexpr DWORD NI_CLOSECANDIDATE = 0x0011;
 constexpr DWORD NI_SELECTCANDIDATESTR = 0x0012;
@@ -102,4 +109,7 @@ namespace win {
 // preedit cancels an open composition), or a committed text.
 void InjectComposition(const std::u16string& preedit, int cursor);
 void InjectCommit(const std::u16string& text);
+// The input method opens or closes its list of conversions (list 0) for the composition under
+// way; the focused window hears WM_IME_NOTIFY. Ending the composition closes the list.
+void InjectCandidateList(bool open);
 } // namespace win

@@ -5,14 +5,18 @@
 
 #include "framework/CString.h"
 #include "framework/CollectionBase.h"
+#include "win/AfxControls.h"
 #include "win/AfxImageList.h"
 #include "win/CommCtrl.h"
 #include "winfw/Wnd.h"
+
+#include <memory>
 
 class CListCtrl : public CWnd {
     DECLARE_DYNAMIC(CListCtrl)
 public:
     CListCtrl() = default;
+    ~CListCtrl() override;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id);
     BOOL CreateEx(DWORD exStyle, DWORD style, const RECT& rc, CWnd* parent, UINT id);
 
@@ -78,6 +82,10 @@ public:
     int GetColumnWidth(int index) const { return Int(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index)); }
     BOOL SetColumnWidth(int index, int cx) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(cx, 0))); }
     HWND GetHeaderWindow() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
+    // The header of the report view: the object attached to it when that is a header object,
+    // otherwise a wrapper kept by this list that never owns the window (a caller may still
+    // subclass the header with its own object, which is then the one returned).
+    CHeaderCtrl* GetHeaderCtrl() const;
     // The list's own tooltip (labels cut off), and a replacement for it (the previous one returned).
     HWND GetToolTipsWindow() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETTOOLTIPS)); }
     HWND SetToolTipsWindow(HWND tip) { return reinterpret_cast<HWND>(SendMessage(LVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tip))); }
@@ -110,4 +118,5 @@ public:
 
 private:
     int Int(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return static_cast<int>(SendMessage(msg, w, l)); }
+    mutable std::unique_ptr<CHeaderCtrl> m_headerWrapper;
 };
