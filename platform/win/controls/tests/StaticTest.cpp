@@ -241,3 +241,69 @@ TEST(Static, ClicksNotifyOnlyWithTheNotifyStyle)
     EXPECT_EQ(parentPresses[0].x, 15);
     EXPECT_EQ(parentPresses[0].y, 55);
 }
+
+TEST(Static, TransparentControlsGetTheirParentsBackground)
+{
+    wt::Environment env;
+    Parent p;
+    const COLORREF red = RGB(200, 0, 0), blue = RGB(0, 0, 200);
+    bool answer = true;
+    std::vector<std::pair<UINT, HDC>> asked;
+    p.hook = [&](UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg != WM_PAINTPARENTBACKGROUND && !(msg == WM_ERASEBKGND && !asked.empty())) return kNotHandled;
+        auto dc = reinterpret_cast<HDC>(wp);
+        asked.emplace_back(msg, dc);
+        if (msg == WM_PAINTPARENTBACKGROUND && !answer) return 0;
+        // Red left of x = 200, blue from there on.
+        RECT left{0, 0, 200, 400}, right{200, 0, 800, 400};
+        HBRUSH r = CreateSolidBrush(msg == WM_ERASEBKGND ? blue : red), b = CreateSolidBrush(blue);
+        FillRect(dc, &left, r);
+        FillRect(dc, &right, b);
+        DeleteObject(r);
+        DeleteObject(b);
+        return 1;
+    };
+    HWND ctl = p.Add(WC_STATIC, u"", SS_LEFT, 20, {150, 10, 250, 30});
+    auto drawInto = [&](POINT at, BOOL* ok) {
+        HDC screen = GetDC(nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, 120, 30);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        RECT all{0, 0, 120, 30};
+        FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        *ok = DrawParentBackground(ctl, mem, at);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        wt::Image img = wt::BitmapPixels(bmp);
+        DeleteObject(bmp);
+        return img;
+    };
+    BOOL ok = FALSE;
+    wt::Image img = drawInto({10, 5}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, WM_PAINTPARENTBACKGROUND);
+    EXPECT_EQ(img.Pixel(5, 5), RGB(255, 255, 255)) << "nothing left of where the copy goes";
+    EXPECT_EQ(img.Pixel(10 + 49, 5 + 10), red) << "the parent's pixels under the control's left half";
+    EXPECT_EQ(img.Pixel(10 + 50, 5 + 10), blue);
+    EXPECT_EQ(img.Pixel(10 + 99, 5 + 19), blue);
+    EXPECT_EQ(img.Pixel(10 + 100, 5 + 19), RGB(255, 255, 255)) << "no more than the control's size";
+
+    // A parent that does not answer is asked to erase into the same context.
+    asked.clear();
+    answer = false;
+    img = drawInto({0, 0}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].first, static_cast<UINT>(WM_ERASEBKGND));
+    EXPECT_EQ(asked[1].second, asked[0].second);
+    EXPECT_EQ(img.Pixel(0, 0), blue);
+
+    // Without a parent nothing is drawn.
+    HWND lone = CreateWindowEx(0, WC_STATIC, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = GetDC(lone);
+    EXPECT_FALSE(DrawParentBackground(lone, dc, {0, 0}));
+    ReleaseDC(lone, dc);
+    DestroyWindow(lone);
+}

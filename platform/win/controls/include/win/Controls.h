@@ -397,3 +397,14 @@ struct PBRANGE {
     int iLow;
     int iHigh;
 };
+
+// Transparent controls ---------------------------------------------------------------------------
+// A control that shows its parent through itself asks the parent to paint its background into a
+// device context (wParam) with this message; a parent that answers 0 is sent WM_ERASEBKGND with
+// the same context instead.
+constexpr UINT WM_PAINTPARENTBACKGROUND = WM_USER + 8001; // 0x2341
+// Paints what lies under 'control' in its parent into 'target', the control's top left going to
+// 'at': the parent paints its whole client area into a bitmap of that size as above, and the part
+// under the control (its window rectangle in the parent's client coordinates) is copied. FALSE,
+// with nothing drawn, when the control has no parent or the bitmap cannot be made.
+BOOL DrawParentBackground(HWND control, HDC target, POINT at);
