@@ -19,8 +19,7 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiAlnum(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 bool IsLetter(char16_t c) { return c >= 128 ? c != kEOF : IsAsciiLetter(c); }
 
-// White space: a unit of 255 or below that the wide white-space test accepts.
-bool IsWhite(char16_t c) { return c <= 255 && (c == u' ' || (c >= 9 && c <= 13) || c == 0x85 || c == 0xA0); }
+bool IsWhite(char16_t c) { return dmtext::IsReaderSpace(c); }
 
 bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
 

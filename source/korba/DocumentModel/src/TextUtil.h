@@ -74,6 +74,11 @@ inline bool IsCSpace(char16_t c) {
     return c == u' ' || (c >= 9 && c <= 13);
 }
 
+// The markup reader's white space: the C space class plus NEL and the no-break
+// space, which it skips between names, "=" and values alike. Whatever writes a
+// tag back from the text the reader kept has to split that text the same way.
+inline bool IsReaderSpace(char16_t c) { return IsCSpace(c) || c == 0x85 || c == 0xA0; }
+
 inline int HexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;

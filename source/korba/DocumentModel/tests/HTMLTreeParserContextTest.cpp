@@ -569,6 +569,13 @@ TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
         u"</p></td>stray</ul>",
         // Tags kept whole for a repeated attribute, with tails and broken off at the end.
         u"<i a a/=>t</i><i b b >u</i><i c c / ",
+        // Latin-1 white space after "=" is skipped as the lexer skips it, not lost.
+        u"<b x=\u00A0Y>t</b><b x=\u0085Y>u</b><b x= \u00A0'Y'>v</b>",
+        // A bare word at the end whose raw text ends in white space, written once.
+        u"<GFx(# ",
+        // A quoted value the input ends inside gets no closing quote.
+        u"<b b='c>d",
+        u"<b b=\"c>d",
     };
     for (const char16_t* page : pages) {
         RunList* ruled = Parse(page, {0, 0, 0});
