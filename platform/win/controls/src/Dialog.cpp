@@ -220,6 +220,17 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (f && f != h) SetFocus(f);
         return 0;
     }
+    case WM_ERASEBKGND: {
+        // The background is the brush the dialog gives itself for WM_CTLCOLORDLG, so a dialog
+        // procedure (or a framework OnCtlColor) that colours the dialog colours its background.
+        auto dc = reinterpret_cast<HDC>(wp);
+        auto brush = reinterpret_cast<HBRUSH>(SendMessage(h, WM_CTLCOLORDLG, wp, reinterpret_cast<LPARAM>(h)));
+        if (!brush || !IsWindow(h)) break;
+        RECT rc;
+        GetClipBox(dc, &rc);
+        FillRect(dc, &rc, brush);
+        return 1;
+    }
     case WM_SHOWWINDOW:
         if (!wp) {
             HWND f = GetFocus();

@@ -480,3 +480,23 @@ TEST(ComboBox, FindAndSelectStringSearchTable)
     SendMessage(cb, CB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendMessage(cb, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"u")), CB_ERR);
 }
+
+TEST(ComboBox, EditSelectionOfADropDown)
+{
+    wt::Environment env;
+    Parent p;
+    HWND cb = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, 71, {10, 10, 200, 200});
+    SetWindowText(cb, u"index.htm");
+    struct Case {
+        short start, end;
+        DWORD expected; // start in the low word, end in the high word
+    };
+    // -1 as the end runs to the end of the text; -1 as the start clears the selection.
+    for (Case c : {Case{0, 5, MAKELONG(0, 5)}, Case{6, -1, MAKELONG(6, 9)}, Case{0, -1, MAKELONG(0, 9)},
+                   Case{-1, 0, MAKELONG(9, 9)}}) {
+        EXPECT_EQ(SendMessage(cb, CB_SETEDITSEL, 0, MAKELPARAM(c.start, c.end)), TRUE);
+        EXPECT_EQ(static_cast<DWORD>(SendMessage(cb, CB_GETEDITSEL, 0, 0)), c.expected) << c.start << ".." << c.end;
+    }
+    HWND list = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 72, {10, 40, 200, 200});
+    EXPECT_EQ(SendMessage(list, CB_SETEDITSEL, 0, MAKELPARAM(0, 1)), CB_ERR) << "no edit to select in";
+}

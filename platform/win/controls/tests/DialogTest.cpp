@@ -469,3 +469,31 @@ TEST(Dialog, RefusedKeysAndMessageBoxIconsBeep)
                              reinterpret_cast<LPARAM>(&a)),
               IDCANCEL);
 }
+
+TEST(Dialog, BackgroundIsTheBrushTheDialogGivesItself)
+{
+    wt::Environment env;
+    Parent owner;
+    static HBRUSH tint = nullptr;
+    tint = CreateSolidBrush(RGB(230, 200, 120));
+    struct Case {
+        DLGPROC proc;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {[](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+             return msg == WM_CTLCOLORDLG ? reinterpret_cast<INT_PTR>(tint) : msg == WM_INITDIALOG;
+         },
+         RGB(230, 200, 120)},
+        {[](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; }, GetSysColor(COLOR_BTNFACE)},
+    };
+    for (const Case& c : cases) {
+        res::ResDialog t = Template(WS_POPUP | WS_VISIBLE, {Control(WC_BUTTON, IDOK, u"OK", 100, 60, 50, 14, 0)});
+        HWND dlg = CreateDialogIndirectParam(nullptr, t, owner.hwnd, c.proc, 0);
+        ASSERT_NE(dlg, nullptr);
+        env.PumpUntilIdle();
+        EXPECT_EQ(wt::Screenshot(dlg, true).Pixel(5, 5), c.expected);
+        DestroyWindow(dlg);
+    }
+    DeleteObject(tint);
+}
