@@ -500,3 +500,37 @@ TEST(ComboBox, EditSelectionOfADropDown)
     HWND list = p.Add(WC_COMBOBOX, u"", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 72, {10, 40, 200, 200});
     EXPECT_EQ(SendMessage(list, CB_SETEDITSEL, 0, MAKELPARAM(0, 1)), CB_ERR) << "no edit to select in";
 }
+
+TEST(ListBox, OwnerSortsItemsWithoutStrings)
+{
+    wt::Environment env;
+    Parent p;
+    std::vector<COMPAREITEMSTRUCT> asked;
+    p.hook = [&](UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg == WM_MEASUREITEM) {
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 16;
+            return TRUE;
+        }
+        if (msg != WM_COMPAREITEM) return kNotHandled;
+        auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lp);
+        asked.push_back(*c);
+        // Descending by value.
+        return c->itemData1 > c->itemData2 ? -1 : c->itemData1 < c->itemData2 ? 1 : 0;
+    };
+    for (LPCWSTR cls : {WC_LISTBOX, WC_COMBOBOX}) {
+        bool combo = cls == WC_COMBOBOX;
+        DWORD style = combo ? (CBS_DROPDOWNLIST | CBS_SORT | CBS_OWNERDRAWFIXED) : (LBS_SORT | LBS_OWNERDRAWFIXED);
+        HWND h = p.Add(cls, u"", style, 80, {10, 10, 200, 200});
+        UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING, get = combo ? CB_GETITEMDATA : LB_GETITEMDATA;
+        asked.clear();
+        for (LPARAM v : {20, 50, 10, 30}) SendMessage(h, add, 0, v);
+        std::vector<LRESULT> order;
+        for (int i = 0; i < 4; ++i) order.push_back(SendMessage(h, get, static_cast<WPARAM>(i), 0));
+        EXPECT_EQ(order, (std::vector<LRESULT>{50, 30, 20, 10})) << (combo ? "combo" : "list");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].CtlType, combo ? ODT_COMBOBOX : ODT_LISTBOX);
+        EXPECT_EQ(asked[0].CtlID, 80u);
+        EXPECT_EQ(asked[0].hwndItem, h);
+        DestroyWindow(h);
+    }
+}

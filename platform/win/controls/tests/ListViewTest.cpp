@@ -1,6 +1,7 @@
 #include "TestParent.h"
 
 #include "win/CommCtrl.h"
+#include "win/ImageList.h"
 
 #include <gtest/gtest.h>
 
@@ -262,4 +263,55 @@ TEST(ListView, HeaderTrackingReachesTheParentAndOwnerDraw)
     env.PumpUntilIdle();
     EXPECT_TRUE(Has(lv.codes, HDN_ENDTRACKW));
     EXPECT_EQ(SendMessage(lv.list, LVM_GETCOLUMNWIDTH, 0, 0), 160);
+}
+
+TEST(ListView, SubItemImagesShowOnlyWithTheExtendedStyle)
+{
+    wt::Environment env;
+    Parent p;
+    HWND list = p.Add(WC_LISTVIEW, u"", LVS_REPORT, 101, {0, 0, 300, 200});
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24, 1, 0);
+    HBITMAP red = SolidBitmap(16, 16, RGB(220, 0, 0));
+    ImageList_Add(images, red, nullptr);
+    DeleteObject(red);
+    SendMessage(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    LVCOLUMNW col{};
+    col.mask = LVCF_WIDTH | LVCF_TEXT;
+    col.cx = 100;
+    col.pszText = const_cast<LPWSTR>(u"Name");
+    SendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+    col.pszText = const_cast<LPWSTR>(u"Kind");
+    SendMessage(list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col));
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iImage = I_IMAGENONE;
+    item.pszText = const_cast<LPWSTR>(u"index.htm");
+    SendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.iImage = 0;
+    item.pszText = const_cast<LPWSTR>(u"page");
+    SendMessage(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+
+    LVITEMW got{};
+    got.mask = LVIF_IMAGE;
+    got.iSubItem = 1;
+    got.iImage = -7;
+    ASSERT_TRUE(SendMessage(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&got)));
+    EXPECT_EQ(got.iImage, 0) << "the sub-item keeps its image either way";
+
+    RECT cell{};
+    cell.top = 1; // sub-item 1
+    cell.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessage(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
+    POINT icon{cell.left + 2 + 8, (cell.top + cell.bottom) / 2};
+    auto pixel = [&] {
+        InvalidateRect(list, nullptr, TRUE);
+        env.PumpUntilIdle();
+        return wt::Screenshot(list, true).Pixel(icon.x, icon.y);
+    };
+    EXPECT_NE(pixel(), RGB(220, 0, 0));
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES, LVS_EX_SUBITEMIMAGES);
+    EXPECT_EQ(pixel(), RGB(220, 0, 0));
+    DestroyWindow(list);
+    ImageList_Destroy(images);
 }
