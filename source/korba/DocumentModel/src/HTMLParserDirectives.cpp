@@ -482,6 +482,11 @@ bool HTMLParserContext::BeginCustomObject(const std::u16string& rest, const std:
     {
         HTMLParserContext inner(profile_, rules_, encoder, factory_, docType_, document_);
         inner.fixInvalidNesting = inner.throwAwayExtraEndTags = 0;
+        // The object belongs to this document: its attributes are read with
+        // the document's neighbours, as the page's own tags are.
+        inner.runManager = runManager;
+        inner.styleTable = styleTable;
+        inner.applicationServer = applicationServer;
         inner.ParseStringInBody(img.c_str(), static_cast<int64_t>(img.size()), scratch, 0, ParseOptionNoCaseQuery);
     }
     Run* only = scratch->GetFirstChild();

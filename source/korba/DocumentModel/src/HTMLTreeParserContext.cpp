@@ -208,22 +208,23 @@ std::u16string HTMLParserContext::DisplayName(TagId tagId) const {
 
 int32_t HTMLParserContext::ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
                                        int32_t options, int32_t sheetFlag) {
-    if (!text || !parent) return ParseNoSource;
-    styleSheetFlag = sheetFlag;
-    text_ = text;
-    textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
-    int32_t result = RunParse(parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options);
-    text_ = nullptr;
-    return result;
+    if (!text || length == 0 || (length < 0 && !*text)) return ParseNoSource;
+    return ParseText(text, length, parent, TagIdFromName(u"{SGML-HTML}", 0), flags, options, sheetFlag);
 }
 
 int32_t HTMLParserContext::ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
                                              int32_t options, int32_t sheetFlag) {
+    if (!text || length == 0 || (length < 0 && !*text)) return ParseNoSource;
+    return ParseText(text, length, parent, TagIds::BODY, flags, options, sheetFlag);
+}
+
+int32_t HTMLParserContext::ParseText(const char16_t* text, int64_t length, RunList* parent, TagId contentModel,
+                                     int32_t flags, int32_t options, int32_t sheetFlag) {
     if (!text || !parent) return ParseNoSource;
     styleSheetFlag = sheetFlag;
     text_ = text;
     textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
-    int32_t result = RunParse(parent, TagIds::BODY, flags, options);
+    int32_t result = RunParse(parent, contentModel, flags, options);
     text_ = nullptr;
     return result;
 }

@@ -316,9 +316,10 @@ int32_t ParseSourceImpl(HTMLParserContext& context, IParserTextFile* file, RunLi
     int64_t length = source.available / 2;
     int32_t keep = context.encodingFixed;
     context.encodingFixed = encodingFixed;
-    int32_t result = contentModel == TagIds::BODY
-                         ? context.ParseStringInBody(text, length, parent, flags, options, styleSheetFlag)
-                         : context.ParseString(text, length, parent, flags, options, styleSheetFlag);
+    // An empty file (or one that could not be read) is an empty document, not
+    // a text refused for having nothing in it.
+    TagId model = contentModel == TagIds::BODY ? TagId{TagIds::BODY} : TagIdFromName(u"{SGML-HTML}", 0);
+    int32_t result = context.ParseText(text, length, parent, model, flags, options, styleSheetFlag);
     context.encodingFixed = keep;
     return result;
 }

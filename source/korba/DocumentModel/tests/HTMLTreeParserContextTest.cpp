@@ -498,6 +498,14 @@ TEST_F(ParserTest, NeighboursAreToldWhatTheParseBuilds) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), 0), messages.end());  // the moved head
     RunList* kept = Parse(u"<html><head><title>t</title><VXTInstance:FileInstance>", {0, 0, 0}, false);
     EXPECT_EQ(Narrow(Generate(kept)), "<html><head><title>t</title><VXTInstance:FileInstance>");
+
+    // A custom object's attributes are read by a parse of their own, which
+    // asks the same style table.
+    calls.clear();
+    suppressed = false;
+    RunList* object = parse(u"<!-- #BeginCustomObject id=abs -->x<!-- #EndCustomObject -->", 0);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "style IMG"), calls.end());
+    EXPECT_EQ(Narrow(Generate(object)), "<!-- #BeginCustomObject id=abs -->x<!-- #EndCustomObject -->");
     DocumentModelHooks() = saved;
 }
 

@@ -138,6 +138,33 @@ TEST_F(FileTest, CallerCodePageAndMissingFiles) {
     EXPECT_EQ(ParseSource(context, nullptr, nullptr, 0, 0), ParseNoSource);
 }
 
+// An empty string is no text to parse: it is refused and the parent keeps what
+// it holds. An empty file is an empty document: it opens without an error,
+// and a style sheet or script still gets the element that would hold its text.
+TEST_F(FileTest, EmptyTextIsRefusedAndAnEmptyFileOpens) {
+    RunList* root = page.Parse(u"<p>kept</p>");
+    HTMLParserContext context(&page.profile, &rules, &page.encoder, &page.factory, &page.doc);
+    EXPECT_EQ(context.ParseString(u"", 0, root, 0, 0), ParseNoSource);
+    EXPECT_EQ(context.ParseString(u"", -1, root, 0, 0), ParseNoSource);
+    EXPECT_EQ(context.ParseStringInBody(u"", 0, root, 0, 0), ParseNoSource);
+    EXPECT_EQ(testtree::Narrow(Generate(root)), "<p>kept</p>");
+
+    struct Case {
+        const char* name;
+        TagId first;
+    } cases[] = {{"empty.htm", 0}, {"empty.css", TagIds::STYLE}, {"empty.js", TagIds::SCRIPT}};
+    for (const Case& c : cases) {
+        ParserTextFile file;
+        ASSERT_TRUE(file.Open(Write(c.name, ""))) << c.name;
+        int32_t result = -9;
+        RunList* empty = ParseFile(&file, &result);
+        EXPECT_EQ(result, 0) << c.name;
+        Run* first = empty->GetFirstChild();
+        EXPECT_EQ(first ? first->tagId : TagId{0}, c.first) << c.name;
+        EXPECT_EQ(Generate(empty), u"") << c.name;
+    }
+}
+
 TEST_F(FileTest, FileNameChoosesHowTheTextIsParsed) {
     // A page is parsed as markup; a style sheet or a script becomes one raw
     // element holding the whole text, whatever tags the text seems to hold.

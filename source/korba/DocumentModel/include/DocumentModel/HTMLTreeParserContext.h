@@ -17,6 +17,7 @@
 #include <vector>
 
 class ParserSource;
+class IParserTextFile;
 class IKorbaRunManager;
 class StyleLookupTable;
 namespace HTMLParser {
@@ -57,7 +58,9 @@ public:
 
     // Entry points: the text is parsed into runs appended under parent.
     // A style-sheet parse (styleSheetFlag) tells the style table that the
-    // document's style sheets are read anew.
+    // document's style sheets are read anew. An empty text is refused
+    // (ParseNoSource) and the parent left as it was; an empty file, read by
+    // ParseSource, is an empty document.
     int32_t ParseString(const char16_t* text, int64_t length, RunList* parent, int32_t flags, int32_t options,
                         int32_t styleSheetFlag = 0);
     int32_t ParseStringInBody(const char16_t* text, int64_t length, RunList* parent, int32_t flags,
@@ -163,6 +166,11 @@ public:
     void ElementToInvalidMarkupInPlace(Run* element, int32_t code);
 
 private:
+    friend int32_t ParseSourceImpl(HTMLParserContext&, IParserTextFile*, RunList*, TagId, int32_t, int32_t, int32_t,
+                                   int32_t);
+    // Parses text in memory, an empty one included.
+    int32_t ParseText(const char16_t* text, int64_t length, RunList* parent, TagId contentModel, int32_t flags,
+                      int32_t options, int32_t sheetFlag);
     static char16_t ReadSource(void* self);
     int32_t RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
     void ResetState(RunList* parent, TagId contentModel);

@@ -117,8 +117,9 @@ private:
 
 // Parses a file into runs under parent: the document type follows from the
 // file's name (ParseFlagsFromDocType), the whole text is read in one read and
-// handed to the context. The results are those of HTMLParserContext::ParseString;
-// ParseNoSource when there is no file. A style-sheet parse (styleSheetFlag)
+// handed to the context. The results are those of HTMLParserContext::ParseString,
+// except that an empty file parses (as an empty document) where an empty
+// string is refused; ParseNoSource when there is no file. A style-sheet parse (styleSheetFlag)
 // tells the document's style table that its style sheets are read anew.
 int32_t ParseSource(HTMLParserContext& context, IParserTextFile* file, RunList* parent, int32_t flags,
                     int32_t options, int32_t styleSheetFlag = 0);
