@@ -1,4 +1,5 @@
 #include "DocumentModel/HTMLOutput.h"
+#include "HtmlPageParser.h"
 #include "TreeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -7,22 +8,10 @@ using namespace testtree;
 
 namespace {
 
-// Test doubles for the entity encoder and the tag rules of a plain HTML document.
-struct Encoder : HTMLEntityEncoder {
-    const char16_t* EntityNameFor(char16_t c) const override {
-        switch (c) {
-        case u'<': return u"lt";
-        case u'>': return u"gt";
-        case u'&': return u"amp";
-        case 0xA0: return u"nbsp";
-        default: return nullptr;
-        }
-    }
-    bool IsKnownEntityName(const std::u16string& n) const override {
-        return n == u"lt" || n == u"gt" || n == u"amp" || n == u"nbsp" || n == u"copy";
-    }
-    int32_t CodePage() const override { return 65001; }
-};
+// The tag rules of a plain HTML document, with one flag and one link
+// attribute; the page encoder and document type are the shared ones.
+using htmlpage::Encoder;
+using htmlpage::Doc;
 
 struct Rules : ITagRules {
     uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
@@ -30,12 +19,6 @@ struct Rules : ITagRules {
     }
     bool IsFlagAttribute(TagId, AttrId id) const override { return id == 312; }  // SELECTED
     bool IsLinkAttribute(TagId, AttrId id) const override { return id == 157; }  // HREF
-};
-
-struct Doc : DocTypeSpec {
-    bool xhtml = false;
-    bool IsXhtmlDocument() const override { return xhtml; }
-    int32_t DeclarationKind() const override { return 0; }
 };
 
 struct OutputTest : ::testing::Test, Forest {

@@ -2,6 +2,7 @@
 // packages install. Every page, tokenised and written back, gives itself again.
 
 #include "DocumentModel/Lexer.h"
+#include "InstalledPages.h"
 #include "RecordingContext.h"
 #include "Rebuilder.h"
 
@@ -48,15 +49,7 @@ std::u16string DecodeUtf8(const std::string& bytes) {
 } // namespace
 
 TEST(LexerCorpus, InstalledDocumentationPagesComeBackUnchanged) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> pages;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        auto ext = it->path().extension();
-        if (it->is_regular_file(ec) && (ext == ".html" || ext == ".htm")) pages.push_back(it->path());
-    }
+    std::vector<std::filesystem::path> pages = testpages::InstalledHtmlPages();
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     size_t checked = 0;
     for (const auto& page : pages) {
