@@ -211,3 +211,31 @@ TEST(AfxDialog, ControlObjectsBoundByDataExchange)
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.kind.m_hWnd) << "the object lets go with the window";
 }
+
+TEST(CDialog, WithoutATemplateRunsModallyFromOneInMemory)
+{
+    wt::Environment env;
+    Parent p;
+    CWnd owner(p.hwnd);
+    class Plain : public CDialog {
+    public:
+        int initialised = 0;
+        BOOL OnInitDialog() override
+        {
+            ++initialised;
+            return CDialog::OnInitDialog();
+        }
+    } dlg;
+    EXPECT_EQ(dlg.DoModal(), -1) << "no template yet";
+    EXPECT_FALSE(dlg.InitModalIndirect(nullptr));
+    res::ResDialog t = ConnectionTemplate();
+    ASSERT_TRUE(dlg.InitModalIndirect(&t, &owner));
+    win::QueueDialogStep([&](HWND h) {
+        EXPECT_FALSE(::IsWindowEnabled(p.hwnd)) << "the parent given is the owner";
+        EXPECT_EQ(Item(h, 203), u"Passive");
+        wt::KeyPress(VK_RETURN);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.initialised, 1);
+    EXPECT_TRUE(::IsWindowEnabled(p.hwnd));
+}

@@ -38,6 +38,16 @@ public:
     }
 
     virtual INT_PTR DoModal();
+    // A dialog made without a template runs modally from one in memory (kept by the caller
+    // until DoModal returns).
+    BOOL InitModalIndirect(const res::ResDialog* dialogTemplate, CWnd* parent = nullptr)
+    {
+        if (!dialogTemplate) return FALSE;
+        m_pTemplate = dialogTemplate;
+        m_nIDTemplate = 0;
+        if (parent) m_pParentWnd = parent;
+        return TRUE;
+    }
     BOOL Create(UINT idTemplate, CWnd* parent = nullptr);
     BOOL CreateIndirect(const res::ResDialog& dialogTemplate, CWnd* parent = nullptr);
     void EndDialog(int result);
