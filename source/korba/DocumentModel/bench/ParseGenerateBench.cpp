@@ -158,20 +158,27 @@ struct Doc : DocTypeSpec {
     int32_t DeclarationKind() const override { return 0; }
 };
 
-void BM_ParseAndGenerate(benchmark::State& state) {
-    const std::u16string text(Page().begin(), Page().end());  // the page is ASCII
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// One parse of the page into runs, its write-back and the tree's destruction,
+// with the time of each step.
+struct RoundTrip {
+    const std::u16string text{Page().begin(), Page().end()};  // the page is ASCII
     KPESourceFormat prefs;
     KorbaSourceFormat profile{&prefs};
-    profile.SetLineBreakOverride(10);
     Encoder encoder;
     HtmlRules rules;
     Doc doc;
     RunFactory factory{"_RunFactory_Bench", 65536};
-    // Where the time goes: parse, write-back and tree destruction apiece.
-    using Clock = std::chrono::steady_clock;
     double parseMs = 0, generateMs = 0, destroyMs = 0;
-    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
-    for (auto _ : state) {
+    std::string error;  // how the written page differs, when it does
+
+    RoundTrip() { profile.SetLineBreakOverride(10); }
+
+    // False when the page was not written back byte for byte.
+    bool Once(benchmark::State* state) {
         auto t0 = Clock::now();
         RunList* root = factory.CreateList(RunKindList, 0, nullptr, nullptr);
         {
@@ -179,36 +186,45 @@ void BM_ParseAndGenerate(benchmark::State& state) {
             context.throwAwayExtraEndTags = 0;  // stray end tags stay, as the source has them
             context.ParseString(text.c_str(), -1, root, 0, 0);
         }
-        parseMs += since(t0);
+        parseMs += MsSince(t0);
         auto t1 = Clock::now();
         HTMLOutput out(&profile, &rules, &encoder, &doc, {});
         KorbaStringStream stream;
         RunRange whole;
         whole.Init(root, 1, root, kInnerEnd, 2);
         bool written = out.OutputRange(whole, &stream, 0);
-        generateMs += since(t1);
-        state.PauseTiming();
+        generateMs += MsSince(t1);
+        if (state) state->PauseTiming();
         bool exact = written && stream.text == text;
-        state.ResumeTiming();
-        auto t2 = Clock::now();
-        factory.DestroyRun(root);
-        destroyMs += since(t2);
         if (!exact) {
-            static std::string message;
             size_t at = 0;
             while (at < text.size() && at < stream.text.size() && text[at] == stream.text[at]) ++at;
             std::string wrote(stream.text.begin() + static_cast<ptrdiff_t>(at),
                               stream.text.begin() + static_cast<ptrdiff_t>(std::min(stream.text.size(), at + 60)));
-            message = "the written page differs from the parsed one at byte " + std::to_string(at) + ": " +
-                      Page().substr(at, 60) + " | written: " + wrote;
-            state.SkipWithError(message.c_str());
+            error = "the written page differs from the parsed one at byte " + std::to_string(at) + ": " +
+                    Page().substr(at, 60) + " | written: " + wrote;
+        }
+        if (state) state->ResumeTiming();
+        auto t2 = Clock::now();
+        factory.DestroyRun(root);
+        destroyMs += MsSince(t2);
+        return exact;
+    }
+};
+
+void BM_ParseAndGenerate(benchmark::State& state) {
+    RoundTrip trip;
+    for (auto _ : state) {
+        if (!trip.Once(&state)) {
+            state.SkipWithError(trip.error.c_str());
             break;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Page().size()));
-    state.counters["parse_ms"] = benchmark::Counter(parseMs, benchmark::Counter::kAvgIterations);
-    state.counters["generate_ms"] = benchmark::Counter(generateMs, benchmark::Counter::kAvgIterations);
-    state.counters["destroy_ms"] = benchmark::Counter(destroyMs, benchmark::Counter::kAvgIterations);
+    // Where the time goes: parse, write-back and tree destruction apiece.
+    state.counters["parse_ms"] = benchmark::Counter(trip.parseMs, benchmark::Counter::kAvgIterations);
+    state.counters["generate_ms"] = benchmark::Counter(trip.generateMs, benchmark::Counter::kAvgIterations);
+    state.counters["destroy_ms"] = benchmark::Counter(trip.destroyMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ParseAndGenerate)->Unit(benchmark::kMillisecond);
 
@@ -223,5 +239,30 @@ void BM_Libxml2HtmlReadMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_Libxml2HtmlReadMemory)->Unit(benchmark::kMillisecond);
+
+// Both, one after the other in every iteration, so that a busy machine weighs
+// on the two alike: the ratio counter is the round trip's time over libxml2's.
+void BM_RoundTripOverLibxml2(benchmark::State& state) {
+    RoundTrip trip;
+    const std::string& page = Page();
+    double libxml2Ms = 0;
+    for (auto _ : state) {
+        if (!trip.Once(nullptr)) {
+            state.SkipWithError(trip.error.c_str());
+            break;
+        }
+        auto t = Clock::now();
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+        libxml2Ms += MsSince(t);
+    }
+    double oursMs = trip.parseMs + trip.generateMs + trip.destroyMs;
+    state.counters["ours_ms"] = benchmark::Counter(oursMs, benchmark::Counter::kAvgIterations);
+    state.counters["libxml2_ms"] = benchmark::Counter(libxml2Ms, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = libxml2Ms > 0 ? oursMs / libxml2Ms : 0;
+}
+BENCHMARK(BM_RoundTripOverLibxml2)->Unit(benchmark::kMillisecond);
 
 } // namespace
