@@ -6,6 +6,7 @@
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/OutputServices.h"
+#include "../tests/HtmlPageRules.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
@@ -48,47 +49,10 @@ const std::string& Page() {
     return page;
 }
 
-struct Encoder : HTMLEntityEncoder {
-    struct Entity {
-        const char16_t* name;
-        char16_t ch;
-    };
-    static constexpr Entity kEntities[] = {{u"amp", u'&'}, {u"lt", u'<'},  {u"gt", u'>'},
-                                           {u"nbsp", 0xA0}, {u"copy", 0xA9}, {u"quot", u'"'}};
-    // Characters below 256 are answered from a table, as the document's encoder does.
-    Encoder() {
-        for (char16_t c = 0; c < 256; ++c) names_[c] = NameOf(c);
-    }
-    const char16_t* EntityNameFor(char16_t c) const override { return c < 256 ? names_[c] : NameOf(c); }
-    static const char16_t* NameOf(char16_t c) {
-        switch (c) {
-        case u'<': return u"lt";
-        case u'>': return u"gt";
-        case u'&': return u"amp";
-        case 0xA0: return u"nbsp";
-        default: return nullptr;
-        }
-    }
-    const char16_t* names_[256];
-    bool IsKnownEntityName(const std::u16string& n) const override {
-        for (const auto& e : kEntities)
-            if (n == e.name) return true;
-        return false;
-    }
-    int32_t CodePage() const override { return 65001; }
-    bool LookupEntity(const char16_t* text, char16_t* ch, const char16_t** name) const override {
-        std::u16string_view t(text);
-        for (const auto& e : kEntities) {
-            std::u16string_view n(e.name);
-            if (t.substr(0, n.size()) == n) {
-                *ch = e.ch;
-                *name = e.name;
-                return true;
-            }
-        }
-        return false;
-    }
-};
+// The tests' page encoder and document type: tables of entity names, a
+// plain HTML document.
+using htmlpage::Doc;
+using htmlpage::Encoder;
 
 // Enough of HTML's content rules to make the parser repair nesting and imply
 // elements the way it does for real pages.
@@ -151,11 +115,6 @@ struct HtmlRules : IParseTagRules {
         if (child == TagIds::LI) return model == TagIds::LI ? TagId(0) : TagId(TagIds::UL);
         return 0;
     }
-};
-
-struct Doc : DocTypeSpec {
-    bool IsXhtmlDocument() const override { return false; }
-    int32_t DeclarationKind() const override { return 0; }
 };
 
 using Clock = std::chrono::steady_clock;

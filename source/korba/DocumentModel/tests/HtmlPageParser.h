@@ -1,120 +1,16 @@
 #pragma once
-// A small HTML set-up for tests that parse real pages and write them back: an
-// entity encoder, a rule set (tables, lists, paragraphs that hold inline
-// content only, the document structure) and a parser that keeps the trees it
-// makes until the end of the test.
+// A parser for tests that parse real pages and write them back, under the
+// shared page encoder, rules and document type; it keeps the trees it makes
+// until the end of the test.
 
-#include "DocumentModel/HTMLOutput.h"
-#include "DocumentModel/HTMLTreeParserContext.h"
+#include "HtmlPageRules.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace htmlpage {
-
-struct Encoder : HTMLEntityEncoder {
-    const char16_t* EntityNameFor(char16_t c) const override {
-        switch (c) {
-        case u'<': return u"lt";
-        case u'>': return u"gt";
-        case u'&': return u"amp";
-        case 0xA0: return u"nbsp";
-        default: return nullptr;
-        }
-    }
-    bool IsKnownEntityName(const std::u16string& n) const override {
-        for (const auto& e : kEntities)
-            if (n == e.name) return true;
-        return false;
-    }
-    int32_t CodePage() const override { return 65001; }
-    bool LookupEntity(const char16_t* text, char16_t* ch, const char16_t** name) const override {
-        std::u16string_view t(text);
-        for (const auto& e : kEntities) {
-            std::u16string_view n(e.name);
-            if (t.substr(0, n.size()) == n) {
-                *ch = e.ch;
-                *name = e.name;
-                return true;
-            }
-        }
-        return false;
-    }
-    struct Entity {
-        const char16_t* name;
-        char16_t ch;
-    };
-    static constexpr Entity kEntities[] = {{u"amp", u'&'}, {u"lt", u'<'},  {u"gt", u'>'},
-                                           {u"nbsp", 0xA0}, {u"copy", 0xA9}, {u"quot", u'"'}};
-};
-
-// A small HTML rule set: tables, lists, paragraphs that hold inline content
-// only, and the document structure.
-struct HtmlRules : IParseTagRules {
-    static bool In(TagId id, std::initializer_list<TagId> ids) {
-        for (TagId x : ids)
-            if (x == id) return true;
-        return false;
-    }
-    static TagId Cdata() { return TagIdFromName(u"{CDATA}", 0); }
-    static TagId Title() { return TagIdFromName(u"TITLE", 0); }
-    static bool Inline(TagId id) {
-        return id == Cdata() || id == TagIds::Any || In(id, {TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM,
-                                                             TagIds::STRONG, TagIds::BR, TagIds::IMG});
-    }
-    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
-        if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
-        if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))
-            return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
-        if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
-                    TagIds::BODY, TagIds::HTML, TagIds::DT, TagIds::DD}))
-            return TagRuleEndTagOptional | TagRuleParsedContent;
-        return TagRuleParsedContent;
-    }
-    bool IsFlagAttribute(TagId, AttrId) const override { return false; }
-    bool IsLinkAttribute(TagId, AttrId) const override { return false; }
-    bool IsAllowedIn(const DocTypeSpec*, TagId model, TagId child) const override {
-        if (child == TagIds::Any) return true;
-        if (In(child, {TagIds::TD, TagIds::TH})) return model == TagIds::TR;
-        if (child == TagIds::TR) return model == TagIds::TBODY;
-        if (child == TagIds::TBODY) return model == TagIds::TABLE;
-        if (child == TagIds::LI) return In(model, {TagIds::UL, TagIds::OL});
-        if (child == TagIds::HTML) return model == TagIdFromName(u"{SGML-HTML}", 0);
-        if (In(child, {TagIds::HEAD, TagIds::BODY})) return model == TagIds::HTML;
-        if (model == TagIdFromName(u"{SGML-HTML}", 0)) return false;
-        if (model == TagIds::HTML) return false;
-        if (model == TagIds::HEAD) return In(child, {Title(), TagIds::META, TagIds::LINK, TagIds::SCRIPT, TagIds::STYLE});
-        if (In(model, {TagIds::TABLE, TagIds::TBODY, TagIds::TR, TagIds::UL, TagIds::OL})) return false;
-        if (In(model, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG, Title()}))
-            return Inline(child);
-        return true;
-    }
-    TagId FindImpliedParent(const DocTypeSpec*, TagId model, TagId child) const override {
-        if (In(model, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG}))
-            return 0;
-        if (In(child, {TagIds::HEAD, TagIds::BODY})) return model == TagIdFromName(u"{SGML-HTML}", 0) ? TagId{TagIds::HTML} : TagId{0};
-        if (model == TagIds::HTML || model == TagIdFromName(u"{SGML-HTML}", 0)) return In(child, {Title(), TagIds::META, TagIds::LINK}) ? TagIds::HEAD : TagIds::BODY;
-        if (In(model, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG}))
-            return 0;
-        // Table parts and list items close their open siblings rather than nest.
-        bool inTable = In(model, {TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::TABLE});
-        if (In(child, {TagIds::TD, TagIds::TH})) return In(model, {TagIds::TD, TagIds::TH}) ? TagId{0} : TagIds::TR;
-        if (child == TagIds::TR) return In(model, {TagIds::TD, TagIds::TH, TagIds::TR}) ? TagId{0} : TagIds::TBODY;
-        if (child == TagIds::TBODY) return inTable ? TagId{0} : TagIds::TABLE;
-        if (child == TagIds::LI) return model == TagIds::LI ? TagId{0} : TagIds::UL;
-        return 0;
-    }
-};
-
-struct Doc : DocTypeSpec {
-    bool xhtml = false;
-    bool IsXhtmlDocument() const override { return xhtml; }
-    int32_t DeclarationKind() const override { return 0; }
-};
 
 struct Parser {
     KPESourceFormat prefs;
