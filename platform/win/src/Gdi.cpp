@@ -900,7 +900,10 @@ DWORD GetObjectType(HGDIOBJ obj)
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    if (o->kind == Kind::DC) return static_cast<DC*>(o)->type == DC::Memory ? OBJ_MEMDC : OBJ_DC;
+    if (o->kind == Kind::DC) {
+        auto* dc = static_cast<DC*>(o);
+        return dc->type == DC::Memory && !dc->print ? OBJ_MEMDC : OBJ_DC;
+    }
     return static_cast<DWORD>(o->kind);
 }
 
@@ -1042,10 +1045,14 @@ BOOL DeleteDC(HDC hdc)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    HBITMAP page = dc->print ? EndPrinting(*dc) : nullptr;
     ReleaseState(dc->st);
     for (auto& s : dc->saved) ReleaseState(s);
-    std::lock_guard lock(g_mutex);
-    Table().erase(reinterpret_cast<uintptr_t>(hdc));
+    {
+        std::lock_guard lock(g_mutex);
+        Table().erase(reinterpret_cast<uintptr_t>(hdc));
+    }
+    if (page) DeleteObject(page);
     return TRUE;
 }
 
@@ -1126,6 +1133,7 @@ int GetDeviceCaps(HDC hdc, int index)
 {
     DC* dc = DCOf(hdc);
     if (!dc) return 0;
+    if (int v = 0; dc->print && PrinterCaps(*dc, index, v)) return v;
     auto prof = win::CurrentDisplayProfile();
     int bpp = prof.bitsPerPixel;
     if (dc->type == DC::Memory)

@@ -90,6 +90,8 @@ struct DCState {
     HBITMAP bitmap = nullptr;
 };
 
+struct PrintJob;
+
 struct DC : Object {
     DC() : Object(Kind::DC) {}
     enum Type { WindowDC, Memory, Desktop } type = Memory;
@@ -99,7 +101,13 @@ struct DC : Object {
     bool owned = false; // a window's own DC: survives ReleaseDC
     DCState st;
     std::vector<DCState> saved;
+    // Printer DCs: memory DCs drawing into a page bitmap, with the printer's job.
+    std::shared_ptr<PrintJob> print;
 };
+
+// Printing.cpp
+bool PrinterCaps(const DC& dc, int index, int& value); // false: not a printer's own capability
+HBITMAP EndPrinting(DC& dc); // the DC goes: an open job is abandoned; answers the page bitmap to delete
 
 // Handle table
 HGDIOBJ Register(std::unique_ptr<Object> obj);

@@ -81,6 +81,15 @@ using BeepObserver = std::function<void(UINT type)>;
 int AddBeepObserver(BeepObserver observer);
 void RemoveBeepObserver(int cookie);
 
+// Printers ---------------------------------------------------------------------------------------
+// The printers the system offers, the first being the default. Each writes its jobs as PDF files
+// (one page image per page at the printer's resolution): to the file a job names, otherwise into
+// the print folder. By default there is one, "PDF", and the folder is the user's documents.
+std::vector<std::u16string> PrinterNames();
+void SetPrinterNames(std::vector<std::u16string> names); // empty: no printer at all
+std::u16string PrintFolder();
+void SetPrintFolder(const std::u16string& folder);
+
 // Input devices ----------------------------------------------------------------------------------
 // Device events at screen coordinates, as a mouse or keyboard would deliver them. They are turned
 // into window messages when the owning thread retrieves them (hit testing, capture, activation,

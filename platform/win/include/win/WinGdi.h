@@ -610,3 +610,77 @@ int GetClipBox(HDC hdc, LPRECT rc);
 int GetClipRgn(HDC hdc, HRGN rgn);
 BOOL PtVisible(HDC hdc, int x, int y);
 BOOL RectVisible(HDC hdc, const RECT* rc);
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+// ---------------------------------------------------------------------------------------------
+// A printer's settings as programs keep and hand back (220 bytes, the printer fields only named).
+struct DEVMODEW {
+    WCHAR dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    short dmOrientation;
+    short dmPaperSize;
+    short dmPaperLength; // tenths of a millimetre
+    short dmPaperWidth;
+    short dmScale;
+    short dmCopies;
+    short dmDefaultSource;
+    short dmPrintQuality; // dots per inch when positive
+    short dmColor;
+    short dmDuplex;
+    short dmYResolution;
+    short dmTTOption;
+    short dmCollate;
+    WCHAR dmFormName[32];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmReservedDisplay[4];
+    DWORD dmReserved[8];
+};
+static_assert(sizeof(DEVMODEW) == 220, "device-mode records are 220 bytes");
+using DEVMODE = DEVMODEW;
+using LPDEVMODEW = DEVMODEW*;
+constexpr DWORD DM_ORIENTATION = 0x00000001;
+constexpr DWORD DM_PAPERSIZE = 0x00000002;
+constexpr DWORD DM_PAPERLENGTH = 0x00000004;
+constexpr DWORD DM_PAPERWIDTH = 0x00000008;
+constexpr DWORD DM_COPIES = 0x00000100;
+constexpr DWORD DM_PRINTQUALITY = 0x00000400;
+constexpr DWORD DM_YRESOLUTION = 0x00002000;
+constexpr DWORD DM_COLLATE = 0x00008000;
+constexpr short DMORIENT_PORTRAIT = 1;
+constexpr short DMORIENT_LANDSCAPE = 2;
+constexpr short DMPAPER_LETTER = 1;
+constexpr short DMPAPER_A4 = 9;
+
+struct DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput; // a file to write the job to; null: the printer's own place
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
+using DOCINFO = DOCINFOW;
+constexpr int SP_ERROR = -1;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
+constexpr int DT_RASPRINTER = 2;
+
+// A device context on one of the system's printers ('device' names it; 'driver' and 'port' are
+// not needed), laid out by 'mode' (null: the printer's defaults). Null for an unknown printer.
+HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode);
+inline HDC CreateDCW(LPCWSTR d, LPCWSTR dev, LPCWSTR p, const DEVMODEW* m) { return CreateDC(d, dev, p, m); }
+// A job: pages drawn between StartPage and EndPage. Each answers SP_ERROR (or a value <= 0) on
+// failure: a job or page already open, none open, or a device context that is no printer's.
+int StartDoc(HDC hdc, const DOCINFOW* info);
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);
+int EndDoc(HDC hdc);
+int AbortDoc(HDC hdc);
+inline int StartDocW(HDC h, const DOCINFOW* i) { return StartDoc(h, i); }
