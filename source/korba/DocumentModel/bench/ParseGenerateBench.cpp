@@ -55,66 +55,9 @@ using htmlpage::Doc;
 using htmlpage::Encoder;
 
 // Enough of HTML's content rules to make the parser repair nesting and imply
-// elements the way it does for real pages.
-struct HtmlRules : IParseTagRules {
-    static bool In(TagId id, std::initializer_list<TagId> ids) {
-        for (TagId x : ids)
-            if (x == id) return true;
-        return false;
-    }
-    static TagId Option() {
-        static const TagId id = TagIdFromName(u"OPTION", 0);
-        return id;
-    }
-    static TagId Text() {
-        static const TagId id = TagIdFromName(u"{CDATA}", 0);
-        return id;
-    }
-    static bool InlineModel(TagId id) {
-        return In(id, {TagIds::P, TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG});
-    }
-    // A rule set answers from a table, as the document's tag rules do.
-    HtmlRules() : flags_(FirstCustomTagId) {
-        for (TagId t = 0; t < FirstCustomTagId; ++t) flags_[t] = FlagsOf(t);
-    }
-    uint32_t TagFlags(const DocTypeSpec*, TagId id) const override {
-        return id < flags_.size() ? flags_[id] : FlagsOf(id);
-    }
-    std::vector<uint32_t> flags_;
-    static uint32_t FlagsOf(TagId id) {
-        if (id == TagIds::SCRIPT || id == TagIds::STYLE) return TagRuleRawText;
-        if (In(id, {TagIds::BR, TagIds::IMG, TagIds::META, TagIds::HR, TagIds::INPUT, TagIds::LINK}))
-            return static_cast<uint32_t>(TagRuleEmptyElement) | TagRuleNoEndTag;
-        if (In(id, {TagIds::P, TagIds::LI, TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::HEAD,
-                    TagIds::BODY, TagIds::HTML, TagIds::DT, TagIds::DD}) ||
-            id == Option())
-            return TagRuleEndTagOptional | TagRuleParsedContent;
-        return TagRuleParsedContent;
-    }
-    bool IsFlagAttribute(TagId, AttrId) const override { return false; }
-    bool IsLinkAttribute(TagId, AttrId) const override { return false; }
-    bool IsAllowedIn(const DocTypeSpec*, TagId model, TagId child) const override {
-        if (child == TagIds::Any) return true;
-        if (In(child, {TagIds::TD, TagIds::TH})) return model == TagIds::TR;
-        if (child == TagIds::TR) return model == TagIds::TBODY;
-        if (child == TagIds::TBODY) return model == TagIds::TABLE;
-        if (child == TagIds::LI) return In(model, {TagIds::UL, TagIds::OL});
-        if (In(model, {TagIds::TABLE, TagIds::TBODY, TagIds::TR, TagIds::UL, TagIds::OL})) return false;
-        if (InlineModel(model))
-            return child == Text() ||
-                   In(child, {TagIds::B, TagIds::I, TagIds::A, TagIds::SPAN, TagIds::EM, TagIds::STRONG, TagIds::BR,
-                              TagIds::IMG});
-        return true;
-    }
-    TagId FindImpliedParent(const DocTypeSpec*, TagId model, TagId child) const override {
-        if (InlineModel(model)) return 0;
-        if (In(child, {TagIds::TD, TagIds::TH})) return In(model, {TagIds::TD, TagIds::TH}) ? TagId(0) : TagId(TagIds::TR);
-        if (child == TagIds::TR) return In(model, {TagIds::TD, TagIds::TH, TagIds::TR}) ? TagId(0) : TagId(TagIds::TBODY);
-        if (child == TagIds::TBODY)
-            return In(model, {TagIds::TD, TagIds::TH, TagIds::TR, TagIds::TBODY, TagIds::TABLE}) ? TagId(0) : TagId(TagIds::TABLE);
-        if (child == TagIds::LI) return model == TagIds::LI ? TagId(0) : TagId(TagIds::UL);
-        return 0;
-    }
+// elements the way it does for real pages; an OPTION may leave out its end tag.
+struct HtmlRules : htmlpage::ContentRules {
+    HtmlRules() : ContentRules({TagIdFromName(u"OPTION", 0)}) {}
 };
 
 using Clock = std::chrono::steady_clock;
