@@ -5,10 +5,13 @@
 
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/HTMLTreeParserContext.h"
+#include "TreeCheck.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,12 +86,10 @@ struct Doc : DocTypeSpec {
     int32_t DeclarationKind() const override { return 0; }
 };
 
-void CheckTree(Run* parent, int depth) {
-    if (depth > 100000) abort();
-    for (Run* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) {
-        if (c->GetParent() != parent || !c->IsValidKind()) abort();
-        if (c->IsContainer()) CheckTree(c, depth + 1);
-    }
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
 }
 
 } // namespace
@@ -125,13 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             context.ParseStringInBody(input.c_str(), static_cast<int64_t>(input.size()), root, 0, 0);
     }
-    CheckTree(root, 0);
+    std::vector<Run*> runs = fuzzcheck::CheckRunTree(root);
     HTMLOutput out(&profile, r, &encoder, &doc, {});
     KorbaStringStream stream;
     RunRange whole;
     whole.Init(root, 1, root, kInnerEnd, 2);
     out.OutputRange(whole, &stream, 0);
     factory.DestroyRun(root);
+    fuzzcheck::CheckDestroyed(runs);
     if (!((knobs >> 1) & 3) && !doc.xhtml && getenv("PARSER_FUZZ_ROUND_TRIP")) {
         std::u16string expected;
         for (size_t i = 0; i < input.size(); ++i) {
@@ -143,7 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             expected.push_back(c);
         }
-        if (expected != stream.text) abort();
+        if (expected != stream.text) {
+            fprintf(stderr, "round trip differs\nread:    %s\nwritten: %s\n", Narrow(expected).c_str(),
+                    Narrow(stream.text).c_str());
+            abort();
+        }
     }
     return 0;
 }

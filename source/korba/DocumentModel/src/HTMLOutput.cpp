@@ -588,7 +588,8 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     if (leaving) {
         bool ok = true;
         if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) {
-            ok = WriteString(u"]]>", 0);
+            // A section the page left open at its end stays open.
+            if (!RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG)) ok = WriteString(u"]]>", 0);
         } else if (run->kind != RunKindEmptyTag && !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG)) {
             const char16_t* endName = Aux(run, AttrIds::ORIG_END_TAG_NAME);
             ok = Put(u'<', 0);

@@ -1526,7 +1526,8 @@ int32_t Lexer::RunStates() {
             }
             bool foundEnd = false;
             std::u16string partial = s.value;
-            c = RecoverAttrValue(c, s.value, foundEnd);
+            // A value whose closing quote was read is whole: only the tag's end is missing.
+            if (!s.closed) c = RecoverAttrValue(c, s.value, foundEnd);
             if (foundEnd && context_->EarlyEndOfFile(s.name.c_str())) {
                 if (!context_->SetAttribute(s.name.c_str(), s.value.c_str(), s.rawPrefix.c_str(), s.value.c_str())) {
                     go(12);

@@ -584,6 +584,10 @@ TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
         // A quoted value the input ends inside gets no closing quote.
         u"<b b='c>d",
         u"<b b=\"c>d",
+        // A CDATA section the input ends inside stays open.
+        u"<![CDATA[",
+        // A tag the input ends inside, after a quoted value holding a '<'.
+        u"<i c=\"<\"",
     };
     for (const char16_t* page : pages) {
         RunList* ruled = Parse(page, {0, 0, 0});
@@ -601,10 +605,7 @@ void CheckInstalledPages(ParserTest& t, const IParseTagRules* r) {
     std::vector<std::filesystem::path> pages = testpages::InstalledHtmlPages();
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     for (const auto& page : pages) {
-        std::ifstream in(page, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::u16string input = wcrt::Utf8ToUtf16(bytes.str());
+        std::u16string input = wcrt::Utf8ToUtf16(testpages::PageBytes(page));
         std::erase(input, u'\xFFFF'); // a noncharacter, not text a page carries
         std::u16string expected;
         for (size_t i = 0; i < input.size(); ++i) {
