@@ -605,10 +605,7 @@ void CheckInstalledPages(ParserTest& t, const IParseTagRules* r) {
     std::vector<std::filesystem::path> pages = testpages::InstalledHtmlPages();
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     for (const auto& page : pages) {
-        std::ifstream in(page, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::u16string input = wcrt::Utf8ToUtf16(bytes.str());
+        std::u16string input = wcrt::Utf8ToUtf16(testpages::PageBytes(page));
         std::erase(input, u'\xFFFF'); // a noncharacter, not text a page carries
         std::u16string expected;
         for (size_t i = 0; i < input.size(); ++i) {

@@ -53,10 +53,7 @@ TEST(LexerCorpus, InstalledDocumentationPagesComeBackUnchanged) {
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     size_t checked = 0;
     for (const auto& page : pages) {
-        std::ifstream in(page, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::u16string input = DecodeUtf8(bytes.str());
+        std::u16string input = DecodeUtf8(testpages::PageBytes(page));
         testlex::Rebuilder context(input);
         HTMLParser::Lexer lexer(&context, 0);
         context.lexer = &lexer;

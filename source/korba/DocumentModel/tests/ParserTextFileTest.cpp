@@ -231,10 +231,7 @@ TEST_F(FileTest, InstalledPagesReadFromDiskComeBackAsTheirBytes) {
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     size_t compared = 0;
     for (const fs::path& path : pages) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream read;
-        read << in.rdbuf();
-        std::string bytes = read.str();
+        std::string bytes = testpages::PageBytes(path);
         ParserTextFile file;
         ASSERT_TRUE(file.Open(win::HostPathToWin(path.string()))) << path;
         int32_t cp = file.GetCodePage();

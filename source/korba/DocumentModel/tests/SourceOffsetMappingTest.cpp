@@ -2,6 +2,7 @@
 #include "DocumentModel/InvisibleElementIcons.h"
 #include "DocumentModel/ParseTagRules.h"
 #include "HtmlPageParser.h"
+#include "InstalledPages.h"
 #include "TreeBuilder.h"
 #include "base/WideCrt.h"
 
@@ -422,13 +423,7 @@ TEST_F(PageMapping, InstalledPagesMapBothWays) {
     namespace fs = std::filesystem;
     std::vector<fs::path> pages;
     auto collect = [&pages](const char* dir, size_t every) {
-        std::vector<fs::path> found;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            auto ext = it->path().extension();
-            if (it->is_regular_file(ec) && (ext == ".html" || ext == ".htm")) found.push_back(it->path());
-        }
+        std::vector<fs::path> found = testpages::InstalledHtmlPages(dir);
         std::sort(found.begin(), found.end());
         for (size_t i = 0; i < found.size(); i += every) pages.push_back(found[i]);
     };
@@ -437,10 +432,7 @@ TEST_F(PageMapping, InstalledPagesMapBothWays) {
     if (pages.empty()) collect("/usr/share/doc", 4);
     if (pages.empty()) GTEST_SKIP() << "no HTML documentation installed";
     for (const auto& page : pages) {
-        std::ifstream in(page, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::u16string input = wcrt::Utf8ToUtf16(bytes.str());
+        std::u16string input = wcrt::Utf8ToUtf16(testpages::PageBytes(page));
         Parse(input);
         std::u16string text;
         std::vector<Token> tokens = gen->Record(root, text);
