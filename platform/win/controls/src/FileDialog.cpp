@@ -516,6 +516,7 @@ std::u16string FileDialogSelection(HWND dlg)
 
 } // namespace winctl
 DWORD CommDlgExtendedError() { return g_lastError; }
+void winctl::SetCommonDialogError(DWORD error) { g_lastError = error; }
 
 namespace win {
 

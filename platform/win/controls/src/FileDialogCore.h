@@ -40,6 +40,8 @@ struct FileDialogOutcome {
 
 // Runs the open/save dialog with 'hooks' (may be null). TRUE when confirmed.
 BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save, FileDialogHooks* hooks, FileDialogOutcome* outcome);
+// What CommDlgExtendedError answers next; every common dialog sets it (0: none, or cancelled).
+void SetCommonDialogError(DWORD error);
 // For hooks while the dialog is up: go to a folder (false when it is none or the hooks refuse),
 // the folder shown, and the full path of the entry selected in the list (empty for none).
 bool FileDialogGoTo(HWND dlg, const std::u16string& folder);

@@ -98,3 +98,69 @@ namespace win {
 void QueueFileDialogAnswer(const std::u16string& name, int typeIndex = -1);
 void QueueFileDialogCancel();
 } // namespace win
+
+// Printing ---------------------------------------------------------------------------------------
+// The print dialog: our own dialog of system controls choosing one of the system's printers
+// (win::PrinterNames), the range (all or the selection) and the number of copies. Settings go
+// in and out as global-memory blocks: a DEVMODEW and a DEVNAMES. Controls: 1139 the printer,
+// 1056 all, 1057 the selection, 1154 copies, IDOK and IDCANCEL; tests drive it with dialog steps.
+struct PRINTDLGW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HGLOBAL hDevMode;  // in: settings to start from (may be null); out: the chosen printer's settings
+    HGLOBAL hDevNames; // in: the printer to start from (may be null); out: the chosen printer
+    HDC hDC;           // out, with PD_RETURNDC: a device context on the chosen printer
+    DWORD Flags;
+    WORD nFromPage;
+    WORD nToPage;
+    WORD nMinPage;
+    WORD nMaxPage;
+    WORD nCopies;
+    HINSTANCE hInstance;
+    LPARAM lCustData;
+};
+using PRINTDLG = PRINTDLGW;
+using LPPRINTDLGW = PRINTDLGW*;
+
+// Offsets (in characters, from the start of the block) of the driver, printer and port names.
+struct DEVNAMES {
+    WORD wDriverOffset;
+    WORD wDeviceOffset;
+    WORD wOutputOffset;
+    WORD wDefault;
+};
+constexpr WORD DN_DEFAULTPRN = 0x0001;
+
+constexpr DWORD PD_ALLPAGES = 0x00000000;
+constexpr DWORD PD_SELECTION = 0x00000001;
+constexpr DWORD PD_PAGENUMS = 0x00000002;
+constexpr DWORD PD_NOSELECTION = 0x00000004;
+constexpr DWORD PD_NOPAGENUMS = 0x00000008;
+constexpr DWORD PD_COLLATE = 0x00000010;
+constexpr DWORD PD_PRINTTOFILE = 0x00000020;
+constexpr DWORD PD_PRINTSETUP = 0x00000040;
+constexpr DWORD PD_NOWARNING = 0x00000080;
+constexpr DWORD PD_RETURNDC = 0x00000100;
+constexpr DWORD PD_RETURNIC = 0x00000200;
+constexpr DWORD PD_RETURNDEFAULT = 0x00000400;
+constexpr DWORD PD_SHOWHELP = 0x00000800;
+constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
+constexpr DWORD PD_USEDEVMODECOPIESANDCOLLATE = 0x00040000;
+constexpr DWORD PD_DISABLEPRINTTOFILE = 0x00080000;
+constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
+
+constexpr DWORD PDERR_SETUPFAILURE = 0x1001;
+constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
+constexpr DWORD PDERR_RETDEFFAILURE = 0x1009;
+constexpr DWORD PDERR_CREATEICFAILURE = 0x100A;
+
+constexpr int kPrinterControl = 1139;
+constexpr int kPrintAllControl = 1056;
+constexpr int kPrintSelectionControl = 1057;
+constexpr int kCopiesControl = 1154;
+
+// TRUE when the user chose OK (or, with PD_RETURNDEFAULT, the default printer's settings were
+// returned without a dialog: hDevMode and hDevNames must then be null). FALSE on cancel
+// (CommDlgExtendedError 0) or failure: no printer at all gives PDERR_NODEFAULTPRN.
+BOOL PrintDlg(PRINTDLGW* pd);
+inline BOOL PrintDlgW(PRINTDLGW* pd) { return PrintDlg(pd); }
