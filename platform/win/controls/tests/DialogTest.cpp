@@ -2,6 +2,7 @@
 
 #include "resources/ResourceLoader.h"
 #include "resources/ResourceScript.h"
+#include "win/Hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,11 @@ TEST(Dialog, NestedModalDialogInsideAHandler)
     Nesting n;
     n.owner = owner.hwnd;
     g_nesting = &n;
+    std::vector<std::pair<WPARAM, HWND>> idle;
+    owner.hook = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_ENTERIDLE) idle.emplace_back(wp, reinterpret_cast<HWND>(lp));
+        return kNotHandled;
+    };
     res::ResDialog outer = Template(WS_POPUP | WS_CAPTION | DS_MODALFRAME,
                                     {Control(WC_BUTTON, 10, u"&Details...", 8, 8, 60, 14, WS_TABSTOP),
                                      Control(WC_BUTTON, IDOK, u"OK", 8, 40, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
@@ -372,6 +378,10 @@ TEST(Dialog, NestedModalDialogInsideAHandler)
     EXPECT_FALSE(n.outerEnabledDuringInner);
     EXPECT_FALSE(n.ownerEnabledDuringInner);
     EXPECT_EQ(n.activeDuringInner, n.inner);
+    ASSERT_FALSE(idle.empty()) << "the owner hears when the dialog waits";
+    EXPECT_EQ(idle.front().first, static_cast<WPARAM>(MSGF_DIALOGBOX));
+    EXPECT_EQ(idle.front().second, n.outer);
+    for (const auto& i : idle) EXPECT_NE(i.second, n.inner) << "the inner dialog's owner is the outer one";
     EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
     EXPECT_EQ(GetActiveWindow(), owner.hwnd);
 }
