@@ -205,7 +205,7 @@ bool HTMLGenContext::WriteAttribute(Run* run, AttrId attrId, AttrValueHandle val
     }
     std::u16string_view w(written);
     char16_t last = w.empty() ? 0 : w.back();
-    if (w.empty() || !(last == u'"' || last == u'\'' || last == u'=' || IsWhite(last))) return EmitString(written);
+    if (!dmtext::WrittenFormTakesValue(w)) return EmitString(written);
     if (!EmitString(written)) return false;
     bool never = tagRules_ && tagRules_->IsNeverEncodedAttribute(run->tagId, attrId);
     bool ok = translated ? EmitString(translated) : (!encode || never) ? EmitString(value) : EmitAttrValue(run, value);

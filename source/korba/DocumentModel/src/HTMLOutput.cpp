@@ -445,23 +445,13 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
     while (lead < w.size() && dmtext::IsReaderSpace(w[lead])) ++lead;
     if (!WriteChars(written, static_cast<int64_t>(lead))) return false;
     char16_t last = w.empty() ? 0 : w.back();
-    // The written form of a valued attribute ends at the opening quote, at its
-    // "=" or at white space after the "=". White space after a bare word (the
-    // reader may keep it) does not make a value follow: the word is written as
-    // it stands.
-    size_t eq = w.rfind(u'=');
-    if (eq < lead) eq = std::u16string_view::npos;
-    bool hasValue = last == u'"' || last == u'\'' || last == u'=';
-    if (!hasValue && dmtext::IsReaderSpace(last) && eq != std::u16string_view::npos) {
-        hasValue = true;
-        for (size_t i = eq + 1; i < w.size() && hasValue; ++i) hasValue = dmtext::IsReaderSpace(w[i]);
-    }
-    if (!hasValue) {
+    if (!dmtext::WrittenFormTakesValue(w)) {
         Mark(2);
         if (!WriteString(std::u16string(w.substr(lead)), 0)) return false;
         Mark(3);
         return true;
     }
+    size_t eq = w.rfind(u'=');
     size_t nameEnd = eq == std::u16string_view::npos ? w.size() : eq;
     Mark(2);
     if (!WriteString(std::u16string(w.substr(lead, nameEnd - lead)), 0)) return false;

@@ -79,6 +79,23 @@ inline bool IsCSpace(char16_t c) {
 // tag back from the text the reader kept has to split that text the same way.
 inline bool IsReaderSpace(char16_t c) { return IsCSpace(c) || c == 0x85 || c == 0xA0; }
 
+// Whether an attribute's written form, as the reader kept it (white space,
+// name, "=", white space, opening quote), is followed by the value: it ends
+// at the opening quote, at the "=" or at white space after the "=". White
+// space after a bare word (the reader may keep it) does not make a value
+// follow: the word stands alone.
+inline bool WrittenFormTakesValue(std::u16string_view w) {
+    if (w.empty()) return false;
+    char16_t last = w.back();
+    if (last == u'"' || last == u'\'' || last == u'=') return true;
+    if (!IsReaderSpace(last)) return false;
+    size_t eq = w.rfind(u'=');
+    if (eq == std::u16string_view::npos) return false;
+    for (size_t i = eq + 1; i < w.size(); ++i)
+        if (!IsReaderSpace(w[i])) return false;
+    return true;
+}
+
 inline int HexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;

@@ -394,6 +394,8 @@ TEST_F(PageMapping, EveryOffsetOfSmallPagesComesBack) {
         u"<div>a</p\n>b<table\nborder=1><tr><td>x</td></tr></table\n></div>",
         u"<dl class=\"toc\">\n<dt><span class=\"chapter\"><a href=\"#p\">3. \nProgramming with <code "
         u"class=\"c\">lib</code></a></span></dt>\n</dl>",
+        // Values after white space the reader skips beyond the C space class.
+        u"<p x=\u00A0Y>t</p><p x= \u0085'Y'>u</p>",
     };
     struct Variant {
         bool repair;
