@@ -18,7 +18,7 @@ const wz::MapEntry* CCmdTarget::FindMessageEntry(UINT message) const
 {
     for (const wz::MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const wz::MapEntry& e : map->entries) {
-            if (e.kind == wz::EntryKind::Message && e.message == message) return &e;
+            if (e.kind == wz::EntryKind::Message && e.TakesMessage(message)) return &e;
             if (e.kind == wz::EntryKind::Registered && e.registered && *e.registered != 0 &&
                 *e.registered == message)
                 return &e;

@@ -356,6 +356,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             control = reinterpret_cast<HWND>(lParam);
             break;
         default:
+            // A control may colour itself (a reflected WM_CTLCOLOR) when its parent does not.
+            if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) control = reinterpret_cast<HWND>(lParam);
             break;
         }
         return control && control != m_hWnd && ReflectLastMsg(control, result);
@@ -404,6 +406,14 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
                     nullptr);
 }
 
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd* wnd, UINT)
+{
+    // The control's own colours first (reflection), then the window's default answer.
+    LRESULT r = 0;
+    if (wnd && wnd->m_hWnd != m_hWnd && ReflectLastMsg(wnd->m_hWnd, &r)) return reinterpret_cast<HBRUSH>(r);
+    return reinterpret_cast<HBRUSH>(Default());
+}
+
 BOOL CWnd::ReflectLastMsg(HWND child, LRESULT* result)
 {
     CWnd* wnd = FromHandlePermanent(child);
@@ -442,7 +452,7 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                     return TRUE;
                 }
             }
-            if (e.kind == wz::EntryKind::ReflectMessage && e.message == message) {
+            if (e.kind == wz::EntryKind::ReflectMessage && e.TakesMessage(message)) {
                 LRESULT r = e.onMessage(this, wParam, lParam);
                 if (result) *result = r;
                 return TRUE;

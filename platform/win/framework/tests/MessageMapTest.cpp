@@ -217,3 +217,76 @@ TEST_F(MessageMaps, NotificationsReachTheParentsMapByCodeAndId)
     EXPECT_EQ(parent.seen, (std::vector<UINT>{kEndEdit, 23}));
     parent.DestroyWindow();
 }
+
+namespace {
+
+HBRUSH g_parentBrush = nullptr;
+HBRUSH g_labelBrush = nullptr;
+
+// A parent colouring dialogs and statics itself and leaving the rest to the default.
+class Tinting : public CWnd {
+    WZ_MESSAGE_MAP()
+public:
+    std::vector<UINT> kinds;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind)
+    {
+        kinds.push_back(kind);
+        if (kind == CTLCOLOR_STATIC) {
+            ::SetTextColor(dc->m_hDC, RGB(0, 0, 128));
+            return g_parentBrush;
+        }
+        return CWnd::OnCtlColor(dc, wnd, kind);
+    }
+};
+WZ_DEFINE_MESSAGE_MAP(Tinting, CWnd, wz::ctlColor(&Tinting::OnCtlColor))
+
+// A control that gives its own colours when asked through its parent.
+class SelfColouring : public CWnd {
+    WZ_MESSAGE_MAP()
+public:
+    std::vector<UINT> kinds;
+    HBRUSH CtlColor(CDC*, UINT kind)
+    {
+        kinds.push_back(kind);
+        return g_labelBrush;
+    }
+};
+WZ_DEFINE_MESSAGE_MAP(SelfColouring, CWnd, wz::reflectCtlColor(&SelfColouring::CtlColor))
+
+} // namespace
+
+TEST_F(MessageMaps, ColoursAreAskedByControlKindAndControlsMayAnswerThemselves)
+{
+    g_parentBrush = ::CreateSolidBrush(RGB(1, 2, 3));
+    g_labelBrush = ::CreateSolidBrush(RGB(4, 5, 6));
+    Tinting parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+    SelfColouring own;
+    ASSERT_TRUE(own.Create(nullptr, u"", WS_VISIBLE, RECT{0, 0, 20, 10}, &parent, 8));
+    HWND plain = ::CreateWindowEx(0, u"Static", u"", WS_CHILD, 0, 20, 20, 10, parent.m_hWnd, nullptr, nullptr, nullptr);
+    HDC dc = ::GetDC(parent.m_hWnd);
+    auto ask = [&](UINT msg, HWND from) {
+        return reinterpret_cast<HBRUSH>(parent.SendMessage(msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(from)));
+    };
+    EXPECT_EQ(ask(WM_CTLCOLORSTATIC, plain), g_parentBrush);
+    EXPECT_EQ(::GetTextColor(dc), RGB(0, 0, 128));
+    EXPECT_NE(ask(WM_CTLCOLOREDIT, plain), nullptr) << "the default answers with the window procedure's brush";
+    EXPECT_EQ(ask(WM_CTLCOLORBTN, own.m_hWnd), g_labelBrush) << "through the default, the control answers";
+    EXPECT_EQ(parent.kinds, (std::vector<UINT>{CTLCOLOR_STATIC, CTLCOLOR_EDIT, CTLCOLOR_BTN}));
+    EXPECT_EQ(own.kinds, std::vector<UINT>{CTLCOLOR_BTN});
+
+    // Without a colour handler in the parent the control is still asked.
+    CWnd bare;
+    ASSERT_TRUE(bare.CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+    SelfColouring inBare;
+    ASSERT_TRUE(inBare.Create(nullptr, u"", WS_VISIBLE, RECT{0, 0, 20, 10}, &bare, 9));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(bare.SendMessage(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
+                                                         reinterpret_cast<LPARAM>(inBare.m_hWnd))),
+              g_labelBrush);
+    EXPECT_EQ(inBare.kinds, std::vector<UINT>{CTLCOLOR_DLG});
+    ::ReleaseDC(parent.m_hWnd, dc);
+    bare.DestroyWindow();
+    parent.DestroyWindow();
+    ::DeleteObject(g_parentBrush);
+    ::DeleteObject(g_labelBrush);
+}

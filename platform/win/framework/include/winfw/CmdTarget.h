@@ -65,6 +65,7 @@ struct NotifyCall {
 struct MapEntry {
     EntryKind kind = EntryKind::Message;
     UINT message = 0;               // Message, ReflectMessage
+    UINT messageLast = 0;           // with it, those kinds take message..messageLast
     const UINT* registered = nullptr; // Registered: filled by RegisterWindowMessage, maybe late
     UINT code = 0;                  // Control, Notify and their reflections
     UINT first = 0, last = 0;       // id range of command-like entries
@@ -75,6 +76,7 @@ struct MapEntry {
     std::function<BOOL(CCmdTarget*, UINT, void*)> onCommand;
 
     bool MatchesId(UINT id) const { return id >= first && id <= last; }
+    bool TakesMessage(UINT m) const { return messageLast ? m >= message && m <= messageLast : m == message; }
 };
 
 struct MessageMap {

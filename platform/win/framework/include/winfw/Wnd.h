@@ -106,6 +106,10 @@ public:
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     static BOOL ReflectLastMsg(HWND child, LRESULT* result = nullptr);
+    // WM_CTLCOLOR* (mapped with wz::ctlColor): the brush for a child of kind CTLCOLOR_*. This
+    // default lets the control colour itself (wz::reflectCtlColor), else answers as the window
+    // procedure does.
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     BOOL SendChildNotifyLastMsg(LRESULT* result = nullptr);
     virtual BOOL PreTranslateMessage(MSG* msg);
     // Offers 'msg' to the permanent windows from msg->hwnd up to (and including) 'stop'.
@@ -302,6 +306,41 @@ MapEntry on(R (T::*pmf)(A...))
     e.message = M;
     e.onMessage = [pmf](CCmdTarget* t, WPARAM w, LPARAM l) {
         return MsgTraits<M>::Call(detail::As<T>(t), pmf, w, l);
+    };
+    return e;
+}
+
+// WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC in one handler: HBRUSH OnCtlColor(CDC*, CWnd*, UINT kind),
+// the kind being the message's offset from WM_CTLCOLORMSGBOX (CTLCOLOR_*).
+template <class T>
+MapEntry ctlColor(HBRUSH (T::*pmf)(CDC*, CWnd*, UINT))
+{
+    MapEntry e;
+    e.kind = EntryKind::Message;
+    e.message = WM_CTLCOLORMSGBOX;
+    e.messageLast = WM_CTLCOLORSTATIC;
+    e.onMessage = [pmf](CCmdTarget* t, WPARAM w, LPARAM l) {
+        const MSG* m = AfxGetCurrentMessage();
+        UINT kind = m && m->message >= WM_CTLCOLORMSGBOX && m->message <= WM_CTLCOLORSTATIC ? m->message - WM_CTLCOLORMSGBOX : 0;
+        return reinterpret_cast<LRESULT>((detail::As<T>(t)->*pmf)(CDC::FromHandle(reinterpret_cast<HDC>(w)),
+                                                                      CWnd::FromHandle(reinterpret_cast<HWND>(l)), kind));
+    };
+    return e;
+}
+
+// The colours of a control, asked of its parent and reflected to it: HBRUSH CtlColor(CDC*, UINT
+// kind); a null brush leaves the question to the parent's window procedure.
+template <class T>
+MapEntry reflectCtlColor(HBRUSH (T::*pmf)(CDC*, UINT))
+{
+    MapEntry e;
+    e.kind = EntryKind::ReflectMessage;
+    e.message = WM_CTLCOLORMSGBOX;
+    e.messageLast = WM_CTLCOLORSTATIC;
+    e.onMessage = [pmf](CCmdTarget* t, WPARAM w, LPARAM) {
+        const MSG* m = AfxGetCurrentMessage();
+        UINT kind = m && m->message >= WM_CTLCOLORMSGBOX && m->message <= WM_CTLCOLORSTATIC ? m->message - WM_CTLCOLORMSGBOX : 0;
+        return reinterpret_cast<LRESULT>((detail::As<T>(t)->*pmf)(CDC::FromHandle(reinterpret_cast<HDC>(w)), kind));
     };
     return e;
 }
