@@ -787,8 +787,18 @@ void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spellin
     if ((profileFlags & 0x20) ||
         (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical)))
         Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
-    if (EndTagUnterminated()) Mark(element, kUnclosedEndTag, u"true");
-    if (!trailer.empty()) Mark(element, AttrIds::END_TAG_TRAILER, trailer.c_str());
+    else
+        Unmark(element, AttrIds::ORIG_END_TAG_NAME);
+    // An end tag read earlier for the element (kept as markup since) leaves
+    // nothing of its own spelling behind.
+    if (EndTagUnterminated())
+        Mark(element, kUnclosedEndTag, u"true");
+    else
+        Unmark(element, kUnclosedEndTag);
+    if (!trailer.empty())
+        Mark(element, AttrIds::END_TAG_TRAILER, trailer.c_str());
+    else
+        Unmark(element, AttrIds::END_TAG_TRAILER);
 }
 
 // ---------------------------------------------------------------------------

@@ -194,6 +194,9 @@ TEST_F(ParserTest, WithoutRepairMarkupIsKeptAsWritten) {
         {u"<p>x</p></body><head></head>y", u"<html*><body*><p>x</p>[6:</body>]<head></head>y</body~></html~>", true},
         {u"<html>x</html><html>y</html>", u"<html><body*>x[6:</html>]<html>y</html></body~></html~>", true},
         {u"<head></head>x<head></head>y", u"<html*><head></head><body*>x<head></head>y</body~></html~>", true},
+        // The body's second end tag is written as read, not as the first one
+        // that was kept as markup when content followed it.
+        {u"x</body >y</body>", u"<html*><body*>x[6:</body >]y</body></html~>", true},
     };
     for (const auto& c : cases) {
         RunList* root = Parse(c.input, {0, 0, 0}, !c.page);
