@@ -210,14 +210,8 @@ constexpr size_t kChunkWords = 64 * 1024 / 8;
 // initialised and never destroyed: lists may still be freed by the
 // destructors of other static objects. Chunks are chained through their first
 // word, so that all of them stay reachable.
-// Freed blocks are queued, not stacked: they are handed out again in the
-// order they were given back. A page's tree is destroyed in document order and
-// the next one is built in document order, so the lists and texts of runs that
-// follow each other keep following each other in memory, which the generator's
-// walk through the tree rewards.
 struct Heap {
-    uint64_t* freeHeads[kLargestPooled + 1];
-    uint64_t* freeTails[kLargestPooled + 1];
+    uint64_t* freeLists[kLargestPooled + 1];
     uint64_t* chunks;
     uint64_t* chunk;
     size_t chunkLeft;
@@ -268,9 +262,8 @@ uint64_t* AllocWords(size_t words) {
         return block + 1;
     }
     Heap& heap = theHeap;
-    if (uint64_t* block = heap.freeHeads[words]) {
-        heap.freeHeads[words] = reinterpret_cast<uint64_t*>(block[0]);
-        if (!heap.freeHeads[words]) heap.freeTails[words] = nullptr;
+    if (uint64_t* block = heap.freeLists[words]) {
+        heap.freeLists[words] = reinterpret_cast<uint64_t*>(block[0]);
         return block;
     }
     return heap.Carve(words);
@@ -284,12 +277,8 @@ void FreeWords(uint64_t* block) {
         return;
     }
     Heap& heap = theHeap;
-    block[0] = 0;
-    if (uint64_t* tail = heap.freeTails[words])
-        tail[0] = reinterpret_cast<uintptr_t>(block);
-    else
-        heap.freeHeads[words] = block;
-    heap.freeTails[words] = block;
+    block[0] = reinterpret_cast<uintptr_t>(heap.freeLists[words]);
+    heap.freeLists[words] = block;
 }
 
 } // namespace dmheap
