@@ -1606,7 +1606,9 @@ int32_t Lexer::RunStates() {
             s.remembered.clear();
             if (c == u'<') Unget1(c);
             int32_t saved = endTagUnterminated;
-            if (!inRaw && c == u'<') endTagUnterminated = 1;
+            // Raw text's end tag too: written back with a '>' it never had,
+            // the page would change.
+            if (c == u'<') endTagUnterminated = 1;
             bool ok = context_->EndEndTag(s.trailer.c_str());
             endTagUnterminated = saved;
             go(ok ? 1 : 12);

@@ -591,6 +591,9 @@ TEST_F(ParserTest, SmallPagesComeBackUnchanged) {
         u"<![CDATA[",
         // A tag the input ends inside, after a quoted value holding a '<'.
         u"<i c=\"<\"",
+        // A raw-text element's end tag broken off by the next tag.
+        u"<script></script<",
+        u"<style>p{}</style <b>x</b>",
     };
     for (const char16_t* page : pages) {
         RunList* ruled = Parse(page, {0, 0, 0});
