@@ -5,6 +5,7 @@
 //
 // Input: one byte of knobs (bit 0: nesting repair), then the first source, a
 // zero byte, and the second source; without a zero byte both are the same.
+// Starting inputs for each target are in fuzz/seeds/.
 
 #include "../tests/HtmlPageParser.h"
 #include "DocumentModel/RunTreeDiff.h"
