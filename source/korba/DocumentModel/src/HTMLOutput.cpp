@@ -231,30 +231,29 @@ void HTMLOutput::SetCurrentElement(Run* run) {
 // ---------------------------------------------------------------- writing
 
 bool HTMLOutput::WriteString(const char16_t* text, int flag) {
-    for (const char16_t* p = text; p && *p; ++p) {
-        if (*p == u'\r') continue;
-        if (*p == u'\n') {
-            for (char16_t c : lineBreak_)
-                if (!Put(c, flag)) return false;
-            continue;
-        }
-        if (!Put(*p, flag)) return false;
+    if (!text) return true;
+    // Stretches without line ends go out whole.
+    const char16_t* start = text;
+    const char16_t* p = text;
+    for (; *p; ++p) {
+        if (*p != u'\r' && *p != u'\n') continue;
+        if (!PutRun(start, static_cast<size_t>(p - start), flag)) return false;
+        if (*p == u'\n' && !PutRun(lineBreak_.data(), lineBreak_.size(), flag)) return false;
+        start = p + 1;
     }
-    return true;
+    return PutRun(start, static_cast<size_t>(p - start), flag);
 }
 
 bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
+    int64_t start = 0;
     for (int64_t i = 0; i < count; ++i) {
         char16_t c = text[i];
-        if (c == u'\r') continue;
-        if (c == u'\n') {
-            for (char16_t b : lineBreak_)
-                if (!Put(b, 1)) return false;
-            continue;
-        }
-        if (!Put(c, 1)) return false;
+        if (c != u'\r' && c != u'\n') continue;
+        if (!PutRun(text + start, static_cast<size_t>(i - start), 1)) return false;
+        if (c == u'\n' && !PutRun(lineBreak_.data(), lineBreak_.size(), 1)) return false;
+        start = i + 1;
     }
-    return true;
+    return count <= start || PutRun(text + start, static_cast<size_t>(count - start), 1);
 }
 
 int64_t HTMLOutput::ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count,
@@ -272,21 +271,26 @@ bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t coun
     if (outputFlags_ & NoEntityEncoding) return WriteChars(text, count);
     int64_t lastClose = scanServerMarkup ? count : 0;
     while (lastClose > 0 && text[lastClose - 1] != u'>') --lastClose;
+    // Characters written as they are gather into one stretch, put out whole
+    // before anything written otherwise.
+    int64_t plain = 0;
+    auto flush = [&](int64_t end) { return PutRun(text + plain, static_cast<size_t>(end - plain), 0); };
     for (int64_t i = 0; i < count; ++i) {
         if (scanServerMarkup && !(outputFlags_ & NoServerMarkupScan)) {
             if (int64_t n = ServerMarkupAt(run, text, i, count, lastClose - 1)) {
-                if (!WriteString(std::u16string(text + i, static_cast<size_t>(n)), 0)) return false;
+                if (!flush(i) || !WriteString(std::u16string(text + i, static_cast<size_t>(n)), 0)) return false;
                 i += n - 1;
+                plain = i + 1;
                 continue;
             }
         }
         char16_t c = text[i];
-        if (c == u'\n') {
-            for (char16_t b : lineBreak_)
-                if (!Put(b, 0)) return false;
+        if (c == u'\n' || c == u'\r') {
+            if (!flush(i)) return false;
+            if (c == u'\n' && !PutRun(lineBreak_.data(), lineBreak_.size(), 0)) return false;
+            plain = i + 1;
             continue;
         }
-        if (c == u'\r') continue;
         if (c == u'&' && keepReferences) {
             // A reference already written stays as it is.
             int64_t j = i + 1;
@@ -301,19 +305,15 @@ bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t coun
                 reference = k < count && k > j && encoder_ &&
                             encoder_->IsKnownEntityName(std::u16string(text + j, static_cast<size_t>(k - j)));
             }
-            if (reference) {
-                if (!Put(c, 0)) return false;
-                continue;
-            }
+            if (reference) continue;
         }
         const char16_t* name = encoder_ ? encoder_->EntityNameFor(c) : nullptr;
         if (name) {
-            if (!Put(u'&', 0) || !WriteString(name, 0) || !Put(u';', 0)) return false;
-        } else if (!Put(c, 0)) {
-            return false;
+            if (!flush(i) || !Put(u'&', 0) || !WriteString(name, 0) || !Put(u';', 0)) return false;
+            plain = i + 1;
         }
     }
-    return true;
+    return flush(count);
 }
 
 bool HTMLOutput::OutputNonBreakingSpace() {

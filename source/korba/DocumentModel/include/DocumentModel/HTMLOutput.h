@@ -95,6 +95,7 @@ protected:
     // lastClose is the position of the text's last '>' (-1 for none).
     int64_t ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count, int64_t lastClose) const;
     bool Put(char16_t c, int flag) { return stream_->PutChar(c, flag); }
+    bool PutRun(const char16_t* text, size_t count, int flag) { return !count || stream_->PutChars(text, count, flag); }
     void Mark(int kind) { stream_->Mark(kind); }
     void SetCurrentElement(Run* run);
     void ResetState();

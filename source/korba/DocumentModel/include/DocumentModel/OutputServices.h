@@ -4,6 +4,7 @@
 
 #include "DocumentModel/TagNames.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,13 @@ public:
     virtual ~IKorbaStream() = default;
     virtual bool PutChar(char16_t c, int flag) = 0;
     virtual bool PutString(const char16_t* text) = 0;
+    // A stretch of characters with one flag; streams that can append a whole
+    // stretch at once override it, the rest take it a character at a time.
+    virtual bool PutChars(const char16_t* text, size_t count, int flag) {
+        for (size_t i = 0; i < count; ++i)
+            if (!PutChar(text[i], flag)) return false;
+        return true;
+    }
     virtual void Mark(int kind) {}
     // Characters written so far, for streams that count them; -1 otherwise.
     virtual int64_t Offset() const { return -1; }
@@ -30,6 +38,10 @@ public:
     }
     bool PutString(const char16_t* s) override {
         if (s) text += s;
+        return true;
+    }
+    bool PutChars(const char16_t* s, size_t count, int) override {
+        text.append(s, count);
         return true;
     }
     int64_t Offset() const override { return static_cast<int64_t>(text.size()); }
