@@ -108,7 +108,13 @@ const char16_t* KorbaSourceFormat::Cased(std::unordered_map<uint64_t, std::uniqu
 }
 
 const char16_t* KorbaSourceFormat::TagNameInTagCase(TagId id) {
-    return Cased(tagNames_, id, TagNameFromId(id), false);
+    if (id >= FirstCustomTagId) return Cased(tagNames_, id, TagNameFromId(id), false);
+    if (builtinTagNames_.empty()) builtinTagNames_.resize(FirstCustomTagId, nullptr);
+    if (CasedName* known = builtinTagNames_[id]; known && known->upper == preferences_->tagsUpperCase)
+        return known->text.c_str();
+    const char16_t* name = Cased(tagNames_, id, TagNameFromId(id), false);
+    if (name) builtinTagNames_[id] = tagNames_.find(id)->second.get();
+    return name;
 }
 
 const char16_t* KorbaSourceFormat::AttrNameInTagCase(AttrId id) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class Run;
 
@@ -78,6 +79,9 @@ private:
     const KPESourceFormat* preferences_;
     int32_t lineBreakOverride_ = -1;
     std::unordered_map<uint64_t, std::unique_ptr<CasedName>> tagNames_;
+    // The entries of tagNames_ for built-in tags by id: every element read or
+    // written asks for its name.
+    std::vector<CasedName*> builtinTagNames_;
     std::unordered_map<uint64_t, std::unique_ptr<CasedName>> attrNames_;
     std::unordered_map<uint64_t, std::unique_ptr<std::u16string>> libraryTagNames_;
     std::unordered_map<uint64_t, std::unique_ptr<std::u16string>> lowerAttrNames_;
