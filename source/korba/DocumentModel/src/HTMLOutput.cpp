@@ -548,6 +548,42 @@ struct LibraryDefinition : ITagDefinition {
 };
 } // namespace
 
+namespace {
+// The auxiliary values a tag is written from, found in one walk of its list
+// (the first pair of a key counts, as for a single lookup).
+struct TagAux {
+    bool cdata = false, omitStart = false, omitEnd = false, unclosed = false;
+    const char16_t* startName = nullptr;
+    const char16_t* endName = nullptr;
+    const char16_t* startTrailer = nullptr;
+    const char16_t* endTrailer = nullptr;
+
+    explicit TagAux(const Run* run) {
+        bool seenStartName = false, seenEndName = false, seenStartTrailer = false, seenEndTrailer = false,
+             seenUnclosed = false;
+        auto text = [](const uint64_t* p, bool& seen, const char16_t*& out) {
+            if (!seen) out = GetAuxPooledString(p[1], nullptr);
+            seen = true;
+        };
+        RunAuxAttrs::ForEachPair(run->auxAttrs.pairs, [&](const uint64_t* p) {
+            uint64_t k = p[0];
+            if (k == kXmlCdataTag) cdata = true;
+            else if (k == AttrIds::OMIT_START_TAG) omitStart = true;
+            else if (k == AttrIds::OMIT_END_TAG) omitEnd = true;
+            else if (k == AttrIds::ORIG_START_TAG_NAME) text(p, seenStartName, startName);
+            else if (k == AttrIds::ORIG_END_TAG_NAME) text(p, seenEndName, endName);
+            else if (k == AttrIds::START_TAG_TRAILER) text(p, seenStartTrailer, startTrailer);
+            else if (k == AttrIds::END_TAG_TRAILER) text(p, seenEndTrailer, endTrailer);
+            else if (k == kUnclosedEndTag && !seenUnclosed) {
+                const char16_t* v = GetAuxPooledString(p[1], nullptr);
+                unclosed = v && dmtext::EqualNoCase(v, u"true");
+                seenUnclosed = true;
+            }
+        });
+    }
+};
+} // namespace
+
 bool HTMLOutput::OutputTag(Run* run, int leaving) {
     if (!leaving) {
         if (int64_t offset = stream_->Offset(); offset >= 0) {
@@ -575,38 +611,36 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     }
     if (run != currentElement_) SetCurrentElement(run);
 
+    const TagAux aux(run);
     if (leaving) {
         bool ok = true;
-        if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) {
+        if (aux.cdata) {
             // A section the page left open at its end stays open.
-            if (!RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG)) ok = WriteString(u"]]>", 0);
-        } else if (run->kind != RunKindEmptyTag && !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG)) {
-            const char16_t* endName = Aux(run, AttrIds::ORIG_END_TAG_NAME);
+            if (!aux.omitEnd) ok = WriteString(u"]]>", 0);
+        } else if (run->kind != RunKindEmptyTag && !aux.omitEnd) {
+            const char16_t* endName = aux.endName;
             ok = Put(u'<', 0);
             if (ok && !(endName && *endName && !HTMLParser::IsNameStart(endName[0]))) ok = Put(u'/', 0);
             ok = ok && WriteString(endName ? endName : currentTagName_, 1);
-            if (ok)
-                if (const char16_t* trailer = Aux(run, AttrIds::END_TAG_TRAILER)) ok = WriteString(trailer, 1);
-            const char16_t* unclosed = Aux(run, kUnclosedEndTag);
-            if (ok && !(unclosed && dmtext::EqualNoCase(unclosed, u"true"))) ok = Put(u'>', 0);
+            if (ok && aux.endTrailer) ok = WriteString(aux.endTrailer, 1);
+            if (ok && !aux.unclosed) ok = Put(u'>', 0);
         }
         SetCurrentElement(run->GetParentTag());
         return ok;
     }
 
-    if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) return WriteString(u"<![CDATA[", 0);
+    if (aux.cdata) return WriteString(u"<![CDATA[", 0);
     int64_t attrCount = RunAttrs::Count(run->attrs.entries);
     bool onlyTranslated = attrCount > 0 && RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
     bool onlyLiveId = attrCount == 1 &&
                       FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, run->attrs.entries) != kNoAttrValue;
-    bool omitted = (currentTagFlags_ & TagRuleStartTagImplied) || RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_START_TAG);
+    bool omitted = (currentTagFlags_ & TagRuleStartTagImplied) || aux.omitStart;
     if (omitted && (attrCount == 0 || onlyTranslated || onlyLiveId)) return true;
 
     Mark(6);
     if (!Put(u'<', 0)) return false;
     Mark(0);
-    const char16_t* name = Aux(run, AttrIds::ORIG_START_TAG_NAME);
-    if (!WriteString(name ? name : currentTagName_, 1)) return false;
+    if (!WriteString(aux.startName ? aux.startName : currentTagName_, 1)) return false;
     Mark(1);
     if (run->attrs.added && !options_.temporaryPreviewDocument && LiveViewGenerationCounter == 0)
         if (TagLibraryManager* m = GetTagLibraryRegistry())
@@ -632,7 +666,7 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
         Mark(5);
         if (!Put(u'"', 0)) return false;
     }
-    if (const char16_t* trailer = Aux(run, AttrIds::START_TAG_TRAILER)) WriteString(trailer, 1);
+    if (aux.startTrailer) WriteString(aux.startTrailer, 1);
     Put(u'>', 0);
     Mark(7);
     if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {

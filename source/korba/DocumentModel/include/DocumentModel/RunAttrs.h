@@ -96,6 +96,26 @@ public:
         }
         return nullptr;
     }
+    // Calls visit(pair) for every pair FindKey can meet, in the order it meets
+    // them, so several keys are found in one walk.
+    template <class Visit>
+    static void ForEachPair(const uint64_t* p, Visit&& visit) {
+        while (p) {
+            uint64_t k = p[0];
+            if (k < kSkip) {
+                visit(p);
+                p += 2;
+            } else if (k == kFree) {
+                p += 2;
+            } else if (k == kEnd) {
+                return;
+            } else if (k == kLink) {
+                p = reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(p[1]));
+            } else {
+                p += 2 + 2 * p[1];
+            }
+        }
+    }
     static const char16_t* GetString(const RunAuxAttrs& list, AttrId key, const char16_t* def) {
         const uint64_t* p = FindKey(list.pairs, key);
         return p ? GetAuxPooledString(p[1], def) : def;
