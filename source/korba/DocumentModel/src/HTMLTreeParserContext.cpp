@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <typeinfo>
 
 namespace {
 
@@ -822,6 +823,33 @@ char16_t HTMLParserContext::AddCharacter(char16_t character) {
     textBuffer_.push_back(character);
     if (dataMode == 0 && textBuffer_.size() >= kTextBufferSize && !FlushBuffer()) return kEndOfInput;
     return character;
+}
+
+bool HTMLParserContext::AddTextCharacters(const char16_t* text, size_t count) {
+    // A context built on this one may take characters its own way: it gets
+    // them one at a time.
+    if (typeid(*this) != typeid(HTMLParserContext)) return IHTMLParserContext::AddTextCharacters(text, count);
+    size_t i = 0;
+    while (i < count) {
+        if (encoder && encoder->EntityNameFor(text[i])) {
+            char16_t s[2] = {text[i], 0};
+            if (!AddEntity(s, s, -1)) return false;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < count && !(encoder && encoder->EntityNameFor(text[end]))) ++end;
+        // The buffer is passed on at the same points as character by character.
+        while (i < end) {
+            size_t take = end - i;
+            if (dataMode == 0)
+                take = std::min(take, textBuffer_.size() < kTextBufferSize ? kTextBufferSize - textBuffer_.size() : 1);
+            textBuffer_.append(text + i, take);
+            i += take;
+            if (dataMode == 0 && textBuffer_.size() >= kTextBufferSize && !FlushBuffer()) return false;
+        }
+    }
+    return true;
 }
 
 bool HTMLParserContext::FlushText() {

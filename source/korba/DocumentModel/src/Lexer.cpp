@@ -194,12 +194,12 @@ bool Lexer::FindAhead(const std::u16string& literal, bool ignoreCase) {
     return found;
 }
 
-bool Lexer::AddTextChar(char16_t c) {
-    if (context_->IsEncodedCharacter(c)) {
-        char16_t s[2] = {c, 0};
-        return context_->AddEntity(s, s, -1);
-    }
-    return context_->AddCharacter(c) == c;
+bool Lexer::AddTextChar(char16_t c) { return context_->AddTextCharacters(&c, 1); }
+
+bool Lexer::FlushPlainText() {
+    bool ok = context_->AddTextCharacters(plainText_.data(), plainText_.size());
+    plainText_.clear();
+    return ok;
 }
 
 // ---------------------------------------------------------------- server directives
@@ -1153,6 +1153,19 @@ int32_t Lexer::RunStates() {
             int next = 0;
             while (!next) {
                 char16_t c = Next();
+                if (mode == Mode::Parsed) {
+                    // Characters no branch below looks at gather into one
+                    // stretch, handed on before anything else is done.
+                    if (c != kEOF && c != u'<' && c != u'&' && c != u']' && c != u'#' &&
+                        !(otherStarts_ && serverMarkup && c < 128 && directives_->RootHasEntry(c))) {
+                        plainText_.push_back(c);
+                        continue;
+                    }
+                    if (!plainText_.empty() && !FlushPlainText()) {
+                        next = 12;
+                        continue;
+                    }
+                }
                 if (c == kEOF) {
                     next = 13;
                     break;

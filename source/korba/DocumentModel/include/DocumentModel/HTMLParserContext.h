@@ -5,6 +5,7 @@
 // The interface also carries the character source the lexer reads from and a
 // single listener told when that source changes or the context is finished.
 
+#include <cstddef>
 #include <cstdint>
 
 class HTMLEntityEncoder;  // the per-document entity encoder of the tag rules
@@ -79,6 +80,21 @@ public:
     virtual char16_t AddCharacter(char16_t character) = 0;
     // length -1: both texts are NUL-terminated.
     virtual bool AddEntity(const char16_t* decoded, const char16_t* source, int64_t length) { return true; }
+    // Text characters as read, each one either an entity (the characters the
+    // context encodes) or a plain character; false stops the lexer. A context
+    // may take a stretch at once where that changes nothing.
+    virtual bool AddTextCharacters(const char16_t* text, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            char16_t c = text[i];
+            if (IsEncodedCharacter(c)) {
+                char16_t s[2] = {c, 0};
+                if (!AddEntity(s, s, -1)) return false;
+            } else if (AddCharacter(c) != c) {
+                return false;
+            }
+        }
+        return true;
+    }
     virtual void ElementContentBegins() {}
     virtual void ElementContentEnds() {}
     virtual bool AddDirective(int32_t kind, const char16_t* text, int64_t length, bool unterminated) { return true; }

@@ -127,6 +127,7 @@ public:
     bool FlushText() override;
     char16_t AddCharacter(char16_t character) override;
     bool AddEntity(const char16_t* decoded, const char16_t* source, int64_t length) override;
+    bool AddTextCharacters(const char16_t* text, size_t count) override;
     bool AddDirective(int32_t kind, const char16_t* text, int64_t length, bool unterminated) override;
     bool EndParse() override;
     void LogMessage(const char16_t* sourceName, const char16_t* format, ...) override;

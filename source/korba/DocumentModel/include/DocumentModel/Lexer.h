@@ -119,6 +119,8 @@ private:
     bool MatchLiteral(char16_t current, const std::u16string& literal, bool peekOnly, bool caseSensitive);
     bool FindAhead(const std::u16string& literal, bool ignoreCase);
     bool AddTextChar(char16_t c);
+    // Hands the plain text characters gathered so far to the context.
+    bool FlushPlainText();
     bool AddEntityFromInput(bool& decodedOut);
     bool ReportDirective(const ThirdPartyDirective& definition, const std::u16string& text);
 
@@ -150,6 +152,7 @@ private:
     LexerOptions options_;
     int32_t detached_ = 0;
     std::u16string pushback_;  // read from the back
+    std::u16string plainText_;  // text read that nothing but the context looks at
     ParserCharSource source_ = nullptr;
     void* sourceObject_ = nullptr;
     const ThirdPartyDirectiveList* directives_;
