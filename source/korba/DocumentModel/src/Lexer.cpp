@@ -197,8 +197,8 @@ bool Lexer::FindAhead(const std::u16string& literal, bool ignoreCase) {
 bool Lexer::AddTextChar(char16_t c) { return context_->AddTextCharacters(&c, 1); }
 
 bool Lexer::FlushPlainText() {
-    bool ok = context_->AddTextCharacters(plainText_.data(), plainText_.size());
-    plainText_.clear();
+    bool ok = context_->AddTextCharacters(plainText_, plainCount_);
+    plainCount_ = 0;
     return ok;
 }
 
@@ -1158,10 +1158,11 @@ int32_t Lexer::RunStates() {
                     // stretch, handed on before anything else is done.
                     if (c != kEOF && c != u'<' && c != u'&' && c != u']' && c != u'#' &&
                         !(otherStarts_ && serverMarkup && c < 128 && directives_->RootHasEntry(c))) {
-                        plainText_.push_back(c);
+                        plainText_[plainCount_++] = c;
+                        if (plainCount_ == std::size(plainText_) && !FlushPlainText()) next = 12;
                         continue;
                     }
-                    if (!plainText_.empty() && !FlushPlainText()) {
+                    if (plainCount_ && !FlushPlainText()) {
                         next = 12;
                         continue;
                     }

@@ -152,7 +152,9 @@ private:
     LexerOptions options_;
     int32_t detached_ = 0;
     std::u16string pushback_;  // read from the back
-    std::u16string plainText_;  // text read that nothing but the context looks at
+    // Text read that nothing but the context looks at, not handed on yet.
+    char16_t plainText_[256];
+    size_t plainCount_ = 0;
     ParserCharSource source_ = nullptr;
     void* sourceObject_ = nullptr;
     const ThirdPartyDirectiveList* directives_;
