@@ -444,6 +444,9 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
     else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string_view(canonical) != name))
         Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
     std::u16string_view n(name);
+    // Only names starting with g, v or o are counted: most tags are let by at once.
+    char16_t first = n.empty() ? 0 : static_cast<char16_t>(n[0] | 0x20);
+    if (first != u'g' && first != u'v' && first != u'o') return true;
     if (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")) ++serverDepth_;
     else if (EqualNoCase(n, u"vx:beginlock")) ++lockDepth_;
     else if (EqualNoCase(n, u"vx:endlock")) lockDepth_ = std::max(0, lockDepth_ - 1);
