@@ -267,12 +267,9 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         PaintButton(h, dc, s);
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     case WM_SETTEXT:
@@ -539,9 +536,8 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT rc;
         GetClientRect(h, &rc);
         DWORD type = style & SS_TYPEMASK;
@@ -565,8 +561,6 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             std::u16string text = WindowText(h);
             DrawText(dc, text.c_str(), -1, &rc, fmt);
         }
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:

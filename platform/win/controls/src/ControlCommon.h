@@ -59,6 +59,33 @@ inline TEXTMETRICW FontMetrics(HWND h, HFONT font)
     return tm;
 }
 
+// One drawing path for WM_PAINT and WM_PRINTCLIENT: the first paints through
+// BeginPaint/EndPaint, the second into the caller's DC, whose state is given
+// back as it was lent.
+class ClientPaint {
+public:
+    ClientPaint(HWND h, UINT msg, WPARAM wp) : h_(h), painting_(msg == WM_PAINT)
+    {
+        dc_ = painting_ ? BeginPaint(h, &ps_) : reinterpret_cast<HDC>(wp);
+        if (!painting_) saved_ = SaveDC(dc_);
+    }
+    ~ClientPaint()
+    {
+        if (painting_) EndPaint(h_, &ps_);
+        else RestoreDC(dc_, saved_);
+    }
+    ClientPaint(const ClientPaint&) = delete;
+    ClientPaint& operator=(const ClientPaint&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND h_;
+    bool painting_;
+    PAINTSTRUCT ps_{};
+    HDC dc_ = nullptr;
+    int saved_ = 0;
+};
+
 inline DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
 
 std::u16string WindowText(HWND h);

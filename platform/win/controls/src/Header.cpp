@@ -259,9 +259,8 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -295,8 +294,6 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             UINT align = (it.fmt & HDF_CENTER) ? DT_CENTER : (it.fmt & HDF_RIGHT) ? DT_RIGHT : DT_LEFT;
             DrawText(dc, it.text.c_str(), static_cast<int>(it.text.size()), &t, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         }
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:

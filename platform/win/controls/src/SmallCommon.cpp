@@ -157,9 +157,8 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -180,8 +179,6 @@ LRESULT StatusBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             InflateRect(&t, -3, -1);
             DrawText(dc, part.text.c_str(), static_cast<int>(part.text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:
@@ -456,9 +453,8 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT rc;
         GetClientRect(h, &rc);
         RECT a = rc, b = rc; // a: the "up" arrow (upper, or right when horizontal)
@@ -470,8 +466,6 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &a, s->pressed == 1 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         DrawEdge(dc, &b, s->pressed == -1 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:
@@ -676,9 +670,8 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -702,8 +695,6 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             }
             DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:

@@ -476,9 +476,8 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT rc;
         GetClientRect(h, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_INFOBK));
@@ -490,8 +489,6 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         UINT fmt = (s->maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
         if (GetWindowLongPtr(h, GWL_STYLE) & TTS_NOPREFIX) fmt |= DT_NOPREFIX;
         DrawText(dc, s->current.c_str(), static_cast<int>(s->current.size()), &t, fmt);
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:

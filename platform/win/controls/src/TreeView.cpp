@@ -770,9 +770,8 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
-        PAINTSTRUCT ps{};
-        HDC dc = msg == WM_PAINT ? BeginPaint(h, &ps) : reinterpret_cast<HDC>(wp);
-        int saved = msg == WM_PAINT ? 0 : SaveDC(dc);
+        ClientPaint paint(h, msg, wp);
+        HDC dc = paint.dc();
         RECT client;
         GetClientRect(h, &client);
         FillRect(dc, &client, ControlBrush(h, dc, WM_CTLCOLOREDIT, COLOR_WINDOW));
@@ -820,8 +819,6 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             SetTextColor(dc, GetSysColor(selected && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             TextOut(dc, parts.labelX + 4, y + (rh - sz.cy) / 2, text.c_str(), static_cast<int>(text.size()));
         }
-        if (msg == WM_PAINT) EndPaint(h, &ps);
-        else RestoreDC(dc, saved);
         return 0;
     }
     default:
