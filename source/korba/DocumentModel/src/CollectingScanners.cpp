@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr AttrId kName = 217, kValue = 361;
 constexpr TagId kParam = 205, kEmbed = 81, kFrame = 91, kFrameset = 92, kFont = 87;
 
 bool IsInHead(Run* run) {
@@ -194,8 +193,8 @@ int ColorFinder::Visit(RunScanner*, Run* run, int, int leaving, void* context) {
         if (stop) return 0;
     }
     if (run->tagId == kParam && (run->kind == RunKindEmptyTag || run->kind == RunKindTag)) {
-        const char16_t* name = GetPooledString(FindAttrHandle(kName, kNoAttrValue, run->attrs.entries), nullptr);
-        const char16_t* value = GetPooledString(FindAttrHandle(kValue, kNoAttrValue, run->attrs.entries), nullptr);
+        const char16_t* name = GetPooledString(FindAttrHandle(AttrIds::NAME, kNoAttrValue, run->attrs.entries), nullptr);
+        const char16_t* value = GetPooledString(FindAttrHandle(AttrIds::VALUE, kNoAttrValue, run->attrs.entries), nullptr);
         if (name && value && dmtext::EqualNoCase(name, u"BGCOLOR")) {
             self->currentRun = run;
             bool stop = self->observer->OnColor(value);

@@ -10,7 +10,6 @@ namespace {
 TagLibraryManager* registry = nullptr;
 
 constexpr AttrId kCodeOutsideHTMLIsLocked = 53;
-constexpr AttrId kOrig = 258;
 
 void ApplyCase(std::u16string& s, bool upper) {
     for (auto& c : s) c = upper ? dmtext::Upper(c) : dmtext::Lower(c);
@@ -189,7 +188,7 @@ int32_t KorbaSourceFormat::GetRunTagFormat(const DocTypeSpec* docType, Run* run,
     const char16_t* scratchName = nullptr;
     uint32_t scratchFlags = 0;
     if (run->tagId == TagIds::VX_BEGINLOCK) {
-        std::u16string orig = dmtext::DecodeLockOrig(run->GetAttr(kOrig, nullptr, false));
+        std::u16string orig = dmtext::DecodeLockOrig(run->GetAttr(AttrIds::ORIG, nullptr, false));
         if (orig.size() > 1 && orig[0] == u'<') {
             const char16_t* p = orig.c_str() + 1;
             if (*p == u'/') ++p;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr AttrId kOrig = 258, kSrc = 326;
-constexpr AttrId kXmlCdataTag = 408, kEmitWithoutEncoding = 383, kUnclosedDirective = 404, kLayoutCell = 412,
-                 kDblByteNbsp = 411, kGenObjSubruns = 385;
 
 const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r->auxAttrs, key, nullptr); }
 
@@ -27,7 +24,7 @@ struct HGScanner : SmallTOCRunScanner {
     int ScanObject(Run* r, int, int leaving, void*) override {
         // Writing the start tag may give a library item its sub-run mark.
         if (!leaving && !g->WriteTag(r, 0)) return 0;
-        bool sub = RunAuxAttrs::Has(r->auxAttrs, kGenObjSubruns);
+        bool sub = RunAuxAttrs::Has(r->auxAttrs, AttrIds::GEN_OBJ_SUBRUNS);
         if (leaving) return !sub || g->WriteTag(r, 1) ? 1 : 0;
         return sub ? 1 : 2;
     }
@@ -45,10 +42,10 @@ bool NormalizeLibraryItem(Run* run) {
     };
     ensure(AttrIds::ORIG_START_TAG_NAME, u"!-- #BeginLibraryItem");
     ensure(AttrIds::START_TAG_TRAILER, u" --");
-    if (FindAttrHandle(kSrc, kNoAttrValue, run->attrs.entries) != kNoAttrValue) ensure(kSrc, u" \"");
+    if (FindAttrHandle(AttrIds::SRC, kNoAttrValue, run->attrs.entries) != kNoAttrValue) ensure(AttrIds::SRC, u" \"");
     ensure(AttrIds::ORIG_END_TAG_NAME, u"!-- #EndLibraryItem");
     ensure(AttrIds::END_TAG_TRAILER, u" --");
-    ensure(kGenObjSubruns, u"1");
+    ensure(AttrIds::GEN_OBJ_SUBRUNS, u"1");
     return complete;
 }
 
@@ -214,7 +211,7 @@ bool HTMLGenContext::WriteAttribute(Run* run, AttrId attrId, AttrValueHandle val
 }
 
 bool HTMLGenContext::WritesStartTag(const Run* run) const {
-    if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) return true;
+    if (RunAuxAttrs::Has(run->auxAttrs, AttrIds::XML_CDATA_TAG)) return true;
     if (Flags(run->tagId) & TagRuleStartTagImplied) return false;
     // A tag marked as left out is still written when it carries attributes.
     bool hasAttrs = RunAttrs::Count(run->attrs.entries) > 0 && !RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
@@ -232,7 +229,7 @@ bool HTMLGenContext::WriteTag(Run* run, int leaving) {
     if (!tagName) tagName = u"";
     if (!leaving) {
         currentTagFlags_ = flags;
-        if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) return EmitString(u"<![CDATA[");
+        if (RunAuxAttrs::Has(run->auxAttrs, AttrIds::XML_CDATA_TAG)) return EmitString(u"<![CDATA[");
         if (WritesStartTag(run)) {
             if (run->tagId == TagIds::LibItem) NormalizeLibraryItem(run);
             const char16_t* name = Aux(run, AttrIds::ORIG_START_TAG_NAME);
@@ -249,9 +246,9 @@ bool HTMLGenContext::WriteTag(Run* run, int leaving) {
             if (!EmitChar(u'>')) return false;
             if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {
                 if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) &&
-                    RunAuxAttrs::Has(run->auxAttrs, kLayoutCell) && !EmitString(u"<!--QZLayoutEmptyCell-->"))
+                    RunAuxAttrs::Has(run->auxAttrs, AttrIds::LAYOUT_CELL) && !EmitString(u"<!--QZLayoutEmptyCell-->"))
                     return false;
-                const char16_t* nbsp = Aux(run, kDblByteNbsp);
+                const char16_t* nbsp = Aux(run, AttrIds::DBL_BYTE_NBSP);
                 if (!EmitString(nbsp ? nbsp : u"&nbsp;")) return false;
             }
         }
@@ -263,7 +260,7 @@ bool HTMLGenContext::WriteTag(Run* run, int leaving) {
     }
     if (run->kind == RunKindEmptyTag) return true;
     if (WritesEndTag(run)) {
-        if (RunAuxAttrs::Has(run->auxAttrs, kXmlCdataTag)) {
+        if (RunAuxAttrs::Has(run->auxAttrs, AttrIds::XML_CDATA_TAG)) {
             if (!EmitString(u"]]>")) return false;
         } else {
             const char16_t* end = Aux(run, AttrIds::ORIG_END_TAG_NAME);
@@ -288,7 +285,7 @@ bool HTMLGenContext::WriteLockMarkerOrTag(Run* run, int leaving) {
     }
     if (stripLockedRegions_ && run->tagId == TagIds::VX_BEGINLOCK) {
         if (leaving) return lockDepth_ > 0 || WriteTag(run, 1);
-        const char16_t* orig = GetPooledString(FindAttrHandle(kOrig, kNoAttrValue, run->attrs.entries), nullptr);
+        const char16_t* orig = GetPooledString(FindAttrHandle(AttrIds::ORIG, kNoAttrValue, run->attrs.entries), nullptr);
         if (lockDepth_ > 0) {
             ++lockDepth_;
             return true;
@@ -310,7 +307,7 @@ bool HTMLGenContext::WriteText(Run* run) {
     const char16_t* chars = nullptr;
     int64_t count = t->GetTextSpan(start, &chars, length);
     if (count <= 0 || !chars) return true;
-    if ((currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) || RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding))
+    if ((currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) || RunAuxAttrs::Has(run->auxAttrs, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING))
         return EmitVerbatim(chars, count);
     if (run->tagId == TextClassEntity && count == t->length)
         if (const char16_t* name = Aux(run, AttrIds::TEXT_ENTITY_NAME)) return EmitString(name);
@@ -329,7 +326,7 @@ bool HTMLGenContext::WriteDirective(Run* run) {
     if (kind > 2) return EmitVerbatim(text.data(), static_cast<int64_t>(text.size()));
     if (!EmitString(kind == 2 ? u"<?" : u"<!") || !EmitVerbatim(text.data(), static_cast<int64_t>(text.size())))
         return false;
-    if (RunAuxAttrs::Has(run->auxAttrs, kUnclosedDirective)) return true;
+    if (RunAuxAttrs::Has(run->auxAttrs, AttrIds::UNCLOSED_DIRECTIVE)) return true;
     return EmitString(kind == 2 ? u"?>" : u">");
 }
 

@@ -12,14 +12,7 @@ int LiveViewGenerationCounter = 0;
 
 namespace {
 
-constexpr AttrId kOrig = 258, kClass = 45;
 constexpr TagId kInstanceParam = 183;
-constexpr AttrId kUnclosedEndTag = 103;    // qzunclosed_end_tag
-constexpr AttrId kXmlCdataTag = 408;       // {XML-CDATA-TAG}
-constexpr AttrId kEmitWithoutEncoding = 383;
-constexpr AttrId kUnclosedDirective = 404;
-constexpr AttrId kLayoutCell = 412;
-constexpr AttrId kDblByteNbsp = 411;
 
 const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r->auxAttrs, key, nullptr); }
 
@@ -129,12 +122,12 @@ void HTMLOutput::CollectEnclosingTags() {
         for (Run* r : keep) keptTags_.PushBack(r);
     };
     auto syntheticSpan = [this](Run* q) {
-        const char16_t* cls = GetPooledString(FindAttrHandle(kClass, kNoAttrValue, q->attrs.entries), u"");
+        const char16_t* cls = GetPooledString(FindAttrHandle(AttrIds::CLASS, kNoAttrValue, q->attrs.entries), u"");
         const char16_t* style = GetPooledString(FindAttrHandle(AttrIds::STYLE, kNoAttrValue, q->attrs.entries), u"");
         if ((!*cls && !*style) || !options_.runFactory) return;
         RunTag* span = options_.runFactory->CreateTag(TagIds::SPAN, nullptr, nullptr);
         if (!span) return;
-        if (*cls) SetRunAttributeString(span->attrs, kClass, cls);
+        if (*cls) SetRunAttributeString(span->attrs, AttrIds::CLASS, cls);
         if (*style) SetRunAttributeString(span->attrs, AttrIds::STYLE, style);
         syntheticRuns_.PushBack(span);
         keptTags_.PushBack(span);
@@ -354,7 +347,7 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
     if (classNames) {
         for (RunPtrVector* v : {&openTags_, &closeTags_})
             for (size_t i = 0; i < v->Size(); ++i)
-                if (const char16_t* cls = GetPooledString(FindAttrHandle(kClass, kNoAttrValue, (*v)[i]->attrs.entries), nullptr);
+                if (const char16_t* cls = GetPooledString(FindAttrHandle(AttrIds::CLASS, kNoAttrValue, (*v)[i]->attrs.entries), nullptr);
                     cls && *cls)
                     classNames->insert(cls);
     }
@@ -386,7 +379,7 @@ bool HTMLOutput::OutputText(Run* run) {
     int64_t count = t->GetTextSpan(start, &chars, length);
     if (count <= 0 || !chars) return true;
     bool raw = (outputFlags_ & NoEntityEncoding) || (currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) ||
-               RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding);
+               RunAuxAttrs::Has(run->auxAttrs, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING);
     if (raw) return WriteChars(chars, count);
     if (run->tagId == TextClassEntity)
         if (const char16_t* name = Aux(run, AttrIds::TEXT_ENTITY_NAME)) return WriteString(name, 0);
@@ -419,7 +412,7 @@ bool HTMLOutput::OutputDirective(Run* run) {
     uint16_t kind = run->tagId;
     if (kind <= 2) {
         if (!Put(u'<', 0) || !Put(kind == 2 ? u'?' : u'!', 0) || !WriteString(text, 0)) return false;
-        if (RunAuxAttrs::Has(run->auxAttrs, kUnclosedDirective)) return true;
+        if (RunAuxAttrs::Has(run->auxAttrs, AttrIds::UNCLOSED_DIRECTIVE)) return true;
         if (kind == 2 && !Put(u'?', 0)) return false;
         return Put(u'>', 0);
     }
@@ -567,14 +560,14 @@ struct TagAux {
         };
         RunAuxAttrs::ForEachPair(run->auxAttrs.pairs, [&](const uint64_t* p) {
             uint64_t k = p[0];
-            if (k == kXmlCdataTag) cdata = true;
+            if (k == AttrIds::XML_CDATA_TAG) cdata = true;
             else if (k == AttrIds::OMIT_START_TAG) omitStart = true;
             else if (k == AttrIds::OMIT_END_TAG) omitEnd = true;
             else if (k == AttrIds::ORIG_START_TAG_NAME) text(p, seenStartName, startName);
             else if (k == AttrIds::ORIG_END_TAG_NAME) text(p, seenEndName, endName);
             else if (k == AttrIds::START_TAG_TRAILER) text(p, seenStartTrailer, startTrailer);
             else if (k == AttrIds::END_TAG_TRAILER) text(p, seenEndTrailer, endTrailer);
-            else if (k == kUnclosedEndTag && !seenUnclosed) {
+            else if (k == AttrIds::qzunclosed_end_tag && !seenUnclosed) {
                 const char16_t* v = GetAuxPooledString(p[1], nullptr);
                 unclosed = v && dmtext::EqualNoCase(v, u"true");
                 seenUnclosed = true;
@@ -596,7 +589,7 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
         if (run->tagId == TagIds::VX_BEGINLOCK && !leaving) {
             bool ok = true;
             if (lockDepth_ == 0) {
-                const char16_t* orig = GetPooledString(FindAttrHandle(kOrig, kNoAttrValue, run->attrs.entries), nullptr);
+                const char16_t* orig = GetPooledString(FindAttrHandle(AttrIds::ORIG, kNoAttrValue, run->attrs.entries), nullptr);
                 if (orig) ok = options_.writeDirectives ? WriteString(dmtext::DecodeLockOrig(orig), 0) : WriteString(u"<qz-delim>", 0);
             }
             ++lockDepth_;
@@ -670,9 +663,9 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     Put(u'>', 0);
     Mark(7);
     if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {
-        if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) && RunAuxAttrs::Has(run->auxAttrs, kLayoutCell))
+        if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) && RunAuxAttrs::Has(run->auxAttrs, AttrIds::LAYOUT_CELL))
             WriteString(u"<!--QZLayoutEmptyCell-->", 0);
-        if (const char16_t* nbsp = Aux(run, kDblByteNbsp))
+        if (const char16_t* nbsp = Aux(run, AttrIds::DBL_BYTE_NBSP))
             WriteString(nbsp, 0);
         else
             OutputNonBreakingSpace();

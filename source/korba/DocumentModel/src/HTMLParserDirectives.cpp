@@ -17,14 +17,6 @@
 
 namespace {
 
-constexpr AttrId kGenObjSubruns = 385;      // {GEN-OBJ-SUBRUNS}
-constexpr AttrId kLayoutTable = 390;        // {LAYOUT_TABLE}
-constexpr AttrId kParaCollapsible = 399;    // {PARA-COLLAPSIBLE}
-constexpr AttrId kUnclosedDirective = 404;  // {UNCLOSED-DIRECTIVE}
-constexpr AttrId kLayoutCell = 412;         // {LAYOUT-CELL}
-constexpr AttrId kIeccStart = 414;          // {IECC-DIRECTIVE-START}
-constexpr AttrId kIeccEnd = 415;            // {IECC-DIRECTIVE-END}
-constexpr AttrId kIeccFull = 416;           // {IECC-DIRECTIVE-FULL}
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 
@@ -465,7 +457,7 @@ bool HTMLParserContext::BeginMarkerElement(const std::u16string& rest, const std
         }
     }
     if (endKeyword) {
-        if (genSubruns) RunAuxAttrs::SetString(pending_->auxAttrs, kGenObjSubruns, u"1");
+        if (genSubruns) RunAuxAttrs::SetString(pending_->auxAttrs, AttrIds::GEN_OBJ_SUBRUNS, u"1");
         RunAuxAttrs::SetString(pending_->auxAttrs, AttrIds::ORIG_END_TAG_NAME, (u"!-- " + std::u16string(endKeyword)).c_str());
         RunAuxAttrs::SetString(pending_->auxAttrs, AttrIds::END_TAG_TRAILER, u" --");
     }
@@ -592,13 +584,13 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
         RunList* parent = CurrentParent();
         if (EqualNoCase(keyword, u"QZLayoutEmptyCell") && parent &&
             (parent->tagId == TagIds::TD || parent->tagId == TagIds::TH) && parent->kind == RunKindTag) {
-            RunAuxAttrs::SetString(parent->auxAttrs, kLayoutCell, u"1");
-            RunAuxAttrs::Remove(parent->auxAttrs, kParaCollapsible);
+            RunAuxAttrs::SetString(parent->auxAttrs, AttrIds::LAYOUT_CELL, u"1");
+            RunAuxAttrs::Remove(parent->auxAttrs, AttrIds::PARA_COLLAPSIBLE);
             return true;
         }
         if ((EqualNoCase(keyword, u"QZLayoutDefaultTable") || EqualNoCase(keyword, u"QZLayoutTable")) && parent &&
             parent->tagId == TagIds::TABLE && parent->kind == RunKindTag)
-            RunAuxAttrs::SetString(parent->auxAttrs, kLayoutTable, u"1");
+            RunAuxAttrs::SetString(parent->auxAttrs, AttrIds::LAYOUT_TABLE, u"1");
     }
 
     RunDirective* run = factory_->CreateDirective();
@@ -606,7 +598,7 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
     run->tagId = static_cast<uint16_t>(kind);
     run->text = t;
     if (unterminated) {
-        RunAuxAttrs::SetString(run->auxAttrs, kUnclosedDirective, u"1");
+        RunAuxAttrs::SetString(run->auxAttrs, AttrIds::UNCLOSED_DIRECTIVE, u"1");
         if (fixInvalidNesting && warnWhenRewriting) Message(9319, u"");
     }
     if (!PlaceDirective(run)) return false;
@@ -619,10 +611,10 @@ bool HTMLParserContext::AddDirective(int32_t kind, const char16_t* text, int64_t
             if (close >= 2 && t.compare(close - 2, 2, u"--") == 0) close -= 2;
             if (close > 0 && t[close - 1] == u']') {
                 size_t bracket = close - 1;
-                mark = bracket >= 8 && StartsNoCase(t, u"<![endif", bracket - 8) ? kIeccFull : kIeccStart;
+                mark = bracket >= 8 && StartsNoCase(t, u"<![endif", bracket - 8) ? AttrIds::IECC_DIRECTIVE_FULL : AttrIds::IECC_DIRECTIVE_START;
             }
         } else if (StartsNoCase(t, u"[endif]")) {
-            mark = kIeccEnd;
+            mark = AttrIds::IECC_DIRECTIVE_END;
         }
         if (mark) {
             RunAuxAttrs::SetString(run->auxAttrs, mark, u"1");

@@ -15,17 +15,6 @@ constexpr size_t kTextBufferSize = 2047;
 constexpr int64_t kRunFinishLength = 1024;
 
 // Pseudo-attributes of the built-in attribute table.
-constexpr AttrId kKeepEndTag = 389;        // {KEEP-END-TAG-DURING-PARSING}
-constexpr AttrId kLineNumber = 391;        // {LINE_NUMBER}
-constexpr AttrId kParaCollapsible = 399;   // {PARA-COLLAPSIBLE}
-constexpr AttrId kTrailerAdded = 402;      // {START-TAG-TRAILER-ADDED}
-constexpr AttrId kUnclosedDirective = 404; // {UNCLOSED-DIRECTIVE}
-constexpr AttrId kXmlCdata = 408;          // {XML-CDATA-TAG}
-constexpr AttrId kDblByteNbsp = 411;       // {DBL-BYTE-NBSP}
-constexpr AttrId kUnclosedEndTag = 103;    // qzunclosed_end_tag
-constexpr AttrId kOutline = 259;           // OUTLINE
-constexpr AttrId kGenObjSubruns = 385;     // {GEN-OBJ-SUBRUNS}
-constexpr AttrId kXmlDummyTag = 410;       // {XML-DUMMY-TAG}
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 
@@ -361,7 +350,7 @@ int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int
         if (!body) return HTMLParser::LexOutOfMemory;
         Mark(body, AttrIds::OMIT_START_TAG);
         Mark(body, AttrIds::OMIT_END_TAG);
-        Mark(body, kXmlDummyTag);
+        Mark(body, AttrIds::XML_DUMMY_TAG);
         flags_ &= ~ParseFlagXml;
         InsertRun(body, true);
         flags_ |= ParseFlagXml;
@@ -574,7 +563,7 @@ bool HTMLParserContext::CloseStartTag(const char16_t* trailer, bool unterminated
         const TagLibraryTag* tag = libraries ? libraries->GetTagLibraryForTag(docType_, run->tagId) : nullptr;
         if ((!docType_->IsHtmlDocument() && docType_->DeclarationKind() != 5) || (tag && tag->builtinHtmlLibrary)) {
             Mark(run, AttrIds::START_TAG_TRAILER, u" /");
-            Mark(run, kTrailerAdded, u"true");
+            Mark(run, AttrIds::START_TAG_TRAILER_ADDED, u"true");
             rewritten = 1;
             if (warnWhenRewriting && !(options_ & ParseOptionSilentXhtmlRepair))
                 Message(9320, u"HTMLParserContext::CloseStartTag() " + DisplayName(run->tagId));
@@ -645,7 +634,7 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
     Run* element = tagId && code == 0 ? FindOpen(tagId) : nullptr;
     // The body an XML parse is wrapped in was never written; an end tag in the
     // source cannot close it.
-    if (element && (flags_ & ParseFlagXml) && Has(element, kXmlDummyTag)) element = nullptr;
+    if (element && (flags_ & ParseFlagXml) && Has(element, AttrIds::XML_DUMMY_TAG)) element = nullptr;
     if (element) {
         Run* blocker = nullptr;
         endTagHolder_ = nullptr;
@@ -685,11 +674,11 @@ bool HTMLParserContext::CloseEndTag(TagId tagId, const std::u16string& spelling,
         }
     } else if (fixInvalidNesting && code == 0) {
         Run* existing = tagId == TagIds::HEAD ? head_ : tagId == TagIds::BODY ? body_ : nullptr;
-        if (existing && Has(existing, kXmlDummyTag)) existing = nullptr;
+        if (existing && Has(existing, AttrIds::XML_DUMMY_TAG)) existing = nullptr;
         if (existing && std::find(invalidFromElements_.begin(), invalidFromElements_.end(), existing) ==
                             invalidFromElements_.end()) {
             RecordEndTag(existing, spelling, trailer);
-            Mark(existing, kKeepEndTag);
+            Mark(existing, AttrIds::KEEP_END_TAG_DURING_PARSING);
             if (warnWhenRewriting) Message(9313, DisplayName(tagId));
             rewritten = 1;
             return true;
@@ -738,7 +727,7 @@ bool HTMLParserContext::ConvertUnknownEmptyElement(TagId tagId, const std::u16st
     auto selfClosed = [](Run* r) {
         std::u16string_view trailer = RunAuxAttrs::GetString(r->auxAttrs, AttrIds::START_TAG_TRAILER, u"");
         size_t last = trailer.find_last_not_of(u" \t\r\n\f");
-        return last != std::u16string_view::npos && trailer[last] == u'/' && !Has(r, kTrailerAdded);
+        return last != std::u16string_view::npos && trailer[last] == u'/' && !Has(r, AttrIds::START_TAG_TRAILER_ADDED);
     };
     auto it = std::find_if(unknownEmpty_.rbegin(), unknownEmpty_.rend(),
                            [&](Run* r) { return r->tagId == tagId && !selfClosed(r); });
@@ -759,7 +748,7 @@ bool HTMLParserContext::ConvertUnknownEmptyElement(TagId tagId, const std::u16st
     if (!element) return false;
     if (trailer == u" /") {
         Unmark(element, AttrIds::START_TAG_TRAILER);
-        Unmark(element, kTrailerAdded);
+        Unmark(element, AttrIds::START_TAG_TRAILER_ADDED);
     }
     const char16_t* canonical = nullptr;
     uint32_t profileFlags = 0;
@@ -796,9 +785,9 @@ void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spellin
     // An end tag read earlier for the element (kept as markup since) leaves
     // nothing of its own spelling behind.
     if (EndTagUnterminated())
-        Mark(element, kUnclosedEndTag, u"true");
+        Mark(element, AttrIds::qzunclosed_end_tag, u"true");
     else
-        Unmark(element, kUnclosedEndTag);
+        Unmark(element, AttrIds::qzunclosed_end_tag);
     if (!trailer.empty())
         Mark(element, AttrIds::END_TAG_TRAILER, trailer.c_str());
     else
@@ -922,7 +911,7 @@ Run* HTMLParserContext::InsertInvalidMarkupRun(const std::u16string& text, int32
     run->SetMessage(text.c_str());
     run->tagId = static_cast<uint16_t>(tagId);
     if (source) {
-        for (AttrId id : {kOutline, static_cast<AttrId>(AttrIds::OUTLINEID)})
+        for (AttrId id : {static_cast<AttrId>(AttrIds::OUTLINE), static_cast<AttrId>(AttrIds::OUTLINEID)})
             if (const char16_t* v = source->GetAttr(id, nullptr, false)) RunAttrs::SetString(run->attrs, id, v);
     }
     if (after && after->GetParent()) {
@@ -986,15 +975,15 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     // it is checked as one, as it would have been had it closed in the cell.
     if (element->GetParent() && element->GetParent()->tagId == TagIds::TD)
         for (Run* c : moved)
-            if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, kParaCollapsible) &&
-                !Has(c, kDblByteNbsp) && std::find(open_.begin(), open_.end(), c) == open_.end())
+            if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, AttrIds::PARA_COLLAPSIBLE) &&
+                !Has(c, AttrIds::DBL_BYTE_NBSP) && std::find(open_.begin(), open_.end(), c) == open_.end())
                 MarkCollapsibleParagraph(c);
     // One that leaves its cell is no paragraph any more: the no-break space
     // it was found holding goes back into it, or nothing would write it.
     if (element->tagId == TagIds::TD && !(element->GetParent() && element->GetParent()->tagId == TagIds::TD))
         for (Run* c : moved)
-            if (c->tagId == FontId() && c->kind == RunKindTag && Has(c, kDblByteNbsp)) {
-                std::u16string written = RunAuxAttrs::GetString(c->auxAttrs, kDblByteNbsp, u"");
+            if (c->tagId == FontId() && c->kind == RunKindTag && Has(c, AttrIds::DBL_BYTE_NBSP)) {
+                std::u16string written = RunAuxAttrs::GetString(c->auxAttrs, AttrIds::DBL_BYTE_NBSP, u"");
                 bool reference = !written.empty() && written[0] == u'&';
                 RunText* space = factory_->CreateText(reference ? u"\u00A0" : written.c_str());
                 if (!space) continue;
@@ -1003,7 +992,7 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
                     Mark(space, AttrIds::TEXT_ENTITY_NAME, written.c_str());
                 }
                 Run::AppendChild(static_cast<RunList*>(c), space);
-                Unmark(c, kDblByteNbsp);
+                Unmark(c, AttrIds::DBL_BYTE_NBSP);
             }
     ElementToInvalidMarkup(element, code, element);
     Park(element);
@@ -1020,7 +1009,7 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
 
 bool HTMLParserContext::BeginCDATA() {
     if (!FlushText() || !BeginStartTag(u"XMLCDATA")) return false;
-    Mark(pending_, kXmlCdata);
+    Mark(pending_, AttrIds::XML_CDATA_TAG);
     Unmark(pending_, AttrIds::ORIG_START_TAG_NAME);
     return CloseStartTag(u"", false, false);
 }
@@ -1065,7 +1054,7 @@ void HTMLParserContext::Append(Run* run) {
         if (run->tagId == TagIds::HTML) html_ = run;
         if (run->tagId == TagIds::SCRIPT) {
             std::string digits = std::to_string(line_);
-            Mark(run, kLineNumber, std::u16string(digits.begin(), digits.end()).c_str());
+            Mark(run, AttrIds::LINE_NUMBER, std::u16string(digits.begin(), digits.end()).c_str());
         }
     }
 }
@@ -1078,7 +1067,7 @@ bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
     if (!element) return false;
     Mark(element, AttrIds::OMIT_START_TAG);
     Mark(element, AttrIds::OMIT_END_TAG);
-    if (xmlDummy_) Mark(element, kXmlDummyTag);
+    if (xmlDummy_) Mark(element, AttrIds::XML_DUMMY_TAG);
     InsertRun(element, true);
     if (!element->GetParent() || element->GetParent() == holding_) return true;
     implied_.push_back(element);
@@ -1147,7 +1136,7 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
         if (RunTag* body = factory_->CreateTag(TagIds::BODY, nullptr, nullptr)) {
             Mark(body, AttrIds::OMIT_START_TAG);
             Mark(body, AttrIds::OMIT_END_TAG);
-            Mark(body, kXmlDummyTag);
+            Mark(body, AttrIds::XML_DUMMY_TAG);
             xmlDummy_ = true;
             flags_ &= ~ParseFlagXml;
             InsertRun(body, true);
@@ -1219,10 +1208,10 @@ bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
                                 RunAuxAttrs::GetString(e->auxAttrs, AttrIds::ORIG_END_TAG_NAME, nullptr);
                             std::u16string text = u"</" + (name ? std::u16string(name) : DisplayName(e->tagId)) +
                                                   RunAuxAttrs::GetString(e->auxAttrs, AttrIds::END_TAG_TRAILER, u"") +
-                                                  (Has(e, kUnclosedEndTag) ? u"" : u">");
+                                                  (Has(e, AttrIds::qzunclosed_end_tag) ? u"" : u">");
                             InsertInvalidMarkupRun(text, 6, nullptr, e->tagId, nullptr);
                             Mark(e, AttrIds::OMIT_END_TAG);
-                            Unmark(e, kUnclosedEndTag);
+                            Unmark(e, AttrIds::qzunclosed_end_tag);
                         }
                         // What was read after the element (a head written
                         // after body content, say) goes into the body too,
@@ -1590,7 +1579,7 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     if (open_.back() == element) {
         if (explicitEnd && (element->tagId == TagIds::HEAD || element->tagId == TagIds::BODY ||
                             element->tagId == TagIds::HTML))
-            Mark(element, kKeepEndTag);
+            Mark(element, AttrIds::KEEP_END_TAG_DURING_PARSING);
         CloseCurrent(explicitEnd ? 2 : 1, true);
         return true;
     }
@@ -1823,7 +1812,7 @@ Run* HTMLParserContext::CloseCurrent(int how, bool warn) {
         byEndTag = true;
     }
     if (!byEndTag) {
-        if (Has(element, kKeepEndTag)) {
+        if (Has(element, AttrIds::KEEP_END_TAG_DURING_PARSING)) {
             // Its end tag was read, maybe after the element had been closed.
         } else if (IsXhtml() && fixInvalidNesting && element->kind == RunKindTag &&
                    !Has(element, AttrIds::OMIT_START_TAG)) {
@@ -1930,12 +1919,12 @@ void HTMLParserContext::MarkCollapsibleParagraph(Run* element) {
         return;
     }
     if (!entity) {
-        Mark(element, kParaCollapsible);
+        Mark(element, AttrIds::PARA_COLLAPSIBLE);
         return;
     }
     // Only white space besides: the generator writes the reference back itself.
     if (entity->GetNextSibling() || entity->GetPreviousSibling()) return;
-    Mark(element, kDblByteNbsp, RunAuxAttrs::GetString(entity->auxAttrs, AttrIds::TEXT_ENTITY_NAME, u"&nbsp;"));
+    Mark(element, AttrIds::DBL_BYTE_NBSP, RunAuxAttrs::GetString(entity->auxAttrs, AttrIds::TEXT_ENTITY_NAME, u"&nbsp;"));
     entity->Unlink();
     factory_->DestroyRun(entity);
 }
@@ -2037,7 +2026,7 @@ bool HTMLParserContext::ConvertLibraryItems(Run* container) {
         Run* element = *it;
         RunObject* object = factory_->CreateObject(element->tagId, &element->attrs, &element->auxAttrs);
         if (!object) return false;
-        Mark(object, kGenObjSubruns);
+        Mark(object, AttrIds::GEN_OBJ_SUBRUNS);
         Run::InsertAfterInContainer(element->GetParent(), object, element);
         while (Run* child = element->RawFirstChild()) {
             child->Unlink();

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr TagId kFont = 87, kMap = 143;
-constexpr AttrId kName = 217, kType = 352;
 
 std::vector<TagId> Ids(std::initializer_list<const char16_t*> names) {
     std::vector<TagId> ids;
@@ -185,7 +184,7 @@ bool IsTransparentElement(Run* run, PositionedTest positioned, void* styleContex
     if (InTagList(run->tagId, InlineTags()) && run->tagId != TagIds::A) return true;
     if (run->tagId == TagIds::CENTER || run->tagId == TagIds::DIV) return true;
     if (run->tagId == TagIds::A) {
-        const char16_t* name = Value(run, kName);
+        const char16_t* name = Value(run, AttrIds::NAME);
         return !name || !*name;
     }
     return false;
@@ -302,7 +301,7 @@ bool IsImplicitElement(const Run* run) {
 
 bool IsNamedAnchor(const Run* run) {
     if (!run || !run->IsTag(TagIds::A)) return false;
-    const char16_t* n = Value(run, kName);
+    const char16_t* n = Value(run, AttrIds::NAME);
     const char16_t* i = Value(run, AttrIds::id);
     return (n && *n) || (i && *i);
 }
@@ -357,20 +356,20 @@ const char16_t* GetFormElementName(const Run* run, bool preferId) {
     if (!run) return nullptr;
     bool radio = false;
     if (run->tagId == TagIds::INPUT)
-        if (const char16_t* t = Value(run, kType)) radio = dmtext::LowerCopy(t) == u"radio";
+        if (const char16_t* t = Value(run, AttrIds::TYPE)) radio = dmtext::LowerCopy(t) == u"radio";
     const char16_t* id = Value(run, AttrIds::id);
     if (preferId && !radio && id) return id;
-    if (const char16_t* n = Value(run, kName)) return n;
+    if (const char16_t* n = Value(run, AttrIds::NAME)) return n;
     return id;
 }
 
 void SetAnchorNameAndId(RunAttrs& attributes, const char16_t* value, bool setBoth, bool idFirst) {
     if (idFirst) {
         SetRunAttributeString(attributes, AttrIds::id, value);
-        if (FindAttrHandle(kName, kNoAttrValue, attributes.entries) != kNoAttrValue)
-            SetRunAttributeString(attributes, kName, value);
+        if (FindAttrHandle(AttrIds::NAME, kNoAttrValue, attributes.entries) != kNoAttrValue)
+            SetRunAttributeString(attributes, AttrIds::NAME, value);
     } else {
-        SetRunAttributeString(attributes, kName, value);
+        SetRunAttributeString(attributes, AttrIds::NAME, value);
         if (setBoth) SetRunAttributeString(attributes, AttrIds::id, value);
     }
 }
@@ -530,8 +529,7 @@ Run* ParseLockedObjectMarkup(IKorbaDoc* document, const RunRange& range) {
     if (!document || !hooks.enclosingLockedObject || !hooks.parseFragment || !hooks.documentRunFactory) return nullptr;
     Run* locked = hooks.enclosingLockedObject(document, range);
     if (!locked || locked->tagId != TagIds::VX_BEGINLOCK) return nullptr;
-    constexpr AttrId kOrig = 258;
-    std::u16string markup = dmtext::DecodeLockOrig(GetPooledString(FindAttrHandle(kOrig, kNoAttrValue, locked->attrs.entries), nullptr));
+    std::u16string markup = dmtext::DecodeLockOrig(GetPooledString(FindAttrHandle(AttrIds::ORIG, kNoAttrValue, locked->attrs.entries), nullptr));
     if (markup.size() < 2 || markup.front() != u'<' || markup.back() != u'>') return nullptr;
     IKorbaRunFactory* factory = hooks.documentRunFactory(document);
     if (!factory) return nullptr;

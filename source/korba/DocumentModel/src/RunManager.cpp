@@ -6,7 +6,6 @@
 #include <new>
 
 namespace {
-constexpr AttrId kFor = 138, kName = 217;
 constexpr TagId kBodyGroup = 291, kTextGroup = 297;
 
 std::u16string Numbered(const std::u16string& base, long n) {
@@ -171,7 +170,7 @@ const char16_t* AttrValue(Run* r, AttrId id) {
 
 void KorbaInputTagHandler::FillNamesAndIds() {
     WalkDocument(document_, [this](Run* r) {
-        if (const char16_t* n = AttrValue(r, kName)) names_.Add(n);
+        if (const char16_t* n = AttrValue(r, AttrIds::NAME)) names_.Add(n);
         if (const char16_t* i = AttrValue(r, AttrIds::id)) ids_.Add(i);
         return 1;
     });
@@ -180,7 +179,7 @@ void KorbaInputTagHandler::FillNamesAndIds() {
 void KorbaInputTagHandler::FillLabels() {
     WalkDocument(document_, [this](Run* r) {
         if (r->IsTag(TagIds::LABEL))
-            if (const char16_t* f = AttrValue(r, kFor)) labels_.Add(f);
+            if (const char16_t* f = AttrValue(r, AttrIds::FOR)) labels_.Add(f);
         return 1;
     });
 }

@@ -14,13 +14,6 @@ constexpr int32_t kMod = RunTreeDiff::kTableSize;
 // Auxiliary values that the source generator writes or obeys besides the
 // tag names and trailers: a run that differs in one of them is written
 // differently, so it is not unchanged.
-constexpr AttrId kUnclosedEndTagAttr = 103;    // qzunclosed_end_tag
-constexpr AttrId kEmitUnencodedAttr = 383;     // {EMIT-WITHOUT-ENTITY-ENCODING}
-constexpr AttrId kParaCollapsibleAttr = 399;   // {PARA-COLLAPSIBLE}: written empty, no filler space
-constexpr AttrId kUnclosedDirectiveAttr = 404; // {UNCLOSED-DIRECTIVE}
-constexpr AttrId kXmlCdataTagAttr = 408;       // {XML-CDATA-TAG}
-constexpr AttrId kDblByteNbspAttr = 411;       // {DBL-BYTE-NBSP}
-constexpr AttrId kLayoutCellAttr = 412;        // {LAYOUT-CELL}
 
 bool SameAux(const Run* a, const Run* b, AttrId key) {
     return RunAuxAttrs::GetHandle(a->auxAttrs, key) == RunAuxAttrs::GetHandle(b->auxAttrs, key);
@@ -173,9 +166,9 @@ bool RunItemsEqual(Run* a, Run* b) {
         return false;
     switch (a->kind) {
     case RunKindText:
-        return SameAux(a, b, kEmitUnencodedAttr) && RunTextGroupString(a) == RunTextGroupString(b);
+        return SameAux(a, b, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING) && RunTextGroupString(a) == RunTextGroupString(b);
     case RunKindDirective:
-        return SameAux(a, b, kUnclosedDirectiveAttr) &&
+        return SameAux(a, b, AttrIds::UNCLOSED_DIRECTIVE) &&
                static_cast<RunDirective*>(a)->text == static_cast<RunDirective*>(b)->text;
     case RunKindInvalidMarkup: {
         auto* x = static_cast<RunInvalidMarkup*>(a);
@@ -214,9 +207,9 @@ bool RunAttributesEqual(const Run* a, const Run* b) {
     static const AttrId shapeKeys[] = {AttrIds::OMIT_START_TAG,      AttrIds::OMIT_END_TAG,
                                        AttrIds::START_TAG_TRAILER,   AttrIds::END_TAG_TRAILER,
                                        AttrIds::ORIG_START_TAG_NAME, AttrIds::ORIG_END_TAG_NAME,
-                                       kDblByteNbspAttr,             kUnclosedEndTagAttr,
-                                       kXmlCdataTagAttr,             kLayoutCellAttr,
-                                       kParaCollapsibleAttr};
+                                       AttrIds::DBL_BYTE_NBSP,             AttrIds::qzunclosed_end_tag,
+                                       AttrIds::XML_CDATA_TAG,             AttrIds::LAYOUT_CELL,
+                                       AttrIds::PARA_COLLAPSIBLE};
     if (!a || !b) return false;
     for (AttrId key : shapeKeys)
         if (!SameAux(a, b, key)) return false;
@@ -331,7 +324,7 @@ bool RunTreeDiff::ItemsEqual(int32_t i, int32_t k) {
     if (!a.run || !b.run || a.run->kind != b.run->kind) return false;
     if (a.run->kind == RunKindText)  // the group texts are at hand already
         return static_cast<uint16_t>(a.run->tagId) == static_cast<uint16_t>(b.run->tagId) &&
-               SameAux(a.run, b.run, kEmitUnencodedAttr) && a.text == b.text;
+               SameAux(a.run, b.run, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING) && a.text == b.text;
     return RunItemsEqual(a.run, b.run);
 }
 

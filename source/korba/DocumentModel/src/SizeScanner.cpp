@@ -3,7 +3,6 @@
 #include "TextUtil.h"
 
 namespace {
-constexpr AttrId kGenObjSubruns = 385;
 int64_t Len(const char16_t* s) { return static_cast<int64_t>(dmtext::Length(s)); }
 } // namespace
 
@@ -58,7 +57,7 @@ int SizeScanner::ScanTag(Run* run, int, int leaving, void*) {
 }
 
 int SizeScanner::ScanObject(Run* run, int, int leaving, void*) {
-    bool sub = RunAuxAttrs::Has(run->auxAttrs, kGenObjSubruns);
+    bool sub = RunAuxAttrs::Has(run->auxAttrs, AttrIds::GEN_OBJ_SUBRUNS);
     if (!leaving) {
         AddTag(run, 0);
         return sub ? 1 : 2;

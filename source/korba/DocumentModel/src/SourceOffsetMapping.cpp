@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr AttrId kEmitWithoutEncoding = 383;
-constexpr AttrId kName = 217, kType = 352;
 constexpr uint32_t kUnset = 0xFFFFFFFFu;
 
 } // namespace
@@ -39,7 +37,7 @@ struct MappingAccess {
 // Whether the text is written as it stands. During a mapping walk this is
 // what the generator is doing at that point; outside one, the parent's rule.
 bool HTMLGenContext::IsRawText(const Run* run) const {
-    if (RunAuxAttrs::Has(run->auxAttrs, kEmitWithoutEncoding)) return true;
+    if (RunAuxAttrs::Has(run->auxAttrs, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING)) return true;
     if (mappingWalk_) return (currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) != 0;
     const Run* parent = run->GetParentTag();
     return parent && (Flags(parent->tagId) & (TagRuleUnparsedText | TagRuleRawText));
@@ -311,7 +309,7 @@ struct HGInvisibleScanner : SmallTOCRunScanner {
         if (r->tagId == TagIds::BR) return (flags & 0x80) ? 0 : 1;
         if (r->tagId == Ids().ibObject) return (flags & 0x400) ? 0 : 1;
         if (r->tagId == TagIds::INPUT) {
-            const char16_t* type = r->GetAttr(kType, nullptr, false);
+            const char16_t* type = r->GetAttr(AttrIds::TYPE, nullptr, false);
             if (type && dmtext::EqualNoCase(type, u"hidden")) return (flags & 0x40) ? 0 : 1;
         }
         if (HasIcon(r)) return IsInvisibleIconShown(r->tagId, flags) ? 0 : 1;
