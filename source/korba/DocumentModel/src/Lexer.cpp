@@ -340,17 +340,15 @@ int Lexer::ReadServerExpression(std::u16string& out, int depth) {
     constexpr int kMaxNesting = 32;
     if (depth > kMaxNesting) return 0;
     std::u16string e = u"#";
-    int paren = 0, bracket = 0;
-    bool dq = false, sq = false;
+    dmtext::ExpressionNesting nest;
     for (;;) {
         char16_t c = Next();
         if (c == kEOF) {
             out += e;
             return 2;
         }
-        bool quoted = dq || sq;
-        if (c == u'#' && !quoted) {
-            if (paren == 0) {
+        if (c == u'#' && !nest.Quoted()) {
+            if (nest.paren == 0) {
                 out += e;
                 return 1;
             }
@@ -370,26 +368,12 @@ int Lexer::ReadServerExpression(std::u16string& out, int depth) {
             Unget(e.data() + 1, e.size() - 1);
             return 0;
         }
-        bool notExpression = false;
-        if (IsQuote(c) && paren == 0 && bracket == 0)
-            notExpression = true;
-        else if ((c == u'%' || c == u'<' || c == u'>') && !quoted)
-            notExpression = true;
-        if (notExpression) {
+        if (nest.Refuses(c)) {
             Unget1(c);
             Unget(e.data() + 1, e.size() - 1);
             return 0;
         }
-        if (paren > 0 || bracket > 0) {
-            if (c == u'"' && !sq) dq = !dq;
-            if (c == u'\'' && !dq) sq = !sq;
-        }
-        if (!dq && !sq) {
-            if (c == u'(') ++paren;
-            if (c == u')' && paren > 0) --paren;
-            if (c == u'[') ++bracket;
-            if (c == u']' && bracket > 0) --bracket;
-        }
+        nest.Feed(c);
         e.push_back(c);
     }
 }

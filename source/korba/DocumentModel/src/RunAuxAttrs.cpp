@@ -30,8 +30,6 @@ Words* FindPair(Words* list, F&& match) {
     return nullptr;
 }
 
-Words* FindKey(Words* list, uint64_t key) { return RunAuxAttrs::FindKey(list, key); }
-
 bool IsLivePair(const Words* p) { return p[0] != RunAuxAttrs::kFree; }
 
 int64_t LivePairs(Words* list) {

@@ -120,17 +120,15 @@ int64_t MatchTag(const char16_t* text, int64_t i, int64_t count, int depth) {
 // the text ends inside the expression, 0 when this is no expression.
 int ReadExpression(const char16_t* text, int64_t i, int64_t count, int depth, int64_t* end) {
     if (depth > 32) return 0;
-    int paren = 0, bracket = 0;
-    bool dq = false, sq = false;
+    dmtext::ExpressionNesting nest;
     for (int64_t j = i + 1;; ++j) {
         if (j >= count) {
             *end = count;
             return 2;
         }
         char16_t c = text[j];
-        bool quoted = dq || sq;
-        if (c == u'#' && !quoted) {
-            if (paren == 0) {
+        if (c == u'#' && !nest.Quoted()) {
+            if (nest.paren == 0) {
                 *end = j + 1;
                 return 1;
             }
@@ -144,18 +142,8 @@ int ReadExpression(const char16_t* text, int64_t i, int64_t count, int depth, in
             j = nestedEnd - 1;
             continue;
         }
-        if ((c == u'"' || c == u'\'') && paren == 0 && bracket == 0) return 0;
-        if ((c == u'%' || c == u'<' || c == u'>') && !quoted) return 0;
-        if (paren > 0 || bracket > 0) {
-            if (c == u'"' && !sq) dq = !dq;
-            if (c == u'\'' && !dq) sq = !sq;
-        }
-        if (!dq && !sq) {
-            if (c == u'(') ++paren;
-            if (c == u')' && paren > 0) --paren;
-            if (c == u'[') ++bracket;
-            if (c == u']' && bracket > 0) --bracket;
-        }
+        if (nest.Refuses(c)) return 0;
+        nest.Feed(c);
     }
 }
 

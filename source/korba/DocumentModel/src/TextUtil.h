@@ -65,6 +65,33 @@ inline size_t Length(const char16_t* s) {
 }
 
 // Space, TAB, LF and CR: the white space of text-run classification.
+// Nesting inside a server '#' expression, shared by the markup reader and the
+// matcher that looks for expressions in attribute values: quotes count only
+// inside brackets, brackets only outside quotes.
+struct ExpressionNesting {
+    int paren = 0, bracket = 0;
+    bool dq = false, sq = false;
+
+    bool Quoted() const { return dq || sq; }
+    // Whether c, read with the state before it, shows the text is no expression.
+    bool Refuses(char16_t c) const {
+        if ((c == u'"' || c == u'\'') && paren == 0 && bracket == 0) return true;
+        return (c == u'%' || c == u'<' || c == u'>') && !Quoted();
+    }
+    void Feed(char16_t c) {
+        if (paren > 0 || bracket > 0) {
+            if (c == u'"' && !sq) dq = !dq;
+            if (c == u'\'' && !dq) sq = !sq;
+        }
+        if (!dq && !sq) {
+            if (c == u'(') ++paren;
+            if (c == u')' && paren > 0) --paren;
+            if (c == u'[') ++bracket;
+            if (c == u']' && bracket > 0) --bracket;
+        }
+    }
+};
+
 inline bool IsMarkupSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
