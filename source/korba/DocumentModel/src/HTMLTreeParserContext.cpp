@@ -4,6 +4,7 @@
 #include "DocumentModel/Lexer.h"
 #include "DocumentModel/NeighbourServices.h"
 #include "DocumentModel/RunManager.h"
+#include "DocumentModel/RunRegistry.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -15,6 +16,12 @@ constexpr size_t kTextBufferSize = 2047;
 constexpr int64_t kRunFinishLength = 1024;
 
 // Pseudo-attributes of the built-in attribute table.
+
+// The element a library-item marker comment opens.
+TagId LibraryItemTagId() {
+    static const TagId id = TagIdFromName(u"{#LIBITEM}", 0);
+    return id;
+}
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 
@@ -251,6 +258,8 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     containerStack_.clear();
     unknownEmpty_.clear();
     toggleVisibilitySeen_ = false;
+    invalidMarkupMade_.clear();
+    libraryItemMade_ = false;
     invalidFromElements_.clear();
     ClearPending();
     if (pending_) factory_->DestroyRun(pending_);
@@ -363,8 +372,9 @@ int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int
     if (!finished) EndParse();
     // The last element left open goes with the lexer's end of input.
     while (!open_.empty()) Pop();
-    AddTableCellsAroundInvalidMarkup(parent);
-    if (!ConvertLibraryItems(parent) && result == 0) result = -6;
+    if (!invalidMarkupMade_.empty()) AddTableCellsAroundInvalidMarkup(parent, invalidMarkupMade_);
+    invalidMarkupMade_.clear();
+    if (libraryItemMade_ && !ConvertLibraryItems(parent) && result == 0) result = -6;
     fixInvalidNesting = savedPrefs[0];
     throwAwayExtraEndTags = savedPrefs[1];
     warnWhenRewriting = savedPrefs[2];
@@ -417,6 +427,7 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
         pending_ = nullptr;
     }
     TagId id = TagIdFromName(name, 0);
+    if (id == LibraryItemTagId()) libraryItemMade_ = true;
     rawStartTag_ = false;
     rawStartText_.clear();
     uint32_t f = FlagsOf(id);
@@ -906,6 +917,7 @@ Run* HTMLParserContext::InsertInvalidMarkupRun(const std::u16string& text, int32
     if (!FlushText()) return nullptr;
     RunInvalidMarkup* run = factory_->CreateInvalidMarkup();
     if (!run) return nullptr;
+    invalidMarkupMade_.push_back(run);
     run->code = code;
     run->text = text;
     run->SetMessage(text.c_str());
@@ -1065,6 +1077,7 @@ bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
     Run* element = empty ? static_cast<Run*>(factory_->CreateEmptyTag(tagId, nullptr, nullptr, 0))
                          : static_cast<Run*>(factory_->CreateTag(tagId, nullptr, nullptr));
     if (!element) return false;
+    if (tagId == LibraryItemTagId()) libraryItemMade_ = true;
     Mark(element, AttrIds::OMIT_START_TAG);
     Mark(element, AttrIds::OMIT_END_TAG);
     if (xmlDummy_) Mark(element, AttrIds::XML_DUMMY_TAG);
@@ -1961,17 +1974,20 @@ bool HTMLParserContext::EndParse() {
 
 // Markup kept as written inside a table, outside its cells, gets a cell (and a
 // row) of its own that writes no tags, so that the table stays a table.
-void HTMLParserContext::AddTableCellsAroundInvalidMarkup(Run* container) {
+void HTMLParserContext::AddTableCellsAroundInvalidMarkup(Run* container, const std::vector<Run*>& made) {
+    // What was made may have been destroyed since, and its memory given to
+    // other markup made later: keep each live one once, and only those the
+    // parse left under the container.
     std::vector<Run*> found;
-    std::vector<Run*> stack{container};
-    while (!stack.empty()) {
-        Run* r = stack.back();
-        stack.pop_back();
-        for (Run* c = r->GetFirstChild(); c; c = c->GetNextSibling()) {
-            if (c->kind == RunKindInvalidMarkup) found.push_back(c);
-            if (c->IsContainer()) stack.push_back(c);
-        }
+    found.reserve(made.size());
+    for (Run* run : made) {
+        if (!IsLiveRun(run) || run->kind != RunKindInvalidMarkup) continue;
+        Run* a = run->GetParent();
+        while (a && a != container) a = a->GetParent();
+        if (a) found.push_back(run);
     }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     for (Run* markup : found) {
         Run* table = nullptr;
         Run* cell = nullptr;
@@ -2010,7 +2026,7 @@ void HTMLParserContext::AddTableCellsAroundInvalidMarkup(Run* container) {
 
 // Library items become object runs holding their content.
 bool HTMLParserContext::ConvertLibraryItems(Run* container) {
-    static const TagId libItem = TagIdFromName(u"{#LIBITEM}", 0);
+    const TagId libItem = LibraryItemTagId();
     std::vector<Run*> items;
     std::vector<Run*> stack{container};
     while (!stack.empty()) {

@@ -213,7 +213,7 @@ private:
     bool BeginCustomObject(const std::u16string& rest, const std::u16string& markerName);
     bool EndMarkerElement(const std::u16string& rest, const char16_t* tagName, const std::u16string& markerName);
     bool PlaceDirective(RunDirective* run);
-    void AddTableCellsAroundInvalidMarkup(Run* container);
+    void AddTableCellsAroundInvalidMarkup(Run* container, const std::vector<Run*>& made);
     bool ConvertUnknownEmptyElement(TagId tagId, const std::u16string& spelling, int32_t* code);
     bool MoveTemplateMarkerAboveHead(Run* run);
     bool ImplyAroundTemplateChain(TagId impliedId);
@@ -243,6 +243,11 @@ private:
     // elements holding what followed them.
     std::vector<Run*> unknownEmpty_;
     bool toggleVisibilitySeen_ = false;
+    // Markup kept as written that this parse made (some may be gone again),
+    // and whether it made a library item: the passes after the parse look
+    // only at what it made.
+    std::vector<Run*> invalidMarkupMade_;
+    bool libraryItemMade_ = false;
     bool attrUpperCase_ = false;         // the profile writes attribute names in upper case
     uint32_t pendingProfileFlags_ = 0;   // the profile's flags of the pending start tag
     std::vector<Run*> invalidFromElements_;
