@@ -18,20 +18,14 @@ const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r-
 
 bool IsJapaneseCodePage(int32_t cp) { return cp == 932 || cp == 50220 || cp == 51932; }
 
-struct OutputRunScanner : SmallTOCRunScanner {
-    HTMLOutput* out;
-    explicit OutputRunScanner(HTMLOutput* o) : out(o) {}
-    int ScanText(Run* r, int, int, void*) override { return out->OutputText(r) ? 1 : 0; }
-    int ScanDirective(Run* r, int, int, void*) override { return out->OutputDirective(r) ? 1 : 0; }
-    int ScanEmptyTag(Run* r, int, int leaving, void*) override { return out->OutputTag(r, leaving) ? 1 : 0; }
-    int ScanTag(Run* r, int, int leaving, void*) override { return out->OutputTag(r, leaving) ? 1 : 0; }
-    int ScanInvalidMarkup(Run* r, int, int, void*) override { return out->OutputInvalidMarkup(r) ? 1 : 0; }
-    int ScanObject(Run* r, int, int leaving, void*) override {
-        if (RunAuxAttrs::Has(r->auxAttrs, 385)) return out->OutputTag(r, leaving) ? 1 : 0;  // {GEN-OBJ-SUBRUNS}
-        if (leaving) return 1;
-        return out->OutputTag(r, 0) ? 2 : 0;
-    }
-};
+// Asks for the memory a run's writing reads beyond the run itself: its
+// auxiliary and attribute lists and its characters.
+void FetchForWriting(const Run* r) {
+    if (r->auxAttrs.pairs) __builtin_prefetch(r->auxAttrs.pairs);
+    if (r->attrs.entries) __builtin_prefetch(r->attrs.entries);
+    if (r->kind == RunKindText)
+        if (const char16_t* t = static_cast<const RunText*>(r)->text) __builtin_prefetch(t);
+}
 
 } // namespace
 
@@ -355,8 +349,21 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
         openTags_.PopBack();
         if (!OutputTag(r, 0)) return false;
     }
-    OutputRunScanner scanner(this);
-    if (scanner.Scan(range) != 0) return false;
+    auto visit = [this](Run* r, int leaving) -> int {
+        switch (r->kind) {
+        case RunKindText: return OutputText(r) ? 1 : 0;
+        case RunKindDirective: return OutputDirective(r) ? 1 : 0;
+        case RunKindEmptyTag:
+        case RunKindTag: return OutputTag(r, leaving) ? 1 : 0;
+        case RunKindInvalidMarkup: return OutputInvalidMarkup(r) ? 1 : 0;
+        case RunKindObject:
+            if (RunAuxAttrs::Has(r->auxAttrs, 385)) return OutputTag(r, leaving) ? 1 : 0;  // {GEN-OBJ-SUBRUNS}
+            if (leaving) return 1;
+            return OutputTag(r, 0) ? 2 : 0;
+        default: return 1;
+        }
+    };
+    if (RunScanner::WalkForward(range, visit, FetchForWriting) != 0) return false;
     bool ok = true;
     while (ok && closeTags_.Size()) {
         Run* r = closeTags_.Back();

@@ -34,76 +34,13 @@ int Call(RunScanner* s, Run* run, int leaving, void* context) {
 
 } // namespace
 
+bool RunScanner::IsWalkable(const RunRange& range) { return RangeIsWalkable(range); }
+
 int RunScanner::Scan(RunScanner* s, const RunRange& range, void* context) {
     if (!RangeIsWalkable(range)) return 1;
     s->context = context;
     if (!AnyCallback(s)) return 2;
-    Run* S = range.start.run;
-    Run* E = range.end.run;
-    int64_t so = range.start.offset, eo = range.end.offset;
-    Run* r = nullptr;
-    Phase phase = Phase::Arrive;
-    if (so == -1) {
-        if (S == E) return 0;
-        if ((r = S->GetNextSibling())) {
-            phase = Phase::Arrive;
-        } else if ((r = S->GetParent())) {
-            phase = Phase::Leave;
-        } else {
-            return 1;
-        }
-    } else if (S->IsContainer() && so == 1) {
-        if (E == S && eo == 1) return 0;
-        if ((r = S->GetFirstChild())) {
-            phase = Phase::Arrive;
-        } else {
-            r = S;
-            phase = Phase::Leave;
-        }
-    } else if (S->IsContainer() && so != 0) {
-        r = S;
-        phase = Phase::Leave;
-    } else {
-        r = S;
-    }
-    for (;;) {
-        if (r->kind < 1 || r->kind > 7) return 2;
-        if (phase == Phase::Arrive) {
-            bool last = false;
-            if (r == E) {
-                if (eo == 0) return 0;
-                last = !r->IsContainer() || eo == 1;
-            }
-            int result = Call(s, r, 0, context);
-            if (result == 0) return 2;
-            if (last) return 0;
-            if (r->IsContainer()) {
-                Run* first = result == 2 ? nullptr : r->GetFirstChild();
-                if (first)
-                    r = first;
-                else
-                    phase = Phase::Leave;
-                continue;
-            }
-        } else {
-            bool last = false;
-            if (r == E) {
-                if (eo != -1) return 0;
-                last = true;
-            }
-            if (Call(s, r, 1, context) == 0) return 2;
-            if (last) return 0;
-        }
-        if (Run* next = r->GetNextSibling()) {
-            r = next;
-            phase = Phase::Arrive;
-        } else if (Run* parent = r->GetParent()) {
-            r = parent;
-            phase = Phase::Leave;
-        } else {
-            return 1;
-        }
-    }
+    return WalkForward(range, [s, context](Run* run, int leaving) { return Call(s, run, leaving, context); });
 }
 
 int RunScanner::ScanReverse(RunScanner* s, const RunRange& range, void* context) {
