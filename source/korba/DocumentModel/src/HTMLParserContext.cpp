@@ -5,10 +5,13 @@ IHTMLParserContext::~IHTMLParserContext() {
     if (listener) listener(this, listenerData);
 }
 
-void IHTMLParserContext::SetCharSource(ParserCharSource function, void* object) {
-    if (function == charSource && object == charSourceObject) return;
+void IHTMLParserContext::SetCharSource(ParserCharSource function, void* object, ParserSourceSpan span) {
+    if (function == charSource && object == charSourceObject && span.peek == charSpan.peek &&
+        span.skip == charSpan.skip)
+        return;
     charSource = function;
     charSourceObject = object;
+    charSpan = span.peek && span.skip ? span : ParserSourceSpan{};
     if (listener) listener(this, listenerData);
 }
 

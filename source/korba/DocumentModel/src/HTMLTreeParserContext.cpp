@@ -226,6 +226,16 @@ int32_t HTMLParserContext::ParseText(const char16_t* text, int64_t length, RunLi
     return result;
 }
 
+const char16_t* HTMLParserContext::PeekSource(void* self, size_t* count) {
+    auto* c = static_cast<HTMLParserContext*>(self);
+    *count = c->textPos_ < c->textLength_ ? static_cast<size_t>(c->textLength_ - c->textPos_) : 0;
+    return c->text_ + c->textPos_;
+}
+
+void HTMLParserContext::SkipSource(void* self, size_t count) {
+    static_cast<HTMLParserContext*>(self)->textPos_ += static_cast<int64_t>(count);
+}
+
 char16_t HTMLParserContext::ReadSource(void* self) {
     auto* c = static_cast<HTMLParserContext*>(self);
     for (;;) {
@@ -337,7 +347,7 @@ int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int
         }
     }
     ResetState(parent, contentModel);
-    SetCharSource(&HTMLParserContext::ReadSource, this);
+    SetCharSource(&HTMLParserContext::ReadSource, this, {&HTMLParserContext::PeekSource, &HTMLParserContext::SkipSource});
 
     int32_t savedPrefs[4] = {fixInvalidNesting, throwAwayExtraEndTags, warnWhenRewriting, logInvalidMarkup};
     if (flags_ & (ParseFlagScript | ParseFlagStyleSheet)) {
@@ -808,15 +818,21 @@ void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spellin
 // ---------------------------------------------------------------------------
 // Text.
 
-bool HTMLParserContext::BeginText() {
-    if (!pendingText_) pendingText_ = factory_->CreateText(u"");
-    return pendingText_ != nullptr;
+// The text run is made when its first characters come, so that text that
+// never comes (an entity followed by a tag) costs no run.
+bool HTMLParserContext::BeginText() { return true; }
+
+bool HTMLParserContext::MoveBufferToText() {
+    if (!pendingText_) pendingText_ = factory_->CreateText(nullptr);
+    if (!pendingText_) return false;
+    pendingText_->InsertText(pendingText_->length, textBuffer_.data(), static_cast<int64_t>(textBuffer_.size()));
+    textBuffer_.clear();
+    return true;
 }
 
 bool HTMLParserContext::FlushBuffer() {
     if (textBuffer_.empty()) return true;
-    bool ok = BeginText();
-    if (ok) pendingText_->InsertText(pendingText_->length, textBuffer_.data(), static_cast<int64_t>(textBuffer_.size()));
+    bool ok = MoveBufferToText();
     textBuffer_.clear();
     if (ok && pendingText_->length > kRunFinishLength) return FlushText();
     return ok;
@@ -856,11 +872,7 @@ bool HTMLParserContext::AddTextCharacters(const char16_t* text, size_t count) {
 }
 
 bool HTMLParserContext::FlushText() {
-    if (!textBuffer_.empty()) {
-        if (!BeginText()) return false;
-        pendingText_->InsertText(pendingText_->length, textBuffer_.data(), static_cast<int64_t>(textBuffer_.size()));
-        textBuffer_.clear();
-    }
+    if (!textBuffer_.empty() && !MoveBufferToText()) return false;
     RunText* run = pendingText_;
     pendingText_ = nullptr;
     if (!run) return true;

@@ -125,6 +125,7 @@ Lexer::~Lexer() {
 void Lexer::TakeSource() {
     source_ = context_->charSource;
     sourceObject_ = context_->charSourceObject;
+    span_ = context_->charSpan;
 }
 
 void Lexer::OnCharSourceChanged(IHTMLParserContext* context, void* self) {
@@ -132,6 +133,7 @@ void Lexer::OnCharSourceChanged(IHTMLParserContext* context, void* self) {
     if (context->finished) {
         lexer->detached_ = 1;
         lexer->source_ = nullptr;
+        lexer->span_ = {};
         return;
     }
     lexer->TakeSource();
@@ -200,6 +202,29 @@ bool Lexer::FlushPlainText() {
     bool ok = context_->AddTextCharacters(plainText_, plainCount_);
     plainCount_ = 0;
     return ok;
+}
+
+bool Lexer::TakePlainSpan(bool serverMarkup, bool& stopped) {
+    stopped = false;
+    if (!span_.peek || detached_ || !pushback_.empty()) return false;
+    size_t available = 0;
+    const char16_t* text = span_.peek(sourceObject_, &available);
+    size_t n = 0;
+    const bool directiveStarts = otherStarts_ && serverMarkup;
+    for (; n < available; ++n) {
+        char16_t c = text[n];
+        if (c <= 13 || c == kEOF || c == u'<' || c == u'&' || c == u']' || c == u'#') break;
+        if (directiveStarts && c < 128 && directives_->RootHasEntry(c)) break;
+    }
+    if (n == 0) return false;
+    // What was gathered one by one goes first, so that the order holds.
+    if (plainCount_ && !FlushPlainText()) {
+        stopped = true;
+        return true;
+    }
+    span_.skip(sourceObject_, n);
+    if (!context_->AddTextCharacters(text, n)) stopped = true;
+    return true;
 }
 
 // ---------------------------------------------------------------- server directives
@@ -1136,6 +1161,13 @@ int32_t Lexer::RunStates() {
             }
             int next = 0;
             while (!next) {
+                if (mode == Mode::Parsed) {
+                    bool stopped = false;
+                    if (TakePlainSpan(serverMarkup, stopped)) {
+                        if (stopped) next = 12;
+                        continue;
+                    }
+                }
                 char16_t c = Next();
                 if (mode == Mode::Parsed) {
                     // Characters no branch below looks at gather into one

@@ -13,6 +13,15 @@ class IKorbaDoc;          // the document object
 
 // Returns the next UTF-16 code unit, or 0xFFFF at the end of the input.
 using ParserCharSource = char16_t (*)(void* object);
+// A source that holds its input in memory may also lend it: the characters the
+// source would give next, in place (their count through `count`), and a skip
+// that consumes a prefix of them. The lexer takes long stretches of text this
+// way; it lends no character of 13 or below and no 0xFFFF, which the source
+// alone reads (they carry line breaks and markers).
+struct ParserSourceSpan {
+    const char16_t* (*peek)(void* object, size_t* count) = nullptr;
+    void (*skip)(void* object, size_t count) = nullptr;
+};
 class IHTMLParserContext;
 using ParserContextListener = void (*)(IHTMLParserContext* context, void* data);
 
@@ -34,10 +43,11 @@ public:
     int32_t finished = 0;
     ParserCharSource charSource = nullptr;
     void* charSourceObject = nullptr;
+    ParserSourceSpan charSpan;
     ParserContextListener listener = nullptr;
     void* listenerData = nullptr;
 
-    void SetCharSource(ParserCharSource function, void* object);
+    void SetCharSource(ParserCharSource function, void* object, ParserSourceSpan span = {});
     void SetListener(ParserContextListener function, void* data);
     void ClearListener() { listener = nullptr; }
 

@@ -173,6 +173,10 @@ private:
     int32_t ParseText(const char16_t* text, int64_t length, RunList* parent, TagId contentModel, int32_t flags,
                       int32_t options, int32_t sheetFlag);
     static char16_t ReadSource(void* self);
+    // Moves the gathered characters into the pending text run, made if need be.
+    bool MoveBufferToText();
+    static const char16_t* PeekSource(void* self, size_t* count);
+    static void SkipSource(void* self, size_t count);
     int32_t RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
     void ResetState(RunList* parent, TagId contentModel);
     uint32_t FlagsOf(TagId tagId) const;

@@ -121,6 +121,10 @@ private:
     bool AddTextChar(char16_t c);
     // Hands the plain text characters gathered so far to the context.
     bool FlushPlainText();
+    // Hands a stretch of plain text lent by the source straight to the
+    // context; false when the source lends none (or the context stops, which
+    // sets `stopped`).
+    bool TakePlainSpan(bool serverMarkup, bool& stopped);
     bool AddEntityFromInput(bool& decodedOut);
     bool ReportDirective(const ThirdPartyDirective& definition, const std::u16string& text);
 
@@ -157,6 +161,7 @@ private:
     size_t plainCount_ = 0;
     ParserCharSource source_ = nullptr;
     void* sourceObject_ = nullptr;
+    ParserSourceSpan span_;
     const ThirdPartyDirectiveList* directives_;
     std::u16string serverModel_;
     bool otherStarts_ = false;
