@@ -8,6 +8,9 @@
 #include "DocumentModel/TagLibraryServices.h"
 #include "TextUtil.h"
 
+#include <cstring>
+#include <iterator>
+
 int LiveViewGenerationCounter = 0;
 
 namespace {
@@ -193,6 +196,8 @@ void HTMLOutput::CollectEnclosingTags() {
 }
 
 void HTMLOutput::ResetState() {
+    for (TagFacts& f : tagFacts_) f.id = ~TagId(0);
+    std::memset(charKind_, CharUnknown, sizeof charKind_);
     currentElement_ = nullptr;
     currentTagName_ = nullptr;
     currentTagFlags_ = 0;
@@ -204,15 +209,29 @@ void HTMLOutput::ResetState() {
 
 bool HTMLOutput::IsXhtml() const { return docType_ && docType_->IsXhtmlDocument(); }
 
+const HTMLOutput::TagFacts& HTMLOutput::FactsOf(TagId id) {
+    TagFacts& f = tagFacts_[id % std::size(tagFacts_)];
+    if (f.id == id) return f;
+    static const TagId font = TagIdFromName(u"FONT", 0);
+    f.id = id;
+    f.name = nullptr;
+    uint32_t flags = 0;
+    if (profile_) profile_->GetTagNameAndFlags(docType_, id, &f.name, &flags);
+    if (!f.name) f.name = TagIdToMarkupName(id);
+    f.ruleFlags = tagRules_ ? tagRules_->TagFlags(docType_, id) : 0;
+    // The tags IsEmptyParagraph can accept; the rest need not be asked.
+    f.mayBeEmptyParagraph = InTagList(id, ParagraphTags()) || id == font;
+    return f;
+}
+
 void HTMLOutput::SetCurrentElement(Run* run) {
     currentElement_ = run;
     currentTagName_ = nullptr;
     currentTagFlags_ = 0;
     if (!run) return;
-    uint32_t flags = 0;
-    if (profile_) profile_->GetTagNameAndFlags(docType_, run->tagId, &currentTagName_, &flags);
-    if (!currentTagName_) currentTagName_ = TagIdToMarkupName(run->tagId);
-    currentTagFlags_ = tagRules_ ? tagRules_->TagFlags(docType_, run->tagId) : 0;
+    const TagFacts& f = FactsOf(run->tagId);
+    currentTagName_ = f.name;
+    currentTagFlags_ = f.ruleFlags;
 }
 
 // ---------------------------------------------------------------- writing
@@ -231,16 +250,26 @@ bool HTMLOutput::WriteString(const char16_t* text, int flag) {
     return PutRun(start, static_cast<size_t>(p - start), flag);
 }
 
-bool HTMLOutput::WriteChars(const char16_t* text, int64_t count) {
+bool HTMLOutput::WriteSpan(const char16_t* text, int64_t count, int flag) {
     int64_t start = 0;
     for (int64_t i = 0; i < count; ++i) {
         char16_t c = text[i];
         if (c != u'\r' && c != u'\n') continue;
-        if (!PutRun(text + start, static_cast<size_t>(i - start), 1)) return false;
-        if (c == u'\n' && !PutRun(lineBreak_.data(), lineBreak_.size(), 1)) return false;
+        if (!PutRun(text + start, static_cast<size_t>(i - start), flag)) return false;
+        if (c == u'\n' && !PutRun(lineBreak_.data(), lineBreak_.size(), flag)) return false;
         start = i + 1;
     }
-    return count <= start || PutRun(text + start, static_cast<size_t>(count - start), 1);
+    return count <= start || PutRun(text + start, static_cast<size_t>(count - start), flag);
+}
+
+uint8_t HTMLOutput::ClassifyChar(char16_t c, bool scanServerMarkup) {
+    const char16_t* name = encoder_ ? encoder_->EntityNameFor(c) : nullptr;
+    charEntity_[c] = name;
+    // Written as it is: no line end, no entity, no reference to keep, and no
+    // server markup can start with it.
+    bool asIs = !name && c != u'\r' && c != u'\n' && c != u'&' &&
+                !(scanServerMarkup && (c == u'<' || c == u'#' || DirectiveStartTable().RootHasEntry(c)));
+    return charKind_[scanServerMarkup][c] = asIs ? CharAsIs : CharLooked;
 }
 
 int64_t HTMLOutput::ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count,
@@ -258,20 +287,27 @@ bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t coun
     if (outputFlags_ & NoEntityEncoding) return WriteChars(text, count);
     int64_t lastClose = scanServerMarkup ? count : 0;
     while (lastClose > 0 && text[lastClose - 1] != u'>') --lastClose;
+    const bool scan = scanServerMarkup && !(outputFlags_ & NoServerMarkupScan);
+    uint8_t* kinds = charKind_[scan];
     // Characters written as they are gather into one stretch, put out whole
     // before anything written otherwise.
     int64_t plain = 0;
     auto flush = [&](int64_t end) { return PutRun(text + plain, static_cast<size_t>(end - plain), 0); };
     for (int64_t i = 0; i < count; ++i) {
-        if (scanServerMarkup && !(outputFlags_ & NoServerMarkupScan)) {
+        char16_t c = text[i];
+        if (c < 256) {
+            uint8_t kind = kinds[c];
+            if (kind == CharUnknown) kind = ClassifyChar(c, scan);
+            if (kind == CharAsIs) continue;
+        }
+        if (scan) {
             if (int64_t n = ServerMarkupAt(run, text, i, count, lastClose - 1)) {
-                if (!flush(i) || !WriteString(std::u16string(text + i, static_cast<size_t>(n)), 0)) return false;
+                if (!flush(i) || !WriteSpan(text + i, n, 0)) return false;
                 i += n - 1;
                 plain = i + 1;
                 continue;
             }
         }
-        char16_t c = text[i];
         if (c == u'\n' || c == u'\r') {
             if (!flush(i)) return false;
             if (c == u'\n' && !PutRun(lineBreak_.data(), lineBreak_.size(), 0)) return false;
@@ -294,7 +330,7 @@ bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t coun
             }
             if (reference) continue;
         }
-        const char16_t* name = encoder_ ? encoder_->EntityNameFor(c) : nullptr;
+        const char16_t* name = c < 256 ? charEntity_[c] : encoder_ ? encoder_->EntityNameFor(c) : nullptr;
         if (name) {
             if (!flush(i) || !Put(u'&', 0) || !WriteString(name, 0) || !Put(u';', 0)) return false;
             plain = i + 1;
@@ -328,6 +364,7 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
     ResetState();
     range_ = range;
     stream_ = stream;
+    text_ = stream->PlainText();
     outputFlags_ = outputFlags;
     if (Run* c = range.start.GetContainer(); c && c->kind == RunKindTag) SetCurrentElement(c);
     if (outputFlags & WriteEnclosingTags) {
@@ -376,14 +413,21 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
 // ---------------------------------------------------------------- runs
 
 bool HTMLOutput::OutputText(Run* run) {
-    if (int64_t offset = stream_->Offset(); offset >= 0 && runStartOffsets_)
-        runStartOffsets_->push_back(static_cast<int32_t>(offset));
+    if (runStartOffsets_)
+        if (int64_t offset = Offset(); offset >= 0) runStartOffsets_->push_back(static_cast<int32_t>(offset));
     if (InStrippedLock()) return true;
     RunText* t = AsText(run);
-    int64_t start = 0, length = -1;
-    RunRange::GetSpanInRun(range_, run, &start, &length);
     const char16_t* chars = nullptr;
-    int64_t count = t->GetTextSpan(start, &chars, length);
+    int64_t count = 0;
+    if (run != range_.start.run && run != range_.end.run) {
+        // The whole text: what the span of a run inside the range comes to.
+        chars = t->length > 0 ? t->text : nullptr;
+        count = chars ? t->length : 0;
+    } else {
+        int64_t start = 0, length = -1;
+        RunRange::GetSpanInRun(range_, run, &start, &length);
+        count = t->GetTextSpan(start, &chars, length);
+    }
     if (count <= 0 || !chars) return true;
     bool raw = (outputFlags_ & NoEntityEncoding) || (currentTagFlags_ & (TagRuleUnparsedText | TagRuleRawText)) ||
                RunAuxAttrs::Has(run->auxAttrs, AttrIds::EMIT_WITHOUT_ENTITY_ENCODING);
@@ -431,7 +475,7 @@ bool HTMLOutput::OutputDirective(Run* run) {
 bool HTMLOutput::OutputInvalidMarkup(Run* run) {
     if (InStrippedLock()) return true;
     auto* m = static_cast<RunInvalidMarkup*>(run);
-    int64_t offset = stream_->Offset();
+    int64_t offset = invalidMarkupSpans_ ? Offset() : -1;
     if (invalidMarkupSpans_ && offset >= 0 && IsInvalidMarkupHighlighted(run->tagId, m->code))
         invalidMarkupSpans_->emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(offset + m->text.size()));
     return WriteString(m->text, 0);
@@ -445,18 +489,19 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
     while (lead < w.size() && dmtext::IsReaderSpace(w[lead])) ++lead;
     if (!WriteChars(written, static_cast<int64_t>(lead))) return false;
     char16_t last = w.empty() ? 0 : w.back();
+    auto span = [&](size_t from, size_t to) { return WriteSpan(written + from, static_cast<int64_t>(to - from), 0); };
     if (!dmtext::WrittenFormTakesValue(w)) {
         Mark(2);
-        if (!WriteString(std::u16string(w.substr(lead)), 0)) return false;
+        if (!span(lead, w.size())) return false;
         Mark(3);
         return true;
     }
     size_t eq = w.rfind(u'=');
     size_t nameEnd = eq == std::u16string_view::npos ? w.size() : eq;
     Mark(2);
-    if (!WriteString(std::u16string(w.substr(lead, nameEnd - lead)), 0)) return false;
+    if (!span(lead, nameEnd)) return false;
     Mark(3);
-    if (nameEnd < w.size() && !WriteString(std::u16string(w.substr(nameEnd)), 0)) return false;
+    if (nameEnd < w.size() && !span(nameEnd, w.size())) return false;
     Mark(4);
     bool ok;
     if (translatedValue) {
@@ -585,8 +630,8 @@ struct TagAux {
 } // namespace
 
 bool HTMLOutput::OutputTag(Run* run, int leaving) {
-    if (!leaving) {
-        if (int64_t offset = stream_->Offset(); offset >= 0) {
+    if (!leaving && (tagStartOffsets_ || runStartOffsets_)) {
+        if (int64_t offset = Offset(); offset >= 0) {
             if (tagStartOffsets_) (*tagStartOffsets_)[run] = static_cast<int32_t>(offset);
             if (runStartOffsets_) runStartOffsets_->push_back(static_cast<int32_t>(offset));
         }
@@ -630,12 +675,14 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     }
 
     if (aux.cdata) return WriteString(u"<![CDATA[", 0);
-    int64_t attrCount = RunAttrs::Count(run->attrs.entries);
-    bool onlyTranslated = attrCount > 0 && RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
-    bool onlyLiveId = attrCount == 1 &&
-                      FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, run->attrs.entries) != kNoAttrValue;
-    bool omitted = (currentTagFlags_ & TagRuleStartTagImplied) || aux.omitStart;
-    if (omitted && (attrCount == 0 || onlyTranslated || onlyLiveId)) return true;
+    if ((currentTagFlags_ & TagRuleStartTagImplied) || aux.omitStart) {
+        // A left-out start tag stays out unless attributes worth writing came to it.
+        int64_t attrCount = RunAttrs::Count(run->attrs.entries);
+        bool onlyTranslated = attrCount > 0 && RunAttrs::HasOnlyTranslatedValueAttrs(run->attrs);
+        bool onlyLiveId = attrCount == 1 &&
+                          FindAttrHandle(AttrIds::data_liveedit_tagid, kNoAttrValue, run->attrs.entries) != kNoAttrValue;
+        if (attrCount == 0 || onlyTranslated || onlyLiveId) return true;
+    }
 
     Mark(6);
     if (!Put(u'<', 0)) return false;
@@ -669,7 +716,8 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     if (aux.startTrailer) WriteString(aux.startTrailer, 1);
     Put(u'>', 0);
     Mark(7);
-    if (IsEmptyParagraph(run) && !(range_.end.run == run && range_.end.offset == 1)) {
+    if (FactsOf(run->tagId).mayBeEmptyParagraph && IsEmptyParagraph(run) &&
+        !(range_.end.run == run && range_.end.offset == 1)) {
         if ((run->tagId == TagIds::TD || run->tagId == TagIds::TH) && RunAuxAttrs::Has(run->auxAttrs, AttrIds::LAYOUT_CELL))
             WriteString(u"<!--QZLayoutEmptyCell-->", 0);
         if (const char16_t* nbsp = Aux(run, AttrIds::DBL_BYTE_NBSP))

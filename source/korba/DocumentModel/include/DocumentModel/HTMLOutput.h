@@ -87,16 +87,28 @@ public:
 protected:
     bool WriteString(const char16_t* text, int flag);
     bool WriteString(const std::u16string& text, int flag) { return WriteString(text.c_str(), flag); }
-    bool WriteChars(const char16_t* text, int64_t count);
+    bool WriteChars(const char16_t* text, int64_t count) { return WriteSpan(text, count, 1); }
+    // count characters with the line ends made the document's.
+    bool WriteSpan(const char16_t* text, int64_t count, int flag);
     // run: the element whose text or attribute value is written; it decides
     // whether '#' opens a server expression.
     bool WriteEncoded(const Run* run, const char16_t* text, int64_t count, bool scanServerMarkup, bool keepReferences);
     // Length of the server markup that starts at text[i], 0 when none;
     // lastClose is the position of the text's last '>' (-1 for none).
     int64_t ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count, int64_t lastClose) const;
-    bool Put(char16_t c, int flag) { return stream_->PutChar(c, flag); }
-    bool PutRun(const char16_t* text, size_t count, int flag) { return !count || stream_->PutChars(text, count, flag); }
+    bool Put(char16_t c, int flag) {
+        if (!text_) return stream_->PutChar(c, flag);
+        text_->push_back(c);
+        return true;
+    }
+    bool PutRun(const char16_t* text, size_t count, int flag) {
+        if (!count) return true;
+        if (!text_) return stream_->PutChars(text, count, flag);
+        text_->append(text, count);
+        return true;
+    }
     void Mark(int kind) { stream_->Mark(kind); }
+    int64_t Offset() const { return text_ ? static_cast<int64_t>(text_->size()) : stream_->Offset(); }
     void SetCurrentElement(Run* run);
     void ResetState();
     void CollectBalancingTags();
@@ -107,6 +119,23 @@ protected:
     bool IsXhtml() const;
     bool InStrippedLock() const { return options_.stripLockedRegions && lockDepth_ > 0; }
 
+    // What a generation asks again and again, answered once per range: a
+    // tag's written name and rule flags, and how a character below 256 is
+    // written (kinds below). Nothing these answers rest on changes while a
+    // range is written.
+    struct TagFacts {
+        TagId id;
+        const char16_t* name;
+        uint32_t ruleFlags;
+        bool mayBeEmptyParagraph;
+    };
+    const TagFacts& FactsOf(TagId id);
+    enum : uint8_t { CharUnknown = 0, CharAsIs = 1, CharLooked = 2 };
+    uint8_t ClassifyChar(char16_t c, bool scanServerMarkup);
+    TagFacts tagFacts_[64];
+    uint8_t charKind_[2][256];  // [scanServerMarkup][c]
+    const char16_t* charEntity_[256];
+
     IHTMLFormatProfile* profile_;
     const ITagRules* tagRules_;
     const HTMLEntityEncoder* encoder_;
@@ -114,6 +143,7 @@ protected:
     Options options_;
     RunRange range_;
     IKorbaStream* stream_ = nullptr;
+    std::u16string* text_ = nullptr;  // the stream's string, when it is only that
     uint32_t outputFlags_ = 0;
     std::u16string lineBreak_;
     Run* currentElement_ = nullptr;

@@ -27,24 +27,30 @@ public:
     virtual void Mark(int kind) {}
     // Characters written so far, for streams that count them; -1 otherwise.
     virtual int64_t Offset() const { return -1; }
+    // A stream that does nothing but gather its characters in a string (no
+    // flags, no marks) hands the string out, so that a writer may append to
+    // it directly; null for every other stream.
+    virtual std::u16string* PlainText() { return nullptr; }
 };
 
 // A stream into a string that counts what it holds.
 class KorbaStringStream : public IKorbaStream {
 public:
-    bool PutChar(char16_t c, int) override {
+    // Final: writers that append to the string directly bypass them.
+    bool PutChar(char16_t c, int) final {
         text.push_back(c);
         return true;
     }
-    bool PutString(const char16_t* s) override {
+    bool PutString(const char16_t* s) final {
         if (s) text += s;
         return true;
     }
-    bool PutChars(const char16_t* s, size_t count, int) override {
+    bool PutChars(const char16_t* s, size_t count, int) final {
         text.append(s, count);
         return true;
     }
-    int64_t Offset() const override { return static_cast<int64_t>(text.size()); }
+    int64_t Offset() const final { return static_cast<int64_t>(text.size()); }
+    std::u16string* PlainText() override { return &text; }
     std::u16string text;
 };
 
