@@ -170,9 +170,7 @@ int32_t KorbaSourceFormat::GetTagFormat(const DocTypeSpec* docType, TagId tagId,
 
 int32_t KorbaSourceFormat::GetTagNameAndFlags(const DocTypeSpec* docType, TagId tagId, const char16_t** name,
                                               uint32_t* tagFlags) {
-    TagLineBreaks scratch;
-    int32_t indent = 0;
-    return GetTagFormat(docType, tagId, name, tagFlags, &scratch, &indent);
+    return GetTagFormat(docType, tagId, name, tagFlags, nullptr, nullptr);
 }
 
 int32_t KorbaSourceFormat::GetRunTagFormat(const DocTypeSpec* docType, Run* run, const char16_t** name,

@@ -209,12 +209,18 @@ bool Lexer::TakePlainSpan(bool serverMarkup, bool& stopped) {
     if (!span_.peek || detached_ || !pushback_.empty()) return false;
     size_t available = 0;
     const char16_t* text = span_.peek(sourceObject_, &available);
+    if (plainStopsFor_ != (serverMarkup ? 1 : 2)) {
+        // The ASCII characters that end a stretch: those the text state looks
+        // at, and the first characters of directives.
+        plainStopsFor_ = serverMarkup ? 1 : 2;
+        for (char16_t c = 0; c < 128; ++c)
+            plainStops_[c] = c <= 13 || c == u'<' || c == u'&' || c == u']' || c == u'#' ||
+                             (otherStarts_ && serverMarkup && directives_->RootHasEntry(c));
+    }
     size_t n = 0;
-    const bool directiveStarts = otherStarts_ && serverMarkup;
     for (; n < available; ++n) {
         char16_t c = text[n];
-        if (c <= 13 || c == kEOF || c == u'<' || c == u'&' || c == u']' || c == u'#') break;
-        if (directiveStarts && c < 128 && directives_->RootHasEntry(c)) break;
+        if (c < 128 ? plainStops_[c] : c == kEOF) break;
     }
     if (n == 0) return false;
     // What was gathered one by one goes first, so that the order holds.
@@ -1124,6 +1130,7 @@ int32_t Lexer::Run() {
 
 int32_t Lexer::RunStates() {
     otherStarts_ = directives_->OtherStarts();
+    plainStopsFor_ = 0;
     serverModel_.clear();
     if (IKorbaDoc* document = context_->GetDocument())
         if (auto model = DocumentModelHooks().documentServerModel) serverModel_ = model(document);

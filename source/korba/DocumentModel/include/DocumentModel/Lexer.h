@@ -162,6 +162,8 @@ private:
     ParserCharSource source_ = nullptr;
     void* sourceObject_ = nullptr;
     ParserSourceSpan span_;
+    bool plainStops_[128] = {};
+    int plainStopsFor_ = 0;  // 0 none yet, 1 with server markup, 2 without
     const ThirdPartyDirectiveList* directives_;
     std::u16string serverModel_;
     bool otherStarts_ = false;
