@@ -196,7 +196,12 @@ void HTMLOutput::CollectEnclosingTags() {
 }
 
 void HTMLOutput::ResetState() {
-    for (TagFacts& f : tagFacts_) f.id = ~TagId(0);
+    if (++factsStamp_ == 0) {
+        for (TagFacts& f : tagFacts_) f.stamp = 0;
+        for (AttrFacts& f : attrFacts_) f.stamp = 0;
+        factsStamp_ = 1;
+    }
+    xhtml_ = -1;
     std::memset(charKind_, CharUnknown, sizeof charKind_);
     currentElement_ = nullptr;
     currentTagName_ = nullptr;
@@ -207,12 +212,16 @@ void HTMLOutput::ResetState() {
     lineBreak_ = type == 10 ? u"\n" : type == 13 ? u"\r" : u"\r\n";
 }
 
-bool HTMLOutput::IsXhtml() const { return docType_ && docType_->IsXhtmlDocument(); }
+bool HTMLOutput::IsXhtml() const {
+    if (xhtml_ < 0) xhtml_ = docType_ && docType_->IsXhtmlDocument() ? 1 : 0;
+    return xhtml_ == 1;
+}
 
 const HTMLOutput::TagFacts& HTMLOutput::FactsOf(TagId id) {
     TagFacts& f = tagFacts_[id % std::size(tagFacts_)];
-    if (f.id == id) return f;
+    if (f.id == id && f.stamp == factsStamp_) return f;
     static const TagId font = TagIdFromName(u"FONT", 0);
+    f.stamp = factsStamp_;
     f.id = id;
     f.name = nullptr;
     uint32_t flags = 0;
@@ -221,6 +230,24 @@ const HTMLOutput::TagFacts& HTMLOutput::FactsOf(TagId id) {
     f.ruleFlags = tagRules_ ? tagRules_->TagFlags(docType_, id) : 0;
     // The tags IsEmptyParagraph can accept; the rest need not be asked.
     f.mayBeEmptyParagraph = InTagList(id, ParagraphTags()) || id == font;
+    return f;
+}
+
+const HTMLOutput::AttrFacts& HTMLOutput::FactsOf(TagId tagId, AttrId id) {
+    AttrFacts& f = attrFacts_[(tagId * 31 + id) % std::size(attrFacts_)];
+    if (f.id == id && f.tagId == tagId && f.stamp == factsStamp_) return f;
+    f.stamp = factsStamp_;
+    f.tagId = tagId;
+    f.id = id;
+    f.name = nullptr;
+    f.encodeFlag = 0;
+    if (profile_) profile_->GetAttrName(docType_, tagId, id, &f.name, &f.encodeFlag);
+    if (!f.name) f.name = AttrNameFromId(id);
+    if (!f.name) f.name = u"";
+    f.translatedValue = IsTranslatedValueAttrId(id);
+    f.liveEditTagId = dmtext::EqualNoCase(f.name, u"data_liveedit_tagid");
+    f.flag = tagRules_ && tagRules_->IsFlagAttribute(tagId, id);
+    f.link = tagRules_ && tagRules_->IsLinkAttribute(tagId, id);
     return f;
 }
 
@@ -508,7 +535,7 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
         ok = WriteString(translatedValue, 1);
     } else {
         const char16_t* v = value ? value : u"";
-        bool encode = IsXhtml() || (options_.encodeAttrValues && !(tagRules_ && tagRules_->IsLinkAttribute(tagId, attrId)));
+        bool encode = IsXhtml() || (options_.encodeAttrValues && !FactsOf(tagId, attrId).link);
         ok = encode ? WriteEncoded(run, v, static_cast<int64_t>(dmtext::Length(v)), true, true) : WriteString(v, 1);
     }
     if (!ok) return false;
@@ -518,7 +545,8 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
 }
 
 bool HTMLOutput::WriteAttribute(Run* run, AttrId id, AttrValueHandle valueHandle, AttrValueHandle translatedHandle) {
-    if (IsTranslatedValueAttrId(id)) {
+    const AttrFacts& facts = FactsOf(run->tagId, id);
+    if (facts.translatedValue) {
         if (!options_.writeTranslatedValueAttrs) return true;
         const char16_t* name = AttrNameFromId(id);
         if (!Put(u' ', 0)) return false;
@@ -531,22 +559,19 @@ bool HTMLOutput::WriteAttribute(Run* run, AttrId id, AttrValueHandle valueHandle
         Mark(5);
         return Put(u'"', 0);
     }
-    const char16_t* name = nullptr;
-    int32_t encodeFlag = 0;
-    if (profile_) profile_->GetAttrName(docType_, run->tagId, id, &name, &encodeFlag);
-    if (!name) name = AttrNameFromId(id);
-    if (!name) name = u"";
+    const char16_t* name = facts.name;
+    const int32_t encodeFlag = facts.encodeFlag;
     const char16_t* value = options_.useTranslatedValues ? run->GetAttr(id, u"", false)
                                                           : GetPooledString(valueHandle, u"");
     if (options_.dropLiveEditTagIds && !options_.showLiveEditTagIds && !options_.temporaryPreviewDocument &&
-        dmtext::EqualNoCase(name, u"data_liveedit_tagid"))
+        facts.liveEditTagId)
         return true;
     if (const char16_t* written = Aux(run, id)) {
         const char16_t* translated = options_.useTranslatedValues ? run->GetAttr(id, nullptr, true)
                                                                   : GetPooledString(translatedHandle, nullptr);
         return OutputAttributeAsWritten(run, written, value, translated, run->tagId, id);
     }
-    bool flag = tagRules_ && tagRules_->IsFlagAttribute(run->tagId, id);
+    const bool flag = facts.flag;
     bool plainHtml = !IsXhtml();
     if (flag && plainHtml && options_.minimizeFlagAttrs) {
         if (!Put(u' ', 0)) return false;
@@ -572,7 +597,7 @@ bool HTMLOutput::WriteAttribute(Run* run, AttrId id, AttrValueHandle valueHandle
     } else {
         bool encode = encodeFlag == 1 ||
                       (encodeFlag != 2 && options_.encodeAttrValues &&
-                       (IsXhtml() || !(tagRules_ && tagRules_->IsLinkAttribute(run->tagId, id))));
+                       (IsXhtml() || !facts.link));
         ok = encode ? WriteEncoded(run, value, static_cast<int64_t>(dmtext::Length(value)), true, true)
                     : WriteString(value, 1);
     }

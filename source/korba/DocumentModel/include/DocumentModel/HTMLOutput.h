@@ -123,16 +123,31 @@ protected:
     // tag's written name and rule flags, and how a character below 256 is
     // written (kinds below). Nothing these answers rest on changes while a
     // range is written.
+    // An entry holds an answer of this range when its stamp is the range's.
     struct TagFacts {
+        uint32_t stamp = 0;
         TagId id;
         const char16_t* name;
         uint32_t ruleFlags;
         bool mayBeEmptyParagraph;
     };
     const TagFacts& FactsOf(TagId id);
+    // An attribute of a tag: its written name (the profile's, else the name
+    // table's), the profile's encoding choice and the tag rules' answers.
+    struct AttrFacts {
+        uint32_t stamp = 0;
+        TagId tagId;
+        AttrId id;
+        const char16_t* name;
+        int32_t encodeFlag;
+        bool translatedValue, liveEditTagId, flag, link;
+    };
+    const AttrFacts& FactsOf(TagId tagId, AttrId id);
+    AttrFacts attrFacts_[256];
     enum : uint8_t { CharUnknown = 0, CharAsIs = 1, CharLooked = 2 };
     uint8_t ClassifyChar(char16_t c, bool scanServerMarkup);
-    TagFacts tagFacts_[64];
+    TagFacts tagFacts_[256];
+    uint32_t factsStamp_ = 0;
     uint8_t charKind_[2][256];  // [scanServerMarkup][c]
     const char16_t* charEntity_[256];
 
@@ -143,6 +158,7 @@ protected:
     Options options_;
     RunRange range_;
     IKorbaStream* stream_ = nullptr;
+    mutable int8_t xhtml_ = -1;  // IsXhtml's answer for the range, -1 until asked
     std::u16string* text_ = nullptr;  // the stream's string, when it is only that
     uint32_t outputFlags_ = 0;
     std::u16string lineBreak_;
