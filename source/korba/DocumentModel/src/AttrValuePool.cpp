@@ -32,7 +32,10 @@ uint32_t HashUnits(std::u16string_view s) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-constexpr size_t kFirstMapSize = 8192;  // power of two: room for the usual few thousand values
+// Power of two. Small, so that the map of a pool holding few values stays in
+// the processor's nearest cache (every value a parse sets is looked up here);
+// it doubles whenever it is half full.
+constexpr size_t kFirstMapSize = 256;
 
 } // namespace
 
@@ -263,7 +266,12 @@ uint64_t* AllocWords(size_t words) {
     }
     Heap& heap = theHeap;
     if (uint64_t* block = heap.freeLists[words]) {
-        heap.freeLists[words] = reinterpret_cast<uint64_t*>(block[0]);
+        auto* next = reinterpret_cast<uint64_t*>(block[0]);
+        heap.freeLists[words] = next;
+        // The next block of this size is read by the next request and written
+        // by its caller; a tree's destruction leaves the lists long and cold,
+        // so fetching it now keeps the next request from waiting on memory.
+        if (next) __builtin_prefetch(next, 1);
         return block;
     }
     return heap.Carve(words);

@@ -108,12 +108,30 @@ size_t RunFactory::PooledCount(int kind) const {
 }
 
 namespace {
+// A tree holds far more runs than the cache does, and building or destroying
+// one visits them in an order the processor cannot guess: these start fetching
+// the memory of a run, or of the run owning a sibling link, a step before it is
+// needed. A link that turns out to be a list's end marker costs a useless fetch.
+constexpr size_t kLine = 64;
+void PrefetchRun(const Run* run) {
+    auto* bytes = reinterpret_cast<const char*>(run);
+    for (size_t at = 0; at < sizeof(RunTag); at += kLine) __builtin_prefetch(bytes + at, 1);
+}
+// The run owning a link, placed as `known` is placed around its own link.
+void PrefetchLinkOwner(const Node* link, const Run* known) {
+    ptrdiff_t offset = reinterpret_cast<const char*>(static_cast<const Node*>(known)) -
+                       reinterpret_cast<const char*>(known);
+    PrefetchRun(reinterpret_cast<const Run*>(reinterpret_cast<const char*>(link) - offset));
+}
+
 // Takes the front dead run of a pool, handing back its memory, generation and pins.
 void* TakeDead(NodeList& pool, uint32_t& generation, uint8_t& pinCount) {
     Node* n = pool.First();
     if (!n) return nullptr;
     NodeList::Unlink(n);
     Run* dead = static_cast<Run*>(n);
+    // The next run of this class comes from the new front.
+    PrefetchLinkOwner(pool.head, dead);
     generation = dead->serial.generation;
     pinCount = dead->pinCount;
     // A dead run holds nothing (no attributes, side data or links beyond the
@@ -302,10 +320,18 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
             Run::RemoveFirstChild(static_cast<RunList*>(p));
             continue;
         }
-        if (q->IsContainer() && q->RawFirstChild())
+        if (q->IsContainer() && q->RawFirstChild()) {
             p = q;
-        else
+        } else {
+            // The sibling is the next run visited; the lists are read soon.
+            PrefetchLinkOwner(q->next, q);
+            if (q->attrs.entries) __builtin_prefetch(q->attrs.entries);
+            if (q->auxAttrs.pairs) __builtin_prefetch(q->auxAttrs.pairs);
+            if (q->kind == RunKindText)
+                if (const char16_t* text = static_cast<RunText*>(q)->text)
+                    __builtin_prefetch(reinterpret_cast<const uint64_t*>(text) - 1);  // its size word
             Destroy(q, markAround);
+        }
     }
     return S_OK;
 }
