@@ -179,9 +179,9 @@ RunList* Run::GetParent() const {
     return p;
 }
 
-Run* Run::GetFirstChild() const {
+Run* Run::TranslatedFirstChild() const {
     Run* c = RawFirstChild();
-    if (TranslatedTreeMode != 1 || !c || !c->translation) return c;
+    if (!c || !c->translation) return c;
     if (Run* f = c->translation->GetFirstChild()) return f;
     return c->GetNextSibling();
 }

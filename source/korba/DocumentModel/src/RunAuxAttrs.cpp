@@ -75,6 +75,17 @@ RunAuxAttrs::~RunAuxAttrs() { Clear(*this); }
 
 int RunAuxAttrs::SetHandle(RunAuxAttrs& list, AttrId key, AttrValueHandle handle) {
     if (handle == kNoAttrValue) return 0;
+    if (!list.pairs) {
+        // The first pair of a list: a buffer of that one pair and the end, as
+        // the compacted copy of an empty list with one spare pair would be.
+        Words* first = dmheap::AllocWords(3);
+        if (!first) return 0;
+        first[0] = key;
+        first[1] = handle;
+        first[2] = kEnd;
+        list.pairs = first;
+        return 1;
+    }
     // One walk finds the key or, failing that, the first free pair.
     Words* slot = nullptr;
     for (Words* p = Settle(list.pairs); p && p[0] != kEnd; p = Settle(p + 2)) {
@@ -86,7 +97,7 @@ int RunAuxAttrs::SetHandle(RunAuxAttrs& list, AttrId key, AttrValueHandle handle
         if (!slot && p[0] == kFree) slot = p;
     }
     if (!slot) {
-        Words* grown = CompactedCopy(list.pairs, list.pairs ? 4 : 1);
+        Words* grown = CompactedCopy(list.pairs, 4);
         if (!grown) return 0;
         dmheap::FreeWords(list.pairs);
         list.pairs = grown;

@@ -162,7 +162,7 @@ public:
     // Navigation honouring TranslatedTreeMode. The source-tree answers are
     // inline: tree walks (generation, scanning, destruction) ask for every run.
     RunList* GetParent() const;
-    Run* GetFirstChild() const;
+    Run* GetFirstChild() const;  // inline below, after RunList
     Run* GetLastChild() const;
     Run* GetNextSibling() const { return TranslatedTreeMode != 1 ? RawNextSibling() : TranslatedNextSibling(); }
     Run* GetPreviousSibling() const;
@@ -241,6 +241,7 @@ public:
 
 protected:
     Run* TranslatedNextSibling() const;
+    Run* TranslatedFirstChild() const;
     struct DeadTag {};
     // A dead run lying in a factory pool: kind 0, not registered.
     Run(DeadTag, uint32_t generation, uint8_t pinCount);
@@ -332,6 +333,10 @@ inline Run* Run::RawFirstChild() const {
     if (!IsContainer()) return nullptr;
     Node* n = static_cast<const RunList*>(this)->children.First();
     return n ? static_cast<Run*>(n) : nullptr;
+}
+
+inline Run* Run::GetFirstChild() const {
+    return TranslatedTreeMode != 1 ? RawFirstChild() : TranslatedFirstChild();
 }
 
 class RunTag : public RunList {
