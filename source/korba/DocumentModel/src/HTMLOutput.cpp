@@ -217,9 +217,12 @@ bool HTMLOutput::IsXhtml() const {
     return xhtml_ == 1;
 }
 
-const HTMLOutput::TagFacts& HTMLOutput::FactsOf(TagId id) {
-    TagFacts& f = tagFacts_[id % std::size(tagFacts_)];
-    if (f.id == id && f.stamp == factsStamp_) return f;
+void HTMLOutput::FlushPending() {
+    text_->append(pending_, pendingCount_);
+    pendingCount_ = 0;
+}
+
+const HTMLOutput::TagFacts& HTMLOutput::FillFacts(TagFacts& f, TagId id) {
     static const TagId font = TagIdFromName(u"FONT", 0);
     f.stamp = factsStamp_;
     f.id = id;
@@ -233,9 +236,7 @@ const HTMLOutput::TagFacts& HTMLOutput::FactsOf(TagId id) {
     return f;
 }
 
-const HTMLOutput::AttrFacts& HTMLOutput::FactsOf(TagId tagId, AttrId id) {
-    AttrFacts& f = attrFacts_[(tagId * 31 + id) % std::size(attrFacts_)];
-    if (f.id == id && f.tagId == tagId && f.stamp == factsStamp_) return f;
+const HTMLOutput::AttrFacts& HTMLOutput::FillFacts(AttrFacts& f, TagId tagId, AttrId id) {
     f.stamp = factsStamp_;
     f.tagId = tagId;
     f.id = id;
@@ -392,6 +393,16 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
     range_ = range;
     stream_ = stream;
     text_ = stream->PlainText();
+    pendingCount_ = 0;
+    // Whatever way the writing ends, what waits goes to the string, and later
+    // calls write through the stream.
+    struct PendingGuard {
+        HTMLOutput* out;
+        ~PendingGuard() {
+            if (out->text_) out->FlushPending();
+            out->text_ = nullptr;
+        }
+    } pendingGuard{this};
     outputFlags_ = outputFlags;
     if (Run* c = range.start.GetContainer(); c && c->kind == RunKindTag) SetCurrentElement(c);
     if (outputFlags & WriteEnclosingTags) {

@@ -10,6 +10,8 @@
 #include "DocumentModel/OutputServices.h"
 #include "DocumentModel/RunScanner.h"
 
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -96,19 +98,37 @@ protected:
     // Length of the server markup that starts at text[i], 0 when none;
     // lastClose is the position of the text's last '>' (-1 for none).
     int64_t ServerMarkupAt(const Run* run, const char16_t* text, int64_t i, int64_t count, int64_t lastClose) const;
+    // Everything written goes through Put and PutRun: while a range is written
+    // into a plain string, characters wait in pending_ and go to the string
+    // in blocks.
     bool Put(char16_t c, int flag) {
         if (!text_) return stream_->PutChar(c, flag);
-        text_->push_back(c);
+        if (pendingCount_ == kPendingSize) FlushPending();
+        pending_[pendingCount_++] = c;
         return true;
     }
     bool PutRun(const char16_t* text, size_t count, int flag) {
         if (!count) return true;
         if (!text_) return stream_->PutChars(text, count, flag);
-        text_->append(text, count);
+        if (count > kPendingSize - pendingCount_) {
+            FlushPending();
+            if (count >= kPendingSize) {
+                text_->append(text, count);
+                return true;
+            }
+        }
+        std::memcpy(pending_ + pendingCount_, text, count * sizeof(char16_t));
+        pendingCount_ += count;
         return true;
     }
-    void Mark(int kind) { stream_->Mark(kind); }
-    int64_t Offset() const { return text_ ? static_cast<int64_t>(text_->size()) : stream_->Offset(); }
+    void FlushPending();
+    // A plain string takes no marks.
+    void Mark(int kind) {
+        if (!text_) stream_->Mark(kind);
+    }
+    int64_t Offset() const {
+        return text_ ? static_cast<int64_t>(text_->size() + pendingCount_) : stream_->Offset();
+    }
     void SetCurrentElement(Run* run);
     void ResetState();
     void CollectBalancingTags();
@@ -131,7 +151,11 @@ protected:
         uint32_t ruleFlags;
         bool mayBeEmptyParagraph;
     };
-    const TagFacts& FactsOf(TagId id);
+    const TagFacts& FactsOf(TagId id) {
+        TagFacts& f = tagFacts_[id % std::size(tagFacts_)];
+        return f.id == id && f.stamp == factsStamp_ ? f : FillFacts(f, id);
+    }
+    const TagFacts& FillFacts(TagFacts& f, TagId id);
     // An attribute of a tag: its written name (the profile's, else the name
     // table's), the profile's encoding choice and the tag rules' answers.
     struct AttrFacts {
@@ -142,7 +166,11 @@ protected:
         int32_t encodeFlag;
         bool translatedValue, liveEditTagId, flag, link;
     };
-    const AttrFacts& FactsOf(TagId tagId, AttrId id);
+    const AttrFacts& FactsOf(TagId tagId, AttrId id) {
+        AttrFacts& f = attrFacts_[(tagId * 31 + id) % std::size(attrFacts_)];
+        return f.id == id && f.tagId == tagId && f.stamp == factsStamp_ ? f : FillFacts(f, tagId, id);
+    }
+    const AttrFacts& FillFacts(AttrFacts& f, TagId tagId, AttrId id);
     AttrFacts attrFacts_[256];
     enum : uint8_t { CharUnknown = 0, CharAsIs = 1, CharLooked = 2 };
     uint8_t ClassifyChar(char16_t c, bool scanServerMarkup);
@@ -160,6 +188,9 @@ protected:
     IKorbaStream* stream_ = nullptr;
     mutable int8_t xhtml_ = -1;  // IsXhtml's answer for the range, -1 until asked
     std::u16string* text_ = nullptr;  // the stream's string, when it is only that
+    static constexpr size_t kPendingSize = 1024;
+    size_t pendingCount_ = 0;
+    char16_t pending_[kPendingSize];
     uint32_t outputFlags_ = 0;
     std::u16string lineBreak_;
     Run* currentElement_ = nullptr;

@@ -36,7 +36,8 @@ public:
 // A stream into a string that counts what it holds.
 class KorbaStringStream : public IKorbaStream {
 public:
-    // Final: writers that append to the string directly bypass them.
+    // Final: writers that append to the string directly bypass them, and
+    // leave out the marks.
     bool PutChar(char16_t c, int) final {
         text.push_back(c);
         return true;
@@ -50,6 +51,7 @@ public:
         return true;
     }
     int64_t Offset() const final { return static_cast<int64_t>(text.size()); }
+    void Mark(int) final {}
     std::u16string* PlainText() override { return &text; }
     std::u16string text;
 };
