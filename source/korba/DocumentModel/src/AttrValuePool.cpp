@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <new>
 #include <string>
 #include <type_traits>
@@ -207,7 +210,8 @@ namespace dmheap {
 namespace {
 
 constexpr size_t kLargestPooled = 64;       // words of the largest block kept on a free list
-constexpr size_t kChunkWords = 64 * 1024 / 8;
+constexpr size_t kChunkWords = kChunkBytes / 8;
+constexpr size_t kRegionBytes = 2 * 1024 * 1024;  // one huge page
 
 // Every block carries its size in the word before it. The heap is constant-
 // initialised and never destroyed: lists may still be freed by the
@@ -222,7 +226,7 @@ struct Heap {
     uint64_t* Carve(size_t words) {
         if (chunkLeft < words + 1) {
             // What is left of the old chunk stays unused: it is less than one block.
-            auto* fresh = static_cast<uint64_t*>(std::malloc(kChunkWords * sizeof(uint64_t)));
+            auto* fresh = static_cast<uint64_t*>(AllocChunk());
             if (!fresh) return nullptr;
             fresh[0] = reinterpret_cast<uintptr_t>(chunks);
             chunks = fresh;
@@ -240,6 +244,16 @@ static_assert(std::is_trivially_destructible_v<Heap>);
 
 constinit Heap theHeap{};
 
+// Regions are never given back: their chunks serve the next trees.
+struct Regions {
+    char* region;
+    size_t carved;       // bytes of the region handed out
+    void* freeChunks;    // chained through their first word
+};
+static_assert(std::is_trivially_destructible_v<Regions>);
+
+constinit Regions theRegions{};
+
 } // namespace
 
 // Under AddressSanitizer every block comes from the C heap, so that a list
@@ -255,6 +269,37 @@ constexpr bool kPoolBlocks = true;
 #else
 constexpr bool kPoolBlocks = true;
 #endif
+
+void* AllocChunk() {
+    if (!kPoolBlocks) return std::malloc(kChunkBytes);
+    Regions& r = theRegions;
+    if (void* chunk = r.freeChunks) {
+        r.freeChunks = *static_cast<void**>(chunk);
+        return chunk;
+    }
+    if (!r.region || r.carved == kRegionBytes) {
+        auto* region = static_cast<char*>(std::aligned_alloc(kRegionBytes, kRegionBytes));
+        if (!region) return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        madvise(region, kRegionBytes, MADV_HUGEPAGE);  // advice only: its failure changes nothing
+#endif
+        r.region = region;
+        r.carved = 0;
+    }
+    void* chunk = r.region + r.carved;
+    r.carved += kChunkBytes;
+    return chunk;
+}
+
+void FreeChunk(void* chunk) {
+    if (!chunk) return;
+    if (!kPoolBlocks) {
+        std::free(chunk);
+        return;
+    }
+    *static_cast<void**>(chunk) = theRegions.freeChunks;
+    theRegions.freeChunks = chunk;
+}
 
 uint64_t* AllocWords(size_t words) {
     if (words == 0) words = 1;

@@ -1,6 +1,7 @@
 #include "DocumentModel/RunFactory.h"
 
 #include "DocumentModel/NeighbourServices.h"
+#include "SmallBlocks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,19 @@ RunBlockPool::SizeClass& RunBlockPool::ClassOf(size_t size) {
     classes_.push_back(SizeClass{size, nullptr, nullptr});
     return classes_.back();
 }
+
+namespace {
+// Chunks that fit take the shared chunks of the small-block heap (see there).
+void* ChunkMemory(size_t bytes) {
+    return bytes <= dmheap::kChunkBytes ? dmheap::AllocChunk() : std::aligned_alloc(16, bytes);
+}
+void FreeChunkMemory(void* memory, size_t bytes) {
+    if (bytes <= dmheap::kChunkBytes)
+        dmheap::FreeChunk(memory);
+    else
+        std::free(memory);
+}
+} // namespace
 
 void* RunBlockPool::Allocate(size_t size) {
     size = (size + 15) & ~size_t(15);
@@ -33,7 +47,7 @@ void* RunBlockPool::Allocate(size_t size) {
         auto fresh = std::make_unique<RunMemoryChunk>();
         fresh->slotSize = size;
         fresh->slots = std::max<size_t>(1, chunkBytes_ / size);
-        fresh->begin = static_cast<char*>(std::aligned_alloc(16, fresh->slots * size));
+        fresh->begin = static_cast<char*>(ChunkMemory(fresh->slots * size));
         if (!fresh->begin) return nullptr;
         fresh->inUse.reserve(fresh->slots);
         chunk = fresh.get();
@@ -69,7 +83,7 @@ void RunBlockPool::Free(void* block) {
 void RunBlockPool::Release() {
     for (auto& chunk : chunks_) {
         RemoveRunMemory(chunk.get());
-        std::free(chunk->begin);
+        FreeChunkMemory(chunk->begin, chunk->slots * chunk->slotSize);
     }
     chunks_.clear();
     classes_.clear();

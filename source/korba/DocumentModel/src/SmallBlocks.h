@@ -16,4 +16,14 @@ uint64_t* AllocWords(size_t words);
 // Gives back a block from AllocWords; null does nothing.
 void FreeWords(uint64_t* block);
 
+// Chunks of kChunkBytes for the heaps of runs and of their lists. A document's
+// tree spreads over many megabytes that every walk visits in tree order, so
+// the chunks are carved from large aligned regions for which the system is
+// asked to use huge pages: a walk then does not also miss the address-
+// translation cache at nearly every run. A freed chunk is kept for the next
+// request. Null when memory runs out.
+constexpr size_t kChunkBytes = 64 * 1024;
+void* AllocChunk();
+void FreeChunk(void* chunk);
+
 } // namespace dmheap
