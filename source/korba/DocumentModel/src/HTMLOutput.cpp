@@ -266,6 +266,18 @@ void HTMLOutput::SetCurrentElement(Run* run) {
 
 bool HTMLOutput::WriteString(const char16_t* text, int flag) {
     if (!text) return true;
+    if (text_) {
+        // Names and short values mostly: copied as they are read.
+        for (const char16_t* p = text; char16_t c = *p; ++p) {
+            if (c <= u'\r' && (c == u'\r' || c == u'\n')) {
+                if (c == u'\n') PutRun(lineBreak_.data(), lineBreak_.size(), flag);
+                continue;
+            }
+            if (pendingCount_ == kPendingSize) FlushPending();
+            pending_[pendingCount_++] = c;
+        }
+        return true;
+    }
     // Stretches without line ends go out whole.
     const char16_t* start = text;
     const char16_t* p = text;
@@ -279,6 +291,18 @@ bool HTMLOutput::WriteString(const char16_t* text, int flag) {
 }
 
 bool HTMLOutput::WriteSpan(const char16_t* text, int64_t count, int flag) {
+    if (text_ && count <= 64) {
+        for (int64_t i = 0; i < count; ++i) {
+            char16_t c = text[i];
+            if (c <= u'\r' && (c == u'\r' || c == u'\n')) {
+                if (c == u'\n') PutRun(lineBreak_.data(), lineBreak_.size(), flag);
+                continue;
+            }
+            if (pendingCount_ == kPendingSize) FlushPending();
+            pending_[pendingCount_++] = c;
+        }
+        return true;
+    }
     int64_t start = 0;
     for (int64_t i = 0; i < count; ++i) {
         char16_t c = text[i];
