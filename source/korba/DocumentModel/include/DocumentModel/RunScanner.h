@@ -113,6 +113,11 @@ int RunScanner::WalkForward(const RunRange& range, Visit&& visit, Ahead&& ahead)
     Run* scout = kLooksAhead && TranslatedTreeMode != 1 && !leave ? r : nullptr;
     auto stepAhead = [&] {
         ahead(scout);
+        // The run after a container's subtree is asked for now too: when
+        // the look-ahead climbs out of the subtree it is there.
+        if (scout->IsContainer())
+            if (const RunList* parent = scout->parent; parent && scout->next && scout->next != &parent->children.end)
+                FetchRun(static_cast<const Run*>(scout->next));
         scout = FollowingRun(scout);
         if (scout) FetchRun(scout);
     };
