@@ -43,7 +43,9 @@ constexpr size_t kFirstMapSize = 256;
 } // namespace
 
 AttrValuePool::AttrValuePool(int64_t poolNumber)
-    : poolNumber_(poolNumber), base_(poolNumber << kSlotBits), map_(kFirstMapSize, MapEntry{0, 0, kNoSlot}) {}
+    : poolNumber_(poolNumber), base_(poolNumber << kSlotBits), map_(kFirstMapSize, MapEntry{0, 0, kNoSlot}) {
+    for (MapEntry& e : recent_) e = MapEntry{0, 0, kNoSlot};
+}
 
 AttrValuePool::~AttrValuePool() {
     for (int64_t i = 0; i < used_; ++i) delete[] slots_[i].string;
@@ -102,10 +104,21 @@ AttrValueHandle AttrValuePool::Intern(const char16_t* string) {
 AttrValueHandle AttrValuePool::Intern(std::u16string_view string) {
     if (string.data() == nullptr) return kNoAttrValue;
     uint32_t hash = HashUnits(string);
+    // A remembered entry names a live slot (releasing the last reference
+    // forgets it) whose string has the remembered length.
+    MapEntry& recent = recent_[hash & (kRecentSize - 1)];
+    if (recent.hash == hash && recent.length == string.size() && recent.slot != kNoSlot) {
+        Slot& slot = slots_[recent.slot];
+        if (slot.string && std::memcmp(slot.string, string.data(), string.size() * sizeof(char16_t)) == 0) {
+            ++slot.refs;
+            return static_cast<AttrValueHandle>(base_ + recent.slot);
+        }
+    }
     size_t found = MapFind(string, hash);
     if (found != SIZE_MAX) {
         uint32_t slot = map_[found].slot;
         ++slots_[slot].refs;
+        recent = map_[found];
         return static_cast<AttrValueHandle>(base_ + slot);
     }
     int64_t index;
@@ -138,6 +151,7 @@ AttrValueHandle AttrValuePool::Intern(std::u16string_view string) {
     slots_[index].refs = 1;
     slots_[index].string = copy;
     MapInsert({hash, static_cast<uint32_t>(string.size()), static_cast<uint32_t>(index)});
+    recent = {hash, static_cast<uint32_t>(string.size()), static_cast<uint32_t>(index)};
     if (fresh) ++used_;
     return static_cast<AttrValueHandle>(base_ + index);
 }
@@ -156,8 +170,11 @@ void AttrValuePool::Release(AttrValueHandle handle) {
     if (slot.refs <= 0) return;
     if (slot.refs == 1 && slot.string) {
         std::u16string_view string(slot.string);
-        size_t place = MapFind(string, HashUnits(string));
+        uint32_t hash = HashUnits(string);
+        size_t place = MapFind(string, hash);
         if (place != SIZE_MAX && map_[place].slot == index) MapErase(place);
+        MapEntry& recent = recent_[hash & (kRecentSize - 1)];
+        if (recent.slot == index) recent.slot = kNoSlot;
     }
     if (--slot.refs == 0) {
         delete[] slot.string;
@@ -323,8 +340,15 @@ uint64_t* AllocWords(size_t words) {
 }
 
 void FreeWords(uint64_t* block) {
+    if (block) FreeWords(block, block[-1]);
+}
+
+void FreeWords(uint64_t* block, size_t words) {
     if (!block) return;
-    size_t words = block[-1];
+    if (words == 0) words = 1;
+#ifndef NDEBUG
+    if (block[-1] != words) std::abort();  // not the size this block was given
+#endif
     if (words > kLargestPooled || !kPoolBlocks) {
         std::free(block - 1);
         return;

@@ -138,14 +138,32 @@ void PrefetchLinkOwner(const Node* link, const Run* known) {
     PrefetchRun(reinterpret_cast<const Run*>(reinterpret_cast<const char*>(link) - offset));
 }
 
+// The lists a run's destruction reads, and the text buffer it gives back.
+void PrefetchLists(const Run* run) {
+    if (run->attrs.entries) __builtin_prefetch(run->attrs.entries, 1);
+    if (run->auxAttrs.pairs) __builtin_prefetch(run->auxAttrs.pairs, 1);
+    if (run->kind == RunKindText)
+        if (const char16_t* text = static_cast<const RunText*>(run)->text) __builtin_prefetch(text, 1);
+}
+
+// Destruction goes from a run to its next sibling: while the run goes, the
+// sibling is fetched.
+void PrefetchAhead(const Run* run) {
+    PrefetchLists(run);
+    PrefetchLinkOwner(run->next, run);
+}
+
 // Takes the front dead run of a pool, handing back its memory, generation and pins.
 void* TakeDead(NodeList& pool, uint32_t& generation, uint8_t& pinCount) {
     Node* n = pool.First();
     if (!n) return nullptr;
     NodeList::Unlink(n);
     Run* dead = static_cast<Run*>(n);
-    // The next run of this class comes from the new front.
-    PrefetchLinkOwner(pool.head, dead);
+    // The next run of this class comes from the new front, and taking it
+    // writes the link of the one after it.
+    Node* front = pool.head;
+    PrefetchLinkOwner(front, dead);
+    if (Node* after = front->next) __builtin_prefetch(after, 1);
     generation = dead->serial.generation;
     pinCount = dead->pinCount;
     // A dead run holds nothing (no attributes, side data or links beyond the
@@ -337,13 +355,7 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
         if (q->IsContainer() && q->RawFirstChild()) {
             p = q;
         } else {
-            // The sibling is the next run visited; the lists are read soon.
-            PrefetchLinkOwner(q->next, q);
-            if (q->attrs.entries) __builtin_prefetch(q->attrs.entries);
-            if (q->auxAttrs.pairs) __builtin_prefetch(q->auxAttrs.pairs);
-            if (q->kind == RunKindText)
-                if (const char16_t* text = static_cast<RunText*>(q)->text)
-                    __builtin_prefetch(reinterpret_cast<const uint64_t*>(text) - 1);  // its size word
+            PrefetchAhead(q);
             Destroy(q, markAround);
         }
     }

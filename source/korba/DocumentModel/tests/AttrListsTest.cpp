@@ -34,6 +34,21 @@ TEST(AttrValuePool, InternSharesAndReusesSlots) {
     EXPECT_EQ(pool.RefCount(abc), 0);
 }
 
+TEST(AttrValuePool, ReusedSlotIsNotFoundUnderItsOldString) {
+    // A value interned, released, and its slot taken by a longer value that
+    // begins alike: interning the first value again must not find that slot.
+    AttrValuePool pool(7);
+    AttrValueHandle a = pool.Intern(u"a");
+    pool.Release(a);
+    AttrValueHandle panel = pool.Intern(u"asp:panel");
+    EXPECT_EQ(panel, a);
+    AttrValueHandle again = pool.Intern(u"a");
+    EXPECT_NE(again, panel);
+    EXPECT_EQ(Str(pool.StringOf(again, nullptr)), u"a");
+    EXPECT_EQ(Str(pool.StringOf(panel, nullptr)), u"asp:panel");
+    EXPECT_EQ(pool.RefCount(panel), 1);
+}
+
 TEST(AttrValuePool, GrowthDoublesTheIncrement) {
     AttrValuePool pool(6);
     for (int i = 0; i < 65; ++i) pool.Intern(std::u16string(1, char16_t(0x100 + i)));

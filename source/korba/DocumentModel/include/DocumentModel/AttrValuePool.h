@@ -58,6 +58,10 @@ private:
         uint32_t slot;
     };
     static constexpr uint32_t kNoSlot = UINT32_MAX;
+    // The strings interned last, by the low bits of their hash: most values a
+    // parse sets are a few short ones ("1", tag names), found here without a
+    // probe of the map, which a page's many distinct values make large.
+    static constexpr size_t kRecentSize = 64;
 
     size_t MapFind(std::u16string_view string, uint32_t hash) const;
     void MapInsert(const MapEntry& entry);
@@ -72,6 +76,7 @@ private:
     int64_t used_ = 0;
     int64_t growth_ = 64;
     std::vector<uint32_t> freeStack_;
+    MapEntry recent_[kRecentSize];
 };
 
 // The process-wide pools (created on first use, kept to the end of the process).
