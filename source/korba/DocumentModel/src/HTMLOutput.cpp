@@ -8,6 +8,7 @@
 #include "DocumentModel/TagLibraryServices.h"
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -26,8 +27,15 @@ bool IsJapaneseCodePage(int32_t cp) { return cp == 932 || cp == 50220 || cp == 5
 void FetchForWriting(const Run* r) {
     if (r->auxAttrs.pairs) __builtin_prefetch(r->auxAttrs.pairs);
     if (r->attrs.entries) __builtin_prefetch(r->attrs.entries);
-    if (r->kind == RunKindText)
-        if (const char16_t* t = static_cast<const RunText*>(r)->text) __builtin_prefetch(t);
+    if (r->kind == RunKindText) {
+        const auto* t = static_cast<const RunText*>(r);
+        if (!t->text) return;
+        // The first few lines of the characters; a longer text is read in
+        // order, which the processor follows by itself.
+        const char* p = reinterpret_cast<const char*>(t->text);
+        const char* end = p + std::min<int64_t>(t->length, 128) * static_cast<int64_t>(sizeof(char16_t));
+        for (; p < end; p += 64) __builtin_prefetch(p);
+    }
 }
 
 } // namespace
