@@ -340,15 +340,8 @@ uint64_t* AllocWords(size_t words) {
 }
 
 void FreeWords(uint64_t* block) {
-    if (block) FreeWords(block, block[-1]);
-}
-
-void FreeWords(uint64_t* block, size_t words) {
     if (!block) return;
-    if (words == 0) words = 1;
-#ifndef NDEBUG
-    if (block[-1] != words) std::abort();  // not the size this block was given
-#endif
+    size_t words = block[-1];
     if (words > kLargestPooled || !kPoolBlocks) {
         std::free(block - 1);
         return;

@@ -143,7 +143,8 @@ void PrefetchLists(const Run* run) {
     if (run->attrs.entries) __builtin_prefetch(run->attrs.entries, 1);
     if (run->auxAttrs.pairs) __builtin_prefetch(run->auxAttrs.pairs, 1);
     if (run->kind == RunKindText)
-        if (const char16_t* text = static_cast<const RunText*>(run)->text) __builtin_prefetch(text, 1);
+        if (const char16_t* text = static_cast<const RunText*>(run)->text)
+            __builtin_prefetch(reinterpret_cast<const uint64_t*>(text) - 1);  // its size word
 }
 
 // Destruction goes from a run to its next sibling: while the run goes, the

@@ -26,19 +26,15 @@ RunText::RunText(const RunText& source, int deep, uint32_t generation, uint8_t p
 namespace {
 // Text buffers come from the small-block heap: most text runs are short, and a
 // parse makes and a tree's destruction drops one buffer for every one of them.
-size_t TextWords(int64_t units) {
-    return (static_cast<size_t>(units) * sizeof(char16_t) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+char16_t* AllocText(int64_t units) {
+    size_t words = (static_cast<size_t>(units) * sizeof(char16_t) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    return reinterpret_cast<char16_t*>(dmheap::AllocWords(words));
 }
-char16_t* AllocText(int64_t units) { return reinterpret_cast<char16_t*>(dmheap::AllocWords(TextWords(units))); }
-// A run's buffer holds capacity + 1 units, which gives its size without
-// reading the buffer again.
-void FreeText(char16_t* text, int64_t capacity) {
-    dmheap::FreeWords(reinterpret_cast<uint64_t*>(text), TextWords(capacity + 1));
-}
+void FreeText(char16_t* text) { dmheap::FreeWords(reinterpret_cast<uint64_t*>(text)); }
 } // namespace
 
 RunText::~RunText() {
-    FreeText(text, capacity);
+    FreeText(text);
     text = nullptr;
     length = capacity = 0;
 }
@@ -51,7 +47,7 @@ char16_t* RunText::EnsureCapacity(int64_t n) {
         std::memcpy(grown, text, static_cast<size_t>(capacity + 1) * sizeof(char16_t));
     else
         grown[0] = 0;
-    FreeText(text, capacity);
+    FreeText(text);
     text = grown;
     capacity = n + 32;
     return text;

@@ -15,10 +15,6 @@ namespace dmheap {
 uint64_t* AllocWords(size_t words);
 // Gives back a block from AllocWords; null does nothing.
 void FreeWords(uint64_t* block);
-// The same for a caller that knows the size it asked for: the size word
-// before the block is not read, which spares a wait on memory for a block
-// nobody has touched for a while (a text buffer when its run goes).
-void FreeWords(uint64_t* block, size_t words);
 
 // Chunks of kChunkBytes for the heaps of runs and of their lists. A document's
 // tree spreads over many megabytes that every walk visits in tree order, so
