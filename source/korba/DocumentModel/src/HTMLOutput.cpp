@@ -555,24 +555,30 @@ bool HTMLOutput::OutputAttributeAsWritten(Run* run, const char16_t* written, con
                                           const char16_t* translatedValue, TagId tagId, AttrId attrId) {
     if (!written) return false;
     std::u16string_view w(written);
-    size_t lead = 0;
-    while (lead < w.size() && dmtext::IsReaderSpace(w[lead])) ++lead;
-    if (!WriteChars(written, static_cast<int64_t>(lead))) return false;
     char16_t last = w.empty() ? 0 : w.back();
-    auto span = [&](size_t from, size_t to) { return WriteSpan(written + from, static_cast<int64_t>(to - from), 0); };
-    if (!dmtext::WrittenFormTakesValue(w)) {
+    if (text_) {
+        // No marks to place: the written form goes out in one piece.
+        if (!WriteSpan(written, static_cast<int64_t>(w.size()), 0)) return false;
+        if (!dmtext::WrittenFormTakesValue(w)) return true;
+    } else {
+        size_t lead = 0;
+        while (lead < w.size() && dmtext::IsReaderSpace(w[lead])) ++lead;
+        if (!WriteChars(written, static_cast<int64_t>(lead))) return false;
+        auto span = [&](size_t from, size_t to) { return WriteSpan(written + from, static_cast<int64_t>(to - from), 0); };
+        if (!dmtext::WrittenFormTakesValue(w)) {
+            Mark(2);
+            if (!span(lead, w.size())) return false;
+            Mark(3);
+            return true;
+        }
+        size_t eq = w.rfind(u'=');
+        size_t nameEnd = eq == std::u16string_view::npos ? w.size() : eq;
         Mark(2);
-        if (!span(lead, w.size())) return false;
+        if (!span(lead, nameEnd)) return false;
         Mark(3);
-        return true;
+        if (nameEnd < w.size() && !span(nameEnd, w.size())) return false;
+        Mark(4);
     }
-    size_t eq = w.rfind(u'=');
-    size_t nameEnd = eq == std::u16string_view::npos ? w.size() : eq;
-    Mark(2);
-    if (!span(lead, nameEnd)) return false;
-    Mark(3);
-    if (nameEnd < w.size() && !span(nameEnd, w.size())) return false;
-    Mark(4);
     bool ok;
     if (translatedValue) {
         ok = WriteString(translatedValue, 1);
@@ -680,6 +686,14 @@ struct TagAux {
         };
         RunAuxAttrs::ForEachPair(run->auxAttrs.pairs, [&](const uint64_t* p) {
             uint64_t k = p[0];
+            // Most pairs hold attributes' written forms; one test passes them by.
+            constexpr uint64_t lo = AttrIds::END_TAG_TRAILER, hi = AttrIds::XML_CDATA_TAG;
+            static_assert(AttrIds::OMIT_START_TAG >= lo && AttrIds::OMIT_START_TAG <= hi &&
+                          AttrIds::OMIT_END_TAG >= lo && AttrIds::OMIT_END_TAG <= hi &&
+                          AttrIds::ORIG_START_TAG_NAME >= lo && AttrIds::ORIG_START_TAG_NAME <= hi &&
+                          AttrIds::ORIG_END_TAG_NAME >= lo && AttrIds::ORIG_END_TAG_NAME <= hi &&
+                          AttrIds::START_TAG_TRAILER >= lo && AttrIds::START_TAG_TRAILER <= hi);
+            if ((k < lo || k > hi) && k != AttrIds::qzunclosed_end_tag) return;
             if (k == AttrIds::XML_CDATA_TAG) cdata = true;
             else if (k == AttrIds::OMIT_START_TAG) omitStart = true;
             else if (k == AttrIds::OMIT_END_TAG) omitEnd = true;
