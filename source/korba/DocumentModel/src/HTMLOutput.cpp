@@ -210,6 +210,7 @@ void HTMLOutput::ResetState() {
         factsStamp_ = 1;
     }
     xhtml_ = -1;
+    lastStart_ = EndTagForm();
     std::memset(charKind_, CharUnknown, sizeof charKind_);
     currentElement_ = nullptr;
     currentTagName_ = nullptr;
@@ -667,10 +668,9 @@ struct LibraryDefinition : ITagDefinition {
 };
 } // namespace
 
-namespace {
 // The auxiliary values a tag is written from, found in one walk of its list
 // (the first pair of a key counts, as for a single lookup).
-struct TagAux {
+struct HTMLOutput::TagAux {
     bool cdata = false, omitStart = false, omitEnd = false, unclosed = false;
     const char16_t* startName = nullptr;
     const char16_t* endName = nullptr;
@@ -709,7 +709,10 @@ struct TagAux {
         });
     }
 };
-} // namespace
+
+HTMLOutput::EndTagForm::EndTagForm(const Run* r, const TagAux& aux)
+    : run(r), cdata(aux.cdata), omitEnd(aux.omitEnd), unclosed(aux.unclosed), name(aux.endName),
+      trailer(aux.endTrailer) {}
 
 bool HTMLOutput::OutputTag(Run* run, int leaving) {
     if (!leaving && (tagStartOffsets_ || runStartOffsets_)) {
@@ -738,23 +741,27 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     }
     if (run != currentElement_) SetCurrentElement(run);
 
-    const TagAux aux(run);
     if (leaving) {
+        // An element holding nothing but text ends right after its start was
+        // written: the answers read for the start serve.
+        const EndTagForm end = lastStart_.run == run ? lastStart_ : EndTagForm(run, TagAux(run));
         bool ok = true;
-        if (aux.cdata) {
+        if (end.cdata) {
             // A section the page left open at its end stays open.
-            if (!aux.omitEnd) ok = WriteString(u"]]>", 0);
-        } else if (run->kind != RunKindEmptyTag && !aux.omitEnd) {
-            const char16_t* endName = aux.endName;
+            if (!end.omitEnd) ok = WriteString(u"]]>", 0);
+        } else if (run->kind != RunKindEmptyTag && !end.omitEnd) {
+            const char16_t* endName = end.name;
             ok = Put(u'<', 0);
             if (ok && !(endName && *endName && !HTMLParser::IsNameStart(endName[0]))) ok = Put(u'/', 0);
             ok = ok && WriteString(endName ? endName : currentTagName_, 1);
-            if (ok && aux.endTrailer) ok = WriteString(aux.endTrailer, 1);
-            if (ok && !aux.unclosed) ok = Put(u'>', 0);
+            if (ok && end.trailer) ok = WriteString(end.trailer, 1);
+            if (ok && !end.unclosed) ok = Put(u'>', 0);
         }
         SetCurrentElement(run->GetParentTag());
         return ok;
     }
+    const TagAux aux(run);
+    lastStart_ = EndTagForm(run, aux);
 
     if (aux.cdata) return WriteString(u"<![CDATA[", 0);
     if ((currentTagFlags_ & TagRuleStartTagImplied) || aux.omitStart) {

@@ -175,6 +175,17 @@ protected:
     enum : uint8_t { CharUnknown = 0, CharAsIs = 1, CharLooked = 2 };
     uint8_t ClassifyChar(char16_t c, bool scanServerMarkup);
     TagFacts tagFacts_[256];
+    // What the end tag of the element whose start was written last needs.
+    struct TagAux;
+    struct EndTagForm {
+        EndTagForm() = default;
+        EndTagForm(const Run* run, const TagAux& aux);
+        const Run* run = nullptr;
+        bool cdata = false, omitEnd = false, unclosed = false;
+        const char16_t* name = nullptr;
+        const char16_t* trailer = nullptr;
+    };
+    EndTagForm lastStart_;
     uint32_t factsStamp_ = 0;
     uint8_t charKind_[2][256];  // [scanServerMarkup][c]
     const char16_t* charEntity_[256];
