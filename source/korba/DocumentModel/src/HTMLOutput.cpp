@@ -355,12 +355,13 @@ bool HTMLOutput::WriteEncoded(const Run* run, const char16_t* text, int64_t coun
     int64_t plain = 0;
     auto flush = [&](int64_t end) { return PutRun(text + plain, static_cast<size_t>(end - plain), 0); };
     for (int64_t i = 0; i < count; ++i) {
+        // Characters written as they are, the bulk of any text, in a tight loop.
+        const int64_t end = count;
+        const char16_t* const chars = text;
+        while (i < end && chars[i] < 256 && kinds[chars[i]] == CharAsIs) ++i;
+        if (i == end) break;
         char16_t c = text[i];
-        if (c < 256) {
-            uint8_t kind = kinds[c];
-            if (kind == CharUnknown) kind = ClassifyChar(c, scan);
-            if (kind == CharAsIs) continue;
-        }
+        if (c < 256 && kinds[c] == CharUnknown && ClassifyChar(c, scan) == CharAsIs) continue;
         if (scan) {
             if (int64_t n = ServerMarkupAt(run, text, i, count, lastClose - 1)) {
                 if (!flush(i) || !WriteSpan(text + i, n, 0)) return false;
