@@ -236,6 +236,10 @@ constexpr size_t kRegionBytes = 2 * 1024 * 1024;  // one huge page
 // word, so that all of them stay reachable.
 struct Heap {
     uint64_t* freeLists[kLargestPooled + 1];
+    // Blocks freed in the open batch, first to last, chained like the lists.
+    uint64_t* batchFirst[kLargestPooled + 1];
+    uint64_t* batchLast[kLargestPooled + 1];
+    int batchDepth;
     uint64_t* chunks;
     uint64_t* chunk;
     size_t chunkLeft;
@@ -347,8 +351,31 @@ void FreeWords(uint64_t* block) {
         return;
     }
     Heap& heap = theHeap;
+    if (heap.batchDepth > 0) {
+        block[0] = 0;
+        if (uint64_t* last = heap.batchLast[words])
+            last[0] = reinterpret_cast<uintptr_t>(block);
+        else
+            heap.batchFirst[words] = block;
+        heap.batchLast[words] = block;
+        return;
+    }
     block[0] = reinterpret_cast<uintptr_t>(heap.freeLists[words]);
     heap.freeLists[words] = block;
+}
+
+void BeginFreeBatch() { ++theHeap.batchDepth; }
+
+void EndFreeBatch() {
+    Heap& heap = theHeap;
+    if (heap.batchDepth <= 0 || --heap.batchDepth > 0) return;
+    for (size_t words = 0; words <= kLargestPooled; ++words) {
+        uint64_t* last = heap.batchLast[words];
+        if (!last) continue;
+        last[0] = reinterpret_cast<uintptr_t>(heap.freeLists[words]);
+        heap.freeLists[words] = heap.batchFirst[words];
+        heap.batchFirst[words] = heap.batchLast[words] = nullptr;
+    }
 }
 
 } // namespace dmheap

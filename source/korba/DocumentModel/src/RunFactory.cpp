@@ -198,13 +198,16 @@ T* RunFactory::TakeCopy(RunWarehouse<T>& pool, const T& source, int deep) {
     return new (memory) T(source, deep, generation, pinCount);
 }
 
-void RunFactory::ReturnToPool(Run* run) {
-    NodeList* pool = PoolOfKind(run->kind);
+Run* RunFactory::Kill(Run* run) {
     uint32_t generation = run->serial.generation + 1;
     uint8_t pinCount = run->pinCount;
     run->~Run();
-    Run* dead = new (static_cast<void*>(run)) Run(Run::DeadTag{}, generation, pinCount);
-    pool->PushFront(dead);
+    return new (static_cast<void*>(run)) Run(Run::DeadTag{}, generation, pinCount);
+}
+
+void RunFactory::ReturnToPool(Run* run) {
+    NodeList* pool = PoolOfKind(run->kind);
+    pool->PushFront(Kill(run));
 }
 
 // ---------------------------------------------------------------- creation
@@ -298,7 +301,11 @@ HRESULT RunFactory::CloneChildren(Run* source, RunList* destination, int stampLi
 HRESULT RunFactory::DestroyRun(Run* run) { return Destroy(run, true); }
 
 HRESULT RunFactory::Destroy(Run* run, bool markAround) {
-    if (!run) return S_OK;
+    if (run && PrepareDestroy(run, markAround)) ReturnToPool(run);
+    return S_OK;
+}
+
+bool RunFactory::PrepareDestroy(Run* run, bool markAround) {
     if (run->translation) {
         DestroyRun(run->translation);
         run->translation = nullptr;
@@ -327,10 +334,9 @@ HRESULT RunFactory::Destroy(Run* run, bool markAround) {
     case RunKindInvalidMarkup:
         break;
     default:
-        return S_OK;
+        return false;
     }
-    ReturnToPool(run);
-    return S_OK;
+    return true;
 }
 
 HRESULT RunFactory::DestroyDescendants(Run* container) {
@@ -341,6 +347,23 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
     // The white space around a child needs no marks when every sibling it
     // could mark goes too; only the translated view reaches beyond them.
     bool markAround = TranslatedTreeMode == 1;
+    // The runs go into their pools in the order the next parse of a like
+    // tree takes them: the order of the tree, each container before what it
+    // held. A parse takes runs from the front of a pool and builds in tree
+    // order, so the runs of a re-parsed page keep lying in memory in the order
+    // every walk visits them. Given back one by one, front first, they would
+    // come back in another order at every parse, and walks would jump.
+    // The walk collects the dead runs of each class in tree order, then puts
+    // each collection in front of its pool. A container that is entered
+    // remembers which run of its class came last before it, and goes right
+    // after that one when it dies.
+    NodeList collected[RunKindObject + 1];
+    dmheap::FreeBatch lists;  // the runs' lists and texts, likewise
+    struct Entered {
+        const Run* container;
+        Node* after;  // null: the front of the collection
+    };
+    std::vector<Entered> entered;
     Run* p = container;
     while (p) {
         Run* q = p->RawFirstChild();
@@ -354,11 +377,36 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
             continue;
         }
         if (q->IsContainer() && q->RawFirstChild()) {
+            entered.push_back({q, collected[q->kind].Last()});
             p = q;
         } else {
             PrefetchAhead(q);
-            Destroy(q, markAround);
+            int kind = q->kind;
+            if (!PrepareDestroy(q, markAround)) continue;
+            NodeList& list = collected[kind];
+            bool wasEntered = !entered.empty() && entered.back().container == q;
+            Node* after = wasEntered ? entered.back().after : nullptr;
+            if (wasEntered) entered.pop_back();
+            Run* dead = Kill(q);
+            if (after)
+                NodeList::LinkBefore(dead, after->next);
+            else if (wasEntered)
+                list.PushFront(dead);
+            else
+                list.PushBack(dead);
         }
+    }
+    for (int kind = RunKindText; kind <= RunKindObject; ++kind) {
+        NodeList& list = collected[kind];
+        if (list.Empty()) continue;
+        NodeList* pool = PoolOfKind(kind);
+        Node* first = list.head;
+        Node* last = list.Last();
+        last->next = pool->head;
+        pool->head->prevNext = &last->next;
+        first->prevNext = &pool->head;
+        pool->head = first;
+        list.Reset();
     }
     return S_OK;
 }

@@ -16,6 +16,20 @@ uint64_t* AllocWords(size_t words);
 // Gives back a block from AllocWords; null does nothing.
 void FreeWords(uint64_t* block);
 
+// While a batch is open (batches nest), freed blocks are held back and given
+// to the heap when the outermost batch ends, so that they are handed out again
+// in the order they were freed, not the reverse. A tree's destruction frees
+// its lists in tree order; the next parse of a like tree then finds them in
+// the order it builds, and walks over its lists go forward through memory.
+void BeginFreeBatch();
+void EndFreeBatch();
+struct FreeBatch {
+    FreeBatch() { BeginFreeBatch(); }
+    ~FreeBatch() { EndFreeBatch(); }
+    FreeBatch(const FreeBatch&) = delete;
+    FreeBatch& operator=(const FreeBatch&) = delete;
+};
+
 // Chunks of kChunkBytes for the heaps of runs and of their lists. A document's
 // tree spreads over many megabytes that every walk visits in tree order, so
 // the chunks are carved from large aligned regions for which the system is

@@ -147,6 +147,33 @@ TEST_F(FactoryTest, DestroyRunTakesDescendantsAndTranslation) {
     factory.DestroyRun(root);
 }
 
+TEST_F(FactoryTest, DestroyedDescendantsComeBackInTreeOrder) {
+    // A container goes back before what it held, so that building a like
+    // tree again takes the same memory in the same order.
+    RunList* root = Root(factory, {E(TagIds::DIV, {T(u"a"), E(TagIds::P, {T(u"b"), E(TagIds::B, {T(u"c")})}), T(u"d")}),
+                                   E(TagIds::UL, {T(u"e")})});
+    std::vector<Run*> tags, texts;
+    Run* r = root->GetFirstChild();
+    while (r) {
+        (r->kind == RunKindTag ? tags : texts).push_back(r);
+        if (Run* c = r->GetFirstChild()) {
+            r = c;
+            continue;
+        }
+        while (r && !r->GetNextSibling()) r = r->parent == root ? nullptr : r->parent;
+        if (r) r = r->GetNextSibling();
+    }
+    ASSERT_EQ(tags.size(), 4u);
+    ASSERT_EQ(texts.size(), 5u);
+    factory.DestroyDescendants(root);
+    EXPECT_TRUE(root->HasNoChildren());
+    for (Run* tag : tags) EXPECT_EQ(static_cast<Run*>(factory.CreateTag(TagIds::DIV, nullptr, nullptr)), tag);
+    for (Run* text : texts) EXPECT_EQ(static_cast<Run*>(factory.CreateText(u"x")), text);
+    factory.DestroyRun(root);  // the runs taken above are not linked: they go one by one
+    for (Run* run : tags) factory.DestroyRun(run);
+    for (Run* run : texts) factory.DestroyRun(run);
+}
+
 TEST_F(FactoryTest, SplitTextRun) {
     RunList* root = Root(factory, {T(u"hello")});
     RunText* t = AsText(root->GetFirstChild());

@@ -112,9 +112,14 @@ private:
     template <typename T>
     T* TakeCopy(RunWarehouse<T>& pool, const T& source, int deep);
     void ReturnToPool(Run* run);
+    // Ends a run's life in place, leaving a dead run that is in no pool yet.
+    Run* Kill(Run* run);
     NodeList* PoolOfKind(int kind);
     // DestroyRun; markAround false leaves the white space around the run unmarked.
     HRESULT Destroy(Run* run, bool markAround);
+    // All of Destroy but the run's way into its pool; false when nothing more
+    // is to happen to the run (no class of run has its kind).
+    bool PrepareDestroy(Run* run, bool markAround);
 
     RunBlockPool blocks_;
     RunWarehouse<RunText> textPool_;
