@@ -13,22 +13,24 @@ const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r-
 
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-struct HGScanner : SmallTOCRunScanner {
-    HTMLGenContext* g;
-    explicit HGScanner(HTMLGenContext* c) : g(c) {}
-    int ScanText(Run* r, int, int, void*) override { return g->WriteText(r) ? 1 : 0; }
-    int ScanDirective(Run* r, int, int, void*) override { return g->WriteDirective(r) ? 1 : 0; }
-    int ScanEmptyTag(Run* r, int, int leaving, void*) override { return g->WriteLockMarkerOrTag(r, leaving) ? 1 : 0; }
-    int ScanTag(Run* r, int, int leaving, void*) override { return g->WriteLockMarkerOrTag(r, leaving) ? 1 : 0; }
-    int ScanInvalidMarkup(Run* r, int, int, void*) override { return g->WriteInvalidMarkup(r) ? 1 : 0; }
-    int ScanObject(Run* r, int, int leaving, void*) override {
+// Writes one run of a walk (the walk's visit; see RunScanner).
+int WriteRun(HTMLGenContext* g, Run* r, int leaving) {
+    switch (r->kind) {
+    case RunKindText: return g->WriteText(r) ? 1 : 0;
+    case RunKindDirective: return g->WriteDirective(r) ? 1 : 0;
+    case RunKindEmptyTag:
+    case RunKindTag: return g->WriteLockMarkerOrTag(r, leaving) ? 1 : 0;
+    case RunKindInvalidMarkup: return g->WriteInvalidMarkup(r) ? 1 : 0;
+    case RunKindObject: {
         // Writing the start tag may give a library item its sub-run mark.
         if (!leaving && !g->WriteTag(r, 0)) return 0;
         bool sub = RunAuxAttrs::Has(r->auxAttrs, AttrIds::GEN_OBJ_SUBRUNS);
         if (leaving) return !sub || g->WriteTag(r, 1) ? 1 : 0;
         return sub ? 1 : 2;
     }
-};
+    default: return 1;
+    }
+}
 
 } // namespace
 
@@ -380,8 +382,10 @@ bool HTMLGenContext::GenerateRangeToTarget(HTMLGenTarget* target, const RunRange
     if (enclosingKind == 1 || enclosingKind == 2)
         for (size_t i = open.Size(); i > 0; --i)
             if (!WriteTag(open[i - 1], 0)) return false;
-    HGScanner scanner(this);
-    if (scanner.Scan(range) != 0) return false;
+    // Writing changes no run's links, so the walk may look ahead.
+    if (RunScanner::WalkForward(range, [this](Run* r, int leaving) { return WriteRun(this, r, leaving); },
+                                RunScanner::FetchForWriting) != 0)
+        return false;
     if (enclosingKind == 1 || enclosingKind == 2)
         for (size_t i = 0; i < close.Size(); ++i)
             if (!WriteTag(close[i], 1)) return false;

@@ -22,22 +22,6 @@ const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r-
 
 bool IsJapaneseCodePage(int32_t cp) { return cp == 932 || cp == 50220 || cp == 51932; }
 
-// Asks for the memory a run's writing reads beyond the run itself: its
-// auxiliary and attribute lists and its characters.
-void FetchForWriting(const Run* r) {
-    if (r->auxAttrs.pairs) __builtin_prefetch(r->auxAttrs.pairs);
-    if (r->attrs.entries) __builtin_prefetch(r->attrs.entries);
-    if (r->kind == RunKindText) {
-        const auto* t = static_cast<const RunText*>(r);
-        if (!t->text) return;
-        // The first few lines of the characters; a longer text is read in
-        // order, which the processor follows by itself.
-        const char* p = reinterpret_cast<const char*>(t->text);
-        const char* end = p + std::min<int64_t>(t->length, 128) * static_cast<int64_t>(sizeof(char16_t));
-        for (; p < end; p += 64) __builtin_prefetch(p);
-    }
-}
-
 } // namespace
 
 HTMLOutput::HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, const HTMLEntityEncoder* encoder,
@@ -472,7 +456,7 @@ bool HTMLOutput::OutputRange(const RunRange& range, IKorbaStream* stream, uint32
         default: return 1;
         }
     };
-    if (RunScanner::WalkForward(range, visit, FetchForWriting) != 0) return false;
+    if (RunScanner::WalkForward(range, visit, RunScanner::FetchForWriting) != 0) return false;
     bool ok = true;
     while (ok && closeTags_.Size()) {
         Run* r = closeTags_.Back();

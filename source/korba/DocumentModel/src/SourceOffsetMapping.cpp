@@ -6,7 +6,6 @@
 #include "DocumentModel/RunFinder.h"
 #include "TextUtil.h"
 
-#include <functional>
 #include <limits>
 
 namespace {
@@ -154,18 +153,9 @@ bool HTMLGenContext::MapRunCaretsToSourceOffsets(const std::vector<const RunCare
     auto offsetIs = [](int64_t o) { return [o](const RunPosition& p) { return p.offset == o; }; };
     auto now = [this](const RunPosition&) { return outputOffset_; };
 
-    struct Scanner : SmallTOCRunScanner {
-        HTMLGenContext* g;
-        std::function<int(Run*, int, int)> f;
-        int ScanText(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanDirective(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanEmptyTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanInvalidMarkup(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanObject(Run* r, int k, int l, void*) override { return f(r, k, l); }
-    } scanner;
-    scanner.g = this;
-    scanner.f = [&](Run* run, int kind, int leaving) -> int {
+    auto visit = [&](Run* run, int leaving) -> int {
+        const int kind = run->kind;
+        if (kind == RunKindList) return 1;
         bool skipped = lockDepth_ > 0;
         if (skipped && !mapInsideLocks && kind != RunKindEmptyTag && kind != RunKindTag) return 1;
         bool ok = true;
@@ -210,7 +200,8 @@ bool HTMLGenContext::MapRunCaretsToSourceOffsets(const std::vector<const RunCare
     // The root itself is never visited; its inner ends are where the text
     // begins and ends (leaning can put a mapped position there).
     record(root, offsetIs(1), now);
-    int walk = remaining == 0 ? 0 : scanner.Scan(whole);
+    // The mapping walk writes nothing into the tree, so it may look ahead.
+    int walk = remaining == 0 ? 0 : RunScanner::WalkForward(whole, visit, RunScanner::FetchForWriting);
     if (walk == 0) record(root, offsetIs(kInnerEnd), now);
     MappingAccess::Finish(*this);
     if (overflow || (walk != 0 && remaining != 0)) return false;
@@ -646,16 +637,9 @@ bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t target
         (isStart ? startFound : endFound) = true;
         (isStart ? startInside : endInside) = inside;
     };
-    struct Scanner : SmallTOCRunScanner {
-        std::function<int(Run*, int, int)> f;
-        int ScanText(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanDirective(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanEmptyTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanTag(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanInvalidMarkup(Run* r, int k, int l, void*) override { return f(r, k, l); }
-        int ScanObject(Run* r, int k, int l, void*) override { return f(r, k, l); }
-    } scanner;
-    scanner.f = [&](Run* run, int kind, int leaving) -> int {
+    auto visit = [&](Run* run, int leaving) -> int {
+        const int kind = run->kind;
+        if (kind == RunKindList) return 1;
         bool ok = true;
         int result = 1;
         if (kind == RunKindText) {
@@ -731,7 +715,8 @@ bool HTMLGenContext::MapSourceOffsetsToRange(int64_t targetStart, int64_t target
         if (!ok) return 0;
         return startFound && endFound ? 0 : result;
     };
-    int walk = scanner.Scan(whole);
+    // The mapping walk writes nothing into the tree, so it may look ahead.
+    int walk = RunScanner::WalkForward(whole, visit, RunScanner::FetchForWriting);
     MappingAccess::Finish(*this);
     if (!(walk == 0 || (startFound && endFound))) return false;
     int64_t length = outputOffset_;

@@ -43,6 +43,21 @@ public:
 
     static bool IsWalkable(const RunRange& range);
 
+    // A look-ahead for walks that write runs out: asks for the memory a run's
+    // writing reads beyond the run itself, its auxiliary and attribute lists
+    // and the first lines of its characters.
+    static void FetchForWriting(const Run* run) {
+        if (run->auxAttrs.pairs) __builtin_prefetch(run->auxAttrs.pairs);
+        if (run->attrs.entries) __builtin_prefetch(run->attrs.entries);
+        if (run->kind != RunKindText) return;
+        const auto* t = static_cast<const RunText*>(run);
+        if (!t->text) return;
+        // A longer text is read in order, which the processor follows by itself.
+        const char* p = reinterpret_cast<const char*>(t->text);
+        const char* end = p + (t->length < 128 ? t->length : 128) * static_cast<int64_t>(sizeof(char16_t));
+        for (; p < end; p += 64) __builtin_prefetch(p);
+    }
+
 private:
     // Document-order successor in the source tree, for looking ahead. It reads
     // the links of the run and its ancestors only, never the memory of the run
