@@ -261,14 +261,7 @@ bool HTMLOutput::WriteString(const char16_t* text, int flag) {
     if (!text) return true;
     if (text_) {
         // Names and short values mostly: copied as they are read.
-        for (const char16_t* p = text; char16_t c = *p; ++p) {
-            if (c <= u'\r' && (c == u'\r' || c == u'\n')) {
-                if (c == u'\n') PutRun(lineBreak_.data(), lineBreak_.size(), flag);
-                continue;
-            }
-            if (pendingCount_ == kPendingSize) FlushPending();
-            pending_[pendingCount_++] = c;
-        }
+        for (const char16_t* p = text; *p; ++p) PendChar(*p, flag);
         return true;
     }
     // Stretches without line ends go out whole.
@@ -285,15 +278,7 @@ bool HTMLOutput::WriteString(const char16_t* text, int flag) {
 
 bool HTMLOutput::WriteSpan(const char16_t* text, int64_t count, int flag) {
     if (text_ && count <= 64) {
-        for (int64_t i = 0; i < count; ++i) {
-            char16_t c = text[i];
-            if (c <= u'\r' && (c == u'\r' || c == u'\n')) {
-                if (c == u'\n') PutRun(lineBreak_.data(), lineBreak_.size(), flag);
-                continue;
-            }
-            if (pendingCount_ == kPendingSize) FlushPending();
-            pending_[pendingCount_++] = c;
-        }
+        for (int64_t i = 0; i < count; ++i) PendChar(text[i], flag);
         return true;
     }
     int64_t start = 0;

@@ -122,6 +122,15 @@ protected:
         return true;
     }
     void FlushPending();
+    // One character into the block buffer, a line end made the document's.
+    void PendChar(char16_t c, int flag) {
+        if (c <= u'\r' && (c == u'\r' || c == u'\n')) {
+            if (c == u'\n') PutRun(lineBreak_.data(), lineBreak_.size(), flag);
+            return;
+        }
+        if (pendingCount_ == kPendingSize) FlushPending();
+        pending_[pendingCount_++] = c;
+    }
     // A plain string takes no marks.
     void Mark(int kind) {
         if (!text_) stream_->Mark(kind);
