@@ -6,12 +6,12 @@ IHTMLParserContext::~IHTMLParserContext() {
 }
 
 void IHTMLParserContext::SetCharSource(ParserCharSource function, void* object, ParserSourceSpan span) {
-    if (function == charSource && object == charSourceObject && span.peek == charSpan.peek &&
-        span.skip == charSpan.skip)
+    if (function == charSource && object == charSourceObject && span.cursor == charSpan.cursor &&
+        span.end == charSpan.end)
         return;
     charSource = function;
     charSourceObject = object;
-    charSpan = span.peek && span.skip ? span : ParserSourceSpan{};
+    charSpan = span.cursor && span.end ? span : ParserSourceSpan{};
     if (listener) listener(this, listenerData);
 }
 

@@ -223,7 +223,7 @@ const std::u16string& ColumnLabel() { return Labels().column; }
 
 void HTMLParserContext::Message(int32_t id, const std::u16string& text) {
     messages_.push_back({id, text, line_});
-    int64_t column = textPos_ - lineStart_;
+    int64_t column = TextPosition() - lineStart_;
     char number[32];
     std::snprintf(number, sizeof number, "%4d ", line_);
     std::u16string line = LineLabel() + Widen(number);

@@ -220,39 +220,29 @@ int32_t HTMLParserContext::ParseText(const char16_t* text, int64_t length, RunLi
     if (!text || !parent) return ParseNoSource;
     styleSheetFlag = sheetFlag;
     text_ = text;
-    textLength_ = length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length;
+    textEnd_ = text + (length < 0 ? static_cast<int64_t>(std::char_traits<char16_t>::length(text)) : length);
     int32_t result = RunParse(parent, contentModel, flags, options);
-    text_ = nullptr;
+    text_ = textEnd_ = textAt_ = nullptr;
     return result;
-}
-
-const char16_t* HTMLParserContext::PeekSource(void* self, size_t* count) {
-    auto* c = static_cast<HTMLParserContext*>(self);
-    *count = c->textPos_ < c->textLength_ ? static_cast<size_t>(c->textLength_ - c->textPos_) : 0;
-    return c->text_ + c->textPos_;
-}
-
-void HTMLParserContext::SkipSource(void* self, size_t count) {
-    static_cast<HTMLParserContext*>(self)->textPos_ += static_cast<int64_t>(count);
 }
 
 char16_t HTMLParserContext::ReadSource(void* self) {
     auto* c = static_cast<HTMLParserContext*>(self);
     for (;;) {
-        if (c->textPos_ >= c->textLength_) return kEndOfInput;
-        char16_t ch = c->text_[c->textPos_++];
+        if (c->textAt_ >= c->textEnd_) return kEndOfInput;
+        char16_t ch = *c->textAt_++;
         if (ch > 13 && ch != kEndOfInput) return ch;
         if (ch == 0 || ch == kEndOfInput) continue;  // NULs carry nothing a page can show
         if (ch == 13) {
             ++c->line_;
-            c->lineStart_ = c->textPos_;
+            c->lineStart_ = c->TextPosition();
             if (c->options_ & ParseOptionKeepCarriageReturns) return 13;
-            if (c->textPos_ < c->textLength_ && c->text_[c->textPos_] == 10) ++c->textPos_;
+            if (c->textAt_ < c->textEnd_ && *c->textAt_ == 10) ++c->textAt_;
             return 10;
         }
         if (ch == 10) {
             ++c->line_;
-            c->lineStart_ = c->textPos_;
+            c->lineStart_ = c->TextPosition();
         }
         return ch;
     }
@@ -289,7 +279,7 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     encodingFound_ = xmlDeclByScript_ = doctypeSeen_ = 0;
     line_ = 1;
     lineStart_ = 0;
-    textPos_ = 0;
+    textAt_ = text_;
 }
 
 int32_t HTMLParserContext::RunParse(RunList* parent, TagId contentModel, int32_t flags, int32_t options) {
@@ -347,7 +337,7 @@ int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int
         }
     }
     ResetState(parent, contentModel);
-    SetCharSource(&HTMLParserContext::ReadSource, this, {&HTMLParserContext::PeekSource, &HTMLParserContext::SkipSource});
+    SetCharSource(&HTMLParserContext::ReadSource, this, {&textAt_, &textEnd_});
 
     int32_t savedPrefs[4] = {fixInvalidNesting, throwAwayExtraEndTags, warnWhenRewriting, logInvalidMarkup};
     if (flags_ & (ParseFlagScript | ParseFlagStyleSheet)) {

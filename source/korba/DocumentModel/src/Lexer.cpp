@@ -147,7 +147,10 @@ bool Lexer::Unget(const char16_t* chars, size_t count) {
         pushback_.clear();
         return false;
     }
-    if (context_ && context_->finished) detached_ = 1;
+    if (context_ && context_->finished) {
+        detached_ = 1;
+        span_ = {};
+    }
     return true;
 }
 
@@ -206,9 +209,9 @@ bool Lexer::FlushPlainText() {
 
 bool Lexer::TakePlainSpan(bool serverMarkup, bool& stopped) {
     stopped = false;
-    if (!span_.peek || detached_ || !pushback_.empty()) return false;
-    size_t available = 0;
-    const char16_t* text = span_.peek(sourceObject_, &available);
+    if (!span_.cursor || detached_ || !pushback_.empty()) return false;
+    const char16_t* text = *span_.cursor;
+    size_t available = text < *span_.end ? static_cast<size_t>(*span_.end - text) : 0;
     if (plainStopsFor_ != (serverMarkup ? 1 : 2)) {
         // The ASCII characters that end a stretch: those the text state looks
         // at, and the first characters of directives.
@@ -228,7 +231,7 @@ bool Lexer::TakePlainSpan(bool serverMarkup, bool& stopped) {
         stopped = true;
         return true;
     }
-    span_.skip(sourceObject_, n);
+    *span_.cursor = text + n;
     if (!context_->AddTextCharacters(text, n)) stopped = true;
     return true;
 }

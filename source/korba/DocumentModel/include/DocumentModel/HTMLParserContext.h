@@ -13,14 +13,14 @@ class IKorbaDoc;          // the document object
 
 // Returns the next UTF-16 code unit, or 0xFFFF at the end of the input.
 using ParserCharSource = char16_t (*)(void* object);
-// A source that holds its input in memory may also lend it: the characters the
-// source would give next, in place (their count through `count`), and a skip
-// that consumes a prefix of them. The lexer takes long stretches of text this
-// way; it lends no character of 13 or below and no 0xFFFF, which the source
-// alone reads (they carry line breaks and markers).
+// A source that holds its input in memory may also share its read position:
+// `*cursor` is the next character, `*end` the end of the input. The lexer then
+// reads in place, moving `*cursor` past what it takes, but only characters
+// above 13 other than 0xFFFF: the rest (line breaks, markers) it leaves to the
+// source's function, which keeps its own count of them.
 struct ParserSourceSpan {
-    const char16_t* (*peek)(void* object, size_t* count) = nullptr;
-    void (*skip)(void* object, size_t count) = nullptr;
+    const char16_t** cursor = nullptr;
+    const char16_t* const* end = nullptr;
 };
 class IHTMLParserContext;
 using ParserContextListener = void (*)(IHTMLParserContext* context, void* data);

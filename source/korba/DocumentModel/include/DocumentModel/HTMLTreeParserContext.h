@@ -175,8 +175,7 @@ private:
     static char16_t ReadSource(void* self);
     // Moves the gathered characters into the pending text run, made if need be.
     bool MoveBufferToText();
-    static const char16_t* PeekSource(void* self, size_t* count);
-    static void SkipSource(void* self, size_t count);
+
     int32_t RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
     void ResetState(RunList* parent, TagId contentModel);
     uint32_t FlagsOf(TagId tagId) const;
@@ -292,8 +291,11 @@ private:
     int32_t doctypeSeen_ = 0;
     int64_t lineStart_ = 0;
     // Character source.
+    // The page being parsed, and the read position the lexer shares.
     const char16_t* text_ = nullptr;
-    int64_t textLength_ = 0, textPos_ = 0;
+    const char16_t* textEnd_ = nullptr;
+    const char16_t* textAt_ = nullptr;
+    int64_t TextPosition() const { return textAt_ - text_; }
     int32_t line_ = 1;
     HTMLParser::Lexer* lexer_ = nullptr;
 };

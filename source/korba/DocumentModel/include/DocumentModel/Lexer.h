@@ -97,6 +97,13 @@ public:
             pushback_.pop_back();
             return c;
         }
+        if (span_.cursor) {
+            const char16_t* at = *span_.cursor;
+            if (at < *span_.end && *at > 13 && *at != kEndOfInput) {
+                *span_.cursor = at + 1;
+                return *at;
+            }
+        }
         if (detached_ || !source_) return kEndOfInput;
         return source_(sourceObject_);
     }
