@@ -194,7 +194,7 @@ void HTMLOutput::ResetState() {
         factsStamp_ = 1;
     }
     xhtml_ = -1;
-    lastStart_ = EndTagForm();
+    lastStart_.run = nullptr;
     std::memset(charKind_, CharUnknown, sizeof charKind_);
     currentElement_ = nullptr;
     currentTagName_ = nullptr;
@@ -680,9 +680,15 @@ struct HTMLOutput::TagAux {
     }
 };
 
-HTMLOutput::EndTagForm::EndTagForm(const Run* r, const TagAux& aux)
-    : run(r), cdata(aux.cdata), omitEnd(aux.omitEnd), unclosed(aux.unclosed), name(aux.endName),
-      trailer(aux.endTrailer) {}
+void HTMLOutput::EndTagForm::Take(const Run* r, const TagAux& aux) {
+    // Field by field: a copy of a whole just written in pieces waits for them.
+    run = r;
+    cdata = aux.cdata;
+    omitEnd = aux.omitEnd;
+    unclosed = aux.unclosed;
+    name = aux.endName;
+    trailer = aux.endTrailer;
+}
 
 bool HTMLOutput::OutputTag(Run* run, int leaving) {
     if (!leaving && (tagStartOffsets_ || runStartOffsets_)) {
@@ -714,7 +720,9 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
     if (leaving) {
         // An element holding nothing but text ends right after its start was
         // written: the answers read for the start serve.
-        const EndTagForm end = lastStart_.run == run ? lastStart_ : EndTagForm(run, TagAux(run));
+        EndTagForm read;
+        if (lastStart_.run != run) read.Take(run, TagAux(run));
+        const EndTagForm& end = lastStart_.run == run ? lastStart_ : read;
         bool ok = true;
         if (end.cdata) {
             // A section the page left open at its end stays open.
@@ -731,7 +739,7 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
         return ok;
     }
     const TagAux aux(run);
-    lastStart_ = EndTagForm(run, aux);
+    lastStart_.Take(run, aux);
 
     if (aux.cdata) return WriteString(u"<![CDATA[", 0);
     if ((currentTagFlags_ & TagRuleStartTagImplied) || aux.omitStart) {

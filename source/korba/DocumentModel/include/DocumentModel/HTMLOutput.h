@@ -187,8 +187,7 @@ protected:
     // What the end tag of the element whose start was written last needs.
     struct TagAux;
     struct EndTagForm {
-        EndTagForm() = default;
-        EndTagForm(const Run* run, const TagAux& aux);
+        void Take(const Run* run, const TagAux& aux);
         const Run* run = nullptr;
         bool cdata = false, omitEnd = false, unclosed = false;
         const char16_t* name = nullptr;
