@@ -41,8 +41,9 @@ int64_t LivePairs(Words* list) {
     return n;
 }
 
-// Live pairs in order, then `spare` free pairs, then the end marker.
-Words* CompactedCopy(Words* list, int64_t spare) {
+// Live pairs in order, then `spare` free pairs, then the end marker; the
+// first spare pair is given in `firstSpare` when asked for.
+Words* CompactedCopy(Words* list, int64_t spare, Words** firstSpare = nullptr) {
     int64_t live = LivePairs(list);
     Words* copy = dmheap::AllocWords(static_cast<size_t>(2 * (live + spare) + 1));
     if (!copy) return nullptr;
@@ -54,6 +55,7 @@ Words* CompactedCopy(Words* list, int64_t spare) {
         }
         return false;
     });
+    if (firstSpare) *firstSpare = out;
     for (int64_t i = 0; i < spare; ++i) {
         *out++ = RunAuxAttrs::kFree;
         *out++ = 0;
@@ -97,11 +99,10 @@ int RunAuxAttrs::SetHandle(RunAuxAttrs& list, AttrId key, AttrValueHandle handle
         if (!slot && p[0] == kFree) slot = p;
     }
     if (!slot) {
-        Words* grown = CompactedCopy(list.pairs, 4);
+        Words* grown = CompactedCopy(list.pairs, 4, &slot);
         if (!grown) return 0;
         dmheap::FreeWords(list.pairs);
         list.pairs = grown;
-        slot = FindKey(grown, kFree);
     }
     slot[0] = key;
     slot[1] = handle;
