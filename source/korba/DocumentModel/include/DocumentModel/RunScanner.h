@@ -47,8 +47,15 @@ public:
     // writing reads beyond the run itself, its auxiliary and attribute lists
     // and the first lines of its characters.
     static void FetchForWriting(const Run* run) {
-        if (run->auxAttrs.pairs) __builtin_prefetch(run->auxAttrs.pairs);
-        if (run->attrs.entries) __builtin_prefetch(run->attrs.entries);
+        // A tag's lists hold a few pairs and entries: two lines each.
+        if (const uint64_t* pairs = run->auxAttrs.pairs) {
+            __builtin_prefetch(pairs);
+            __builtin_prefetch(pairs + 8);
+        }
+        if (const RunAttrs::Entry* entries = run->attrs.entries) {
+            __builtin_prefetch(entries);
+            __builtin_prefetch(reinterpret_cast<const char*>(entries) + 64);
+        }
         if (run->kind != RunKindText) return;
         const auto* t = static_cast<const RunText*>(run);
         if (!t->text) return;
