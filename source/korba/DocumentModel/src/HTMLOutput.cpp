@@ -22,6 +22,14 @@ const char16_t* Aux(const Run* r, AttrId key) { return RunAuxAttrs::GetString(r-
 
 bool IsJapaneseCodePage(int32_t cp) { return cp == 932 || cp == 50220 || cp == 51932; }
 
+// Run::GetParentTag, with the source tree's links read in place.
+Run* ParentTagOf(const Run* run) {
+    if (TranslatedTreeMode == 1) return run->GetParentTag();
+    for (Run* p = run->parent; p; p = p->parent)
+        if (p->kind == RunKindTag) return p;
+    return nullptr;
+}
+
 } // namespace
 
 HTMLOutput::HTMLOutput(IHTMLFormatProfile* profile, const ITagRules* tagRules, const HTMLEntityEncoder* encoder,
@@ -735,7 +743,7 @@ bool HTMLOutput::OutputTag(Run* run, int leaving) {
             if (ok && end.trailer) ok = WriteString(end.trailer, 1);
             if (ok && !end.unclosed) ok = Put(u'>', 0);
         }
-        SetCurrentElement(run->GetParentTag());
+        SetCurrentElement(ParentTagOf(run));
         return ok;
     }
     const TagAux aux(run);
