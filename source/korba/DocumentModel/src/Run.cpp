@@ -173,9 +173,9 @@ Run* Run::RawLastChild() const {
     return n ? static_cast<Run*>(n) : nullptr;
 }
 
-RunList* Run::GetParent() const {
+RunList* Run::TranslatedParent() const {
     RunList* p = parent;
-    if (TranslatedTreeMode == 1 && p && p->translationOwner) return p->translationOwner->parent;
+    if (p && p->translationOwner) return p->translationOwner->parent;
     return p;
 }
 

@@ -161,7 +161,7 @@ public:
 
     // Navigation honouring TranslatedTreeMode. The source-tree answers are
     // inline: tree walks (generation, scanning, destruction) ask for every run.
-    RunList* GetParent() const;
+    RunList* GetParent() const { return TranslatedTreeMode != 1 ? parent : TranslatedParent(); }
     Run* GetFirstChild() const;  // inline below, after RunList
     Run* GetLastChild() const;
     Run* GetNextSibling() const { return TranslatedTreeMode != 1 ? RawNextSibling() : TranslatedNextSibling(); }
@@ -242,6 +242,7 @@ public:
 protected:
     Run* TranslatedNextSibling() const;
     Run* TranslatedFirstChild() const;
+    RunList* TranslatedParent() const;
     struct DeadTag {};
     // A dead run lying in a factory pool: kind 0, not registered.
     Run(DeadTag, uint32_t generation, uint8_t pinCount);
