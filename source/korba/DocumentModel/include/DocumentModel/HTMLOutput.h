@@ -148,11 +148,11 @@ protected:
     bool IsXhtml() const;
     bool InStrippedLock() const { return options_.stripLockedRegions && lockDepth_ > 0; }
 
-    // What a generation asks again and again, answered once per range: a
-    // tag's written name and rule flags, and how a character below 256 is
-    // written (kinds below). Nothing these answers rest on changes while a
-    // range is written.
-    // An entry holds an answer of this range when its stamp is the range's.
+    // What a generation asks again and again, answered once per range (an
+    // entry holds an answer of this range when its stamp is the range's).
+    // Nothing these answers rest on changes while a range is written.
+    //
+    // A tag: its written name and rule flags.
     struct TagFacts {
         uint32_t stamp = 0;
         TagId id;
@@ -180,10 +180,16 @@ protected:
         return f.id == id && f.tagId == tagId && f.stamp == factsStamp_ ? f : FillFacts(f, tagId, id);
     }
     const AttrFacts& FillFacts(AttrFacts& f, TagId tagId, AttrId id);
+    TagFacts tagFacts_[256];
     AttrFacts attrFacts_[256];
+    uint32_t factsStamp_ = 0;
+    // A character below 256 in entity-encoded text: written as it is, or to be
+    // looked at (its entity, a line end, a reference or server markup).
     enum : uint8_t { CharUnknown = 0, CharAsIs = 1, CharLooked = 2 };
     uint8_t ClassifyChar(char16_t c, bool scanServerMarkup);
-    TagFacts tagFacts_[256];
+    uint8_t charKind_[2][256];  // [scanServerMarkup][c]
+    const char16_t* charEntity_[256];
+
     // What the end tag of the element whose start was written last needs.
     struct TagAux;
     struct EndTagForm {
@@ -194,9 +200,6 @@ protected:
         const char16_t* trailer = nullptr;
     };
     EndTagForm lastStart_;
-    uint32_t factsStamp_ = 0;
-    uint8_t charKind_[2][256];  // [scanServerMarkup][c]
-    const char16_t* charEntity_[256];
 
     IHTMLFormatProfile* profile_;
     const ITagRules* tagRules_;
