@@ -341,6 +341,7 @@ bool RunFactory::PrepareDestroy(Run* run, bool markAround) {
 
 HRESULT RunFactory::DestroyDescendants(Run* container) {
     if (!container || !container->IsContainer()) return S_FALSE;
+    if (!container->RawFirstChild()) return S_OK;  // as the walk below would find
     // Deepest first without recursion. The walk follows the source tree: in the
     // translated view a run whose translation is empty hides, and would be left
     // behind in a container about to be reused.
