@@ -160,9 +160,22 @@ protected:
         uint32_t ruleFlags;
         bool mayBeEmptyParagraph;
     };
+    // Each answer has two places, in the two halves of its table, so that two
+    // ids that fall on one place do not keep putting each other out.
+    template <class Facts>
+    Facts& PlaceFor(Facts* table, size_t size, size_t hash) {
+        Facts& first = table[hash % size];
+        Facts& second = table[(hash + size / 2) % size];
+        if (first.stamp != factsStamp_) return first;
+        return second.stamp != factsStamp_ ? second : first;
+    }
     const TagFacts& FactsOf(TagId id) {
-        TagFacts& f = tagFacts_[id % std::size(tagFacts_)];
-        return f.id == id && f.stamp == factsStamp_ ? f : FillFacts(f, id);
+        constexpr size_t size = kFactsSlots;
+        TagFacts& a = tagFacts_[id % size];
+        if (a.id == id && a.stamp == factsStamp_) return a;
+        TagFacts& b = tagFacts_[(id + size / 2) % size];
+        if (b.id == id && b.stamp == factsStamp_) return b;
+        return FillFacts(PlaceFor(tagFacts_, size, id), id);
     }
     const TagFacts& FillFacts(TagFacts& f, TagId id);
     // An attribute of a tag: its written name (the profile's, else the name
@@ -176,12 +189,18 @@ protected:
         bool translatedValue, liveEditTagId, flag, link;
     };
     const AttrFacts& FactsOf(TagId tagId, AttrId id) {
-        AttrFacts& f = attrFacts_[(tagId * 31 + id) % std::size(attrFacts_)];
-        return f.id == id && f.tagId == tagId && f.stamp == factsStamp_ ? f : FillFacts(f, tagId, id);
+        constexpr size_t size = kFactsSlots;
+        const size_t hash = tagId * 31 + id;
+        AttrFacts& a = attrFacts_[hash % size];
+        if (a.id == id && a.tagId == tagId && a.stamp == factsStamp_) return a;
+        AttrFacts& b = attrFacts_[(hash + size / 2) % size];
+        if (b.id == id && b.tagId == tagId && b.stamp == factsStamp_) return b;
+        return FillFacts(PlaceFor(attrFacts_, size, hash), tagId, id);
     }
     const AttrFacts& FillFacts(AttrFacts& f, TagId tagId, AttrId id);
-    TagFacts tagFacts_[256];
-    AttrFacts attrFacts_[256];
+    static constexpr size_t kFactsSlots = 256;
+    TagFacts tagFacts_[kFactsSlots];
+    AttrFacts attrFacts_[kFactsSlots];
     uint32_t factsStamp_ = 0;
     // A character below 256 in entity-encoded text: written as it is, or to be
     // looked at (its entity, a line end, a reference or server markup).
