@@ -6,6 +6,7 @@
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/HTMLTreeParserContext.h"
 #include "DocumentModel/OutputServices.h"
+#include "DocumentModel/TagLibraryServices.h"
 #include "../tests/HtmlPageRules.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,49 @@ using htmlpage::Encoder;
 // elements the way it does for real pages; an OPTION may leave out its end tag.
 struct HtmlRules : htmlpage::ContentRules {
     HtmlRules() : ContentRules({TagIdFromName(u"OPTION", 0)}) {}
+};
+
+// The program always has its built-in HTML tag library loaded, which gives
+// every HTML element its spelling and says attribute names take the profile's
+// case. Without one, every element counts as unknown to the libraries: its
+// name and every attribute's written form are kept as read, the costliest
+// case. The round trip is measured both ways.
+class HtmlTagLibrary : public TagLibraryManager {
+public:
+    HtmlTagLibrary() {
+        for (TagId id = 1; id < kBuiltinTagCount; ++id) {
+            const char16_t* name = TagNameFromId(id);
+            if (!name || !*name) continue;
+            std::u16string_view n(name);
+            // Element names only: no markers, pseudo-tags or prefixed names.
+            if (n.find_first_not_of(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::u16string_view::npos) continue;
+            TagLibraryTag& tag = tags_[id];
+            for (char16_t c : n) tag.name.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
+            tag.formatContents = true;
+            tag.builtinHtmlLibrary = true;
+        }
+    }
+    const TagLibraryTag* GetTagLibraryForTag(const DocTypeSpec*, TagId id) override {
+        return id < kBuiltinTagCount && !tags_[id].name.empty() ? &tags_[id] : nullptr;
+    }
+    const TagLibraryDirective* FindDirective(const DocTypeSpec*, const std::u16string&) override { return nullptr; }
+
+private:
+    TagLibraryTag tags_[kBuiltinTagCount];
+};
+
+// Installs a tag library for the life of a benchmark.
+class LibraryScope {
+public:
+    explicit LibraryScope(TagLibraryManager* library) : saved_(GetTagLibraryRegistry()) {
+        SetTagLibraryRegistry(library);
+    }
+    ~LibraryScope() { SetTagLibraryRegistry(saved_); }
+    LibraryScope(const LibraryScope&) = delete;
+    LibraryScope& operator=(const LibraryScope&) = delete;
+
+private:
+    TagLibraryManager* saved_;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -144,7 +188,7 @@ BENCHMARK(BM_Libxml2HtmlReadMemory)->Unit(benchmark::kMillisecond);
 
 // Both, one after the other in every iteration, so that a busy machine weighs
 // on the two alike: the ratio counter is the round trip's time over libxml2's.
-void BM_RoundTripOverLibxml2(benchmark::State& state) {
+void RoundTripOverLibxml2(benchmark::State& state) {
     RoundTrip trip;
     const std::string& page = Page();
     double libxml2Ms = 0;
@@ -165,6 +209,18 @@ void BM_RoundTripOverLibxml2(benchmark::State& state) {
     state.counters["libxml2_ms"] = benchmark::Counter(libxml2Ms, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = libxml2Ms > 0 ? oursMs / libxml2Ms : 0;
 }
+void BM_RoundTripOverLibxml2(benchmark::State& state) {
+    LibraryScope none(nullptr);
+    RoundTripOverLibxml2(state);
+}
 BENCHMARK(BM_RoundTripOverLibxml2)->Unit(benchmark::kMillisecond);
+
+// The same with the HTML tag library the program runs with.
+void BM_RoundTripOverLibxml2WithHtmlLibrary(benchmark::State& state) {
+    HtmlTagLibrary library;
+    LibraryScope installed(&library);
+    RoundTripOverLibxml2(state);
+}
+BENCHMARK(BM_RoundTripOverLibxml2WithHtmlLibrary)->Unit(benchmark::kMillisecond);
 
 } // namespace
