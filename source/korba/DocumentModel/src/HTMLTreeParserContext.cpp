@@ -276,6 +276,7 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     log_.clear();
     detectedCodePage_ = -1;
     documentCodePage_ = encoder ? encoder->CodePage() : -1;
+    entityCharsEncoder_ = nullptr;
     encodingFound_ = xmlDeclByScript_ = doctypeSeen_ = 0;
     line_ = 1;
     lineStart_ = 0;
@@ -618,10 +619,16 @@ bool HTMLParserContext::EarlyEndOfFile(const char16_t* text) {
 // End tags.
 
 bool HTMLParserContext::BeginEndTag(const char16_t* name) {
-    std::u16string n(name ? name : u"");
+    std::u16string_view n(name ? name : u"");
+    // The element the end tag most likely closes is the innermost one: its
+    // lists are fetched while the rest of the tag is read.
+    if (!open_.empty()) {
+        Run* innermost = open_.back();
+        __builtin_prefetch(innermost->auxAttrs.pairs);
+    }
     if (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")) serverDepth_ = std::max(0, serverDepth_ - 1);
     else if (EqualNoCase(n, u"object")) objectDepth_ = std::max(0, objectDepth_ - 1);
-    endName_ = n;
+    endName_.assign(n);
     return true;
 }
 
@@ -629,7 +636,7 @@ bool HTMLParserContext::EndEndTag(const char16_t* trailer) {
     std::u16string tail = trailer ? trailer : u"";
     bool ok = true;
     if (!endName_.empty()) {
-        std::u16string name = endName_;
+        std::u16string name = std::move(endName_);
         endName_.clear();
         if (!FlushText()) return false;
         ok = CloseEndTag(TagIdFromName(name.c_str(), 0), name, tail);
@@ -784,24 +791,34 @@ bool HTMLParserContext::EndTagUnterminated() const {
 }
 
 void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spelling, const std::u16string& trailer) {
-    Unmark(element, AttrIds::OMIT_END_TAG);
+    // One walk of the element's list tells which of the end tag's marks it
+    // holds: taking away a mark it lacks would walk the whole list for nothing.
+    bool hasOmit = false, hasOrigName = false, hasUnclosed = false, hasTrailer = false;
+    RunAuxAttrs::ForEachPair(element->auxAttrs.pairs, [&](const uint64_t* pair) {
+        uint64_t key = pair[0];
+        if (key == static_cast<uint64_t>(AttrIds::OMIT_END_TAG)) hasOmit = true;
+        else if (key == static_cast<uint64_t>(AttrIds::ORIG_END_TAG_NAME)) hasOrigName = true;
+        else if (key == static_cast<uint64_t>(AttrIds::qzunclosed_end_tag)) hasUnclosed = true;
+        else if (key == static_cast<uint64_t>(AttrIds::END_TAG_TRAILER)) hasTrailer = true;
+    });
+    if (hasOmit) Unmark(element, AttrIds::OMIT_END_TAG);
     const char16_t* canonical = nullptr;
     uint32_t profileFlags = 0;
     if (profile_) profile_->GetTagNameAndFlags(docType_, element->tagId, &canonical, &profileFlags);
     if ((profileFlags & 0x20) ||
         (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical)))
         Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
-    else
+    else if (hasOrigName)
         Unmark(element, AttrIds::ORIG_END_TAG_NAME);
     // An end tag read earlier for the element (kept as markup since) leaves
     // nothing of its own spelling behind.
     if (EndTagUnterminated())
         Mark(element, AttrIds::qzunclosed_end_tag, u"true");
-    else
+    else if (hasUnclosed)
         Unmark(element, AttrIds::qzunclosed_end_tag);
     if (!trailer.empty())
         Mark(element, AttrIds::END_TAG_TRAILER, trailer.c_str());
-    else
+    else if (hasTrailer)
         Unmark(element, AttrIds::END_TAG_TRAILER);
 }
 
@@ -838,16 +855,30 @@ bool HTMLParserContext::AddTextCharacters(const char16_t* text, size_t count) {
     // A context built on this one may take characters its own way: it gets
     // them one at a time.
     if (typeid(*this) != typeid(HTMLParserContext)) return IHTMLParserContext::AddTextCharacters(text, count);
+    // Which ASCII characters the encoder writes as entities, asked once per
+    // encoder and code page rather than once per character.
+    if (encoder) {
+        int32_t codePage = encoder->CodePage();
+        if (entityCharsEncoder_ != encoder || entityCharsCodePage_ != codePage) {
+            for (char16_t c = 0; c < 128; ++c) entityChars_[c] = encoder->EntityNameFor(c) != nullptr;
+            entityCharsEncoder_ = encoder;
+            entityCharsCodePage_ = codePage;
+        }
+    }
+    auto encoded = [this](char16_t c) {
+        if (!encoder) return false;
+        return c < 128 ? entityChars_[c] : encoder->EntityNameFor(c) != nullptr;
+    };
     size_t i = 0;
     while (i < count) {
-        if (encoder && encoder->EntityNameFor(text[i])) {
+        if (encoded(text[i])) {
             char16_t s[2] = {text[i], 0};
             if (!AddEntity(s, s, -1)) return false;
             ++i;
             continue;
         }
         size_t end = i + 1;
-        while (end < count && !(encoder && encoder->EntityNameFor(text[end]))) ++end;
+        while (end < count && !encoded(text[end])) ++end;
         // The buffer is passed on at the same points as character by character.
         while (i < end) {
             size_t take = end - i;
@@ -1556,8 +1587,13 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
                                   Run** blocker) {
     if (outCode) *outCode = 0;
     if (blocker) *blocker = nullptr;
-    bool inlineE = rules_ && (rules_->IsInlineFormattingTag(element->tagId) || element->tagId == TagIds::CENTER);
-    bool libraryE = IsLibraryTag(element);
+    // Asked only when something is open inside the element, which an end
+    // tag closing the innermost element (the common case) never needs.
+    bool inlineE = false, libraryE = false;
+    if (!open_.empty() && open_.back() != element) {
+        inlineE = rules_ && (rules_->IsInlineFormattingTag(element->tagId) || element->tagId == TagIds::CENTER);
+        libraryE = IsLibraryTag(element);
+    }
     // Elements whose end tag may be left out close quietly.
     while (!open_.empty() && open_.back() != element) {
         Run* top = open_.back();

@@ -55,15 +55,16 @@ constexpr NameClassTable kNameClasses{};
 
 } // namespace
 
-bool IsNameStart(char16_t c) {
-    if (c < 128) return kNameClasses.bits[c] & kNameStartBit;
-    return c != kEOF;
-}
+namespace {
 
-bool IsNameChar(char16_t c) {
-    if (c < 128) return kNameClasses.bits[c] & kNameCharBit;
-    return c != kEOF;
-}
+inline bool NameStart(char16_t c) { return c < 128 ? (kNameClasses.bits[c] & kNameStartBit) != 0 : c != kEOF; }
+inline bool NameChar(char16_t c) { return c < 128 ? (kNameClasses.bits[c] & kNameCharBit) != 0 : c != kEOF; }
+
+} // namespace
+
+bool IsNameStart(char16_t c) { return NameStart(c); }
+
+bool IsNameChar(char16_t c) { return NameChar(c); }
 
 namespace {
 
@@ -197,6 +198,39 @@ bool Lexer::FindAhead(const std::u16string& literal, bool ignoreCase) {
     }
     Unget(read);
     return found;
+}
+
+template <class Keep>
+std::u16string_view Lexer::TakeSpanWhile(Keep&& keep) {
+    if (!span_.cursor || !pushback_.empty()) return {};
+    const char16_t* start = *span_.cursor;
+    const char16_t* end = *span_.end;
+    const char16_t* p = start;
+    while (p < end) {
+        char16_t c = *p;
+        if (c <= 13 || c == kEOF || !keep(c)) break;
+        ++p;
+    }
+    *span_.cursor = p;
+    return {start, static_cast<size_t>(p - start)};
+}
+
+char16_t Lexer::ReadTagName(char16_t current, std::u16string& name) {
+    name.clear();
+    if (!NameStart(current)) return current;
+    name.push_back(current);
+    char16_t c;
+    for (;;) {
+        name += TakeSpanWhile([](char16_t ch) { return NameChar(ch); });
+        c = Next();
+        if (!NameChar(c)) break;
+        name.push_back(c);
+    }
+    if (c == name[0] && (c == u'$' || c == u'@')) {
+        name.push_back(c);
+        c = Next();
+    }
+    return c;
 }
 
 bool Lexer::AddTextChar(char16_t c) { return context_->AddTextCharacters(&c, 1); }
@@ -964,6 +998,13 @@ char16_t Lexer::ReadAttrName(char16_t c, std::u16string& name, bool serverExpres
             }
         }
         name.push_back(c);
+        // Letters, digits and the usual punctuation of names go on in one
+        // stretch; anything that might start markup is left to the checks above.
+        name += TakeSpanWhile([this, serverMarkup](char16_t ch) {
+            if (ch >= 128) return true;
+            bool usual = IsAsciiAlnum(ch) || ch == u'-' || ch == u'_' || ch == u':' || ch == u'.';
+            return usual && !(serverMarkup && directives_->RootHasEntry(ch));
+        });
         c = Next();
     }
     return c;
@@ -1008,6 +1049,14 @@ char16_t Lexer::ReadAttrValue(char16_t c, RunState& s, bool serverExpressions, b
         if (c >= 128 || directives_->IsPlain(c)) {
             s.value.push_back(c);
             if (s.sourceActive) s.source.push_back(c);
+            // The plain characters after it, in one stretch.
+            std::u16string_view more = TakeSpanWhile([this, quote](char16_t ch) {
+                return (quote || !IsWhite(ch)) && (ch >= 128 || directives_->IsPlain(ch));
+            });
+            if (!more.empty()) {
+                s.value += more;
+                if (s.sourceActive) s.source += more;
+            }
             c = Next();
             continue;
         }
@@ -1211,7 +1260,7 @@ int32_t Lexer::RunStates() {
                         if (n == u'/') {
                             cur = n;
                             next = 3;
-                        } else if (IsNameStart(n)) {
+                        } else if (NameStart(n)) {
                             cur = n;
                             next = 2;
                         } else if (n == u'!') {
@@ -1344,7 +1393,7 @@ int32_t Lexer::RunStates() {
 
         case 2: {
             s.raw.clear();
-            char16_t c = ReadNameFrom(cur, s.name, [this] { return Next(); }, false);
+            char16_t c = ReadTagName(cur, s.name);
             if (c == kEOF) {
                 s.raw += s.name;
                 go(9);
@@ -1613,7 +1662,7 @@ int32_t Lexer::RunStates() {
         case 4: {
             bool inRaw = state == 4;
             s.raw = u"/";
-            char16_t c = ReadNameFrom(Next(), s.name, [this] { return Next(); }, false);
+            char16_t c = ReadTagName(Next(), s.name);
             s.raw += s.name;
             if (c == kEOF || s.name.empty()) {
                 if (c != kEOF) s.raw.push_back(c);

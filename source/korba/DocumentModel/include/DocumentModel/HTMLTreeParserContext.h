@@ -280,6 +280,11 @@ private:
     std::u16string rawStartText_;
     RunText* pendingText_ = nullptr;
     std::u16string textBuffer_;
+    // The ASCII characters the encoder writes as entities, for the encoder
+    // and code page they were asked of (none asked yet while the encoder is null).
+    bool entityChars_[128] = {};
+    const HTMLEntityEncoder* entityCharsEncoder_ = nullptr;
+    int32_t entityCharsCodePage_ = 0;
     std::u16string endName_;
     int32_t serverDepth_ = 0, objectDepth_ = 0, lockDepth_ = 0;
     int32_t detectedCodePage_ = -1;

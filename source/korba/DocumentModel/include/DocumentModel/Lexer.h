@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class ThirdPartyDirectiveList;
 struct ThirdPartyDirective;
@@ -121,6 +122,13 @@ private:
     int32_t RunStates();
     void TakeSource();
     void Unget1(char16_t c) { pushback_.push_back(c); }
+    // The characters from the shared read position on that keep() accepts,
+    // taken in one step; none while characters given back wait to be read
+    // again. Line breaks and markers are never taken: they go through Next().
+    template <class Keep>
+    std::u16string_view TakeSpanWhile(Keep&& keep);
+    // A tag name (no slashes in it), read in stretches.
+    char16_t ReadTagName(char16_t current, std::u16string& name);
 
     bool Continues(const std::u16string& literal, bool ignoreCase, bool consume);
     bool MatchLiteral(char16_t current, const std::u16string& literal, bool peekOnly, bool caseSensitive);
