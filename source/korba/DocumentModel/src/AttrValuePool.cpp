@@ -163,7 +163,7 @@ AttrValueHandle AttrValuePool::AddRefSlot(AttrValueHandle handle) {
     return handle;
 }
 
-void AttrValuePool::Release(AttrValueHandle handle) {
+void AttrValuePool::ReleaseLast(AttrValueHandle handle) {
     uint64_t index = handle & kSlotMask;
     if (static_cast<int64_t>(index) >= capacity_) return;
     Slot& slot = slots_[index];
@@ -202,6 +202,11 @@ AttrValuePool* PoolOf(AttrValueHandle handle) {
 }
 } // namespace
 
+const char16_t* PooledStringOfOtherPool(AttrValueHandle handle, const char16_t* def) {
+    AttrValuePool* pool = PoolOf(handle);
+    return pool ? pool->StringOf(handle, def) : def;
+}
+
 AttrValueHandle InternAttrValue(const char16_t* string) {
     return MainValuePool().Intern(string);
 }
@@ -215,10 +220,6 @@ void ReleaseAttrValue(AttrValueHandle handle) {
     if (AttrValuePool* pool = PoolOf(handle)) pool->Release(handle);
 }
 
-const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def) {
-    AttrValuePool* pool = PoolOf(handle);
-    return pool ? pool->StringOf(handle, def) : def;
-}
 
 
 // ---------------------------------------------------------------- small blocks

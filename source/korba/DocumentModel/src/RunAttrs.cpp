@@ -235,25 +235,6 @@ AttrValueHandle FindTranslatedHandle(AttrId id, AttrValueHandle def, const Entry
 
 int64_t RunAttrs::Count(const Entry* entries) { return LiveCount(entries); }
 
-int RunAttrs::NextEntry(const Entry*& it, AttrId& id, AttrValueHandle& value, AttrValueHandle& translated) {
-    if (!it) return 0;
-    while (it->id == kRemovedId) ++it;
-    if (it->id == kEndId) {
-        it = nullptr;
-        return 0;
-    }
-    id = it->id;
-    value = it->value;
-    translated = it->translated;
-    ++it;
-    return 1;
-}
-
-int RunAttrs::NextKeyValue(const Entry*& it, AttrId& id, AttrValueHandle& value) {
-    AttrValueHandle translated;
-    return NextEntry(it, id, value, translated);
-}
-
 int RunAttrs::EqualIgnoringLiveEditId(const RunAttrs& a, const RunAttrs& b) {
     constexpr AttrId liveId = AttrIds::data_liveedit_tagid;
     int64_t na = LiveCount(a.entries), nb = LiveCount(b.entries);

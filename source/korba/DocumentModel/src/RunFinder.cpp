@@ -288,8 +288,16 @@ bool IsParagraphLikeElement(const Run* run) {
 }
 
 bool IsEmptyParagraph(const Run* run) {
-    return IsParagraphLikeElement(run) && !RunAuxAttrs::Has(run->auxAttrs, 399) &&
-           !RunAuxAttrs::Has(run->auxAttrs, AttrIds::OMIT_END_TAG) && run->HasOnlyWhitespaceContent();
+    // Most paragraphs hold content, which their first child shows at once
+    // (and a writer reads it next anyway); the tag lists and the auxiliary
+    // list are asked only of the few that hold nothing but white space.
+    if (!run || run->kind != RunKindTag || !run->HasOnlyWhitespaceContent() || !IsParagraphLikeElement(run))
+        return false;
+    bool marked = false;
+    RunAuxAttrs::ForEachPair(run->auxAttrs.pairs, [&marked](const uint64_t* pair) {
+        marked |= pair[0] == 399 || pair[0] == AttrIds::OMIT_END_TAG;
+    });
+    return !marked;
 }
 
 bool IsImplicitElement(const Run* run) {

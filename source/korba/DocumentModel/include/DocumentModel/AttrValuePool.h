@@ -30,7 +30,15 @@ public:
     AttrValueHandle Intern(std::u16string_view string);
     // One more reference; -1 when the index is not below the capacity.
     AttrValueHandle AddRefSlot(AttrValueHandle handle);
-    void Release(AttrValueHandle handle);
+    // Inline for the common case of a value still held elsewhere after this.
+    void Release(AttrValueHandle handle) {
+        uint64_t index = handle & kSlotMask;
+        if (static_cast<int64_t>(index) < capacity_ && slots_[index].refs > 1) {
+            --slots_[index].refs;
+            return;
+        }
+        ReleaseLast(handle);
+    }
     // The string of a slot (null when free), or def for an index beyond capacity.
     const char16_t* StringOf(AttrValueHandle handle, const char16_t* def) const {
         if (handle == kNoAttrValue) return def;
@@ -63,6 +71,7 @@ private:
     // probe of the map, which a page's many distinct values make large.
     static constexpr size_t kRecentSize = 64;
 
+    void ReleaseLast(AttrValueHandle handle);
     size_t MapFind(std::u16string_view string, uint32_t hash) const;
     void MapInsert(const MapEntry& entry);
     void MapErase(size_t place);
@@ -104,7 +113,12 @@ inline int64_t AttrValuePoolNumber(AttrValueHandle h) {
 AttrValueHandle InternAttrValue(const char16_t* string);
 AttrValueHandle AddRefAttrValue(AttrValueHandle handle);
 void ReleaseAttrValue(AttrValueHandle handle);
-const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def);
+const char16_t* PooledStringOfOtherPool(AttrValueHandle handle, const char16_t* def);
+// Inline for the main pool, which holds nearly every value a writer reads.
+inline const char16_t* GetPooledString(AttrValueHandle handle, const char16_t* def) {
+    if (AttrValuePoolNumber(handle) == 1) return MainValuePool().StringOf(handle, def);
+    return PooledStringOfOtherPool(handle, def);
+}
 inline const char16_t* GetAuxPooledString(AttrValueHandle handle, const char16_t* def) {
     return AuxValuePool().StringOf(handle, def);
 }

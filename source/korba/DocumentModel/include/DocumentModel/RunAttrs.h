@@ -41,9 +41,28 @@ public:
     static int Assign(RunAttrs& dst, const RunAttrs& src);
     static int AddAll(RunAttrs& dst, const RunAttrs& src);
     static int64_t Count(const Entry* entries);
-    static int NextKeyValue(const Entry*& iterator, AttrId& id, AttrValueHandle& value);
+    // Iterator: a pointer into the entries, initialised by the caller to
+    // entries; null once the walk has ended. Inline: the generator walks the
+    // attributes of every tag it writes.
     static int NextEntry(const Entry*& iterator, AttrId& id, AttrValueHandle& value,
-                         AttrValueHandle& translated);
+                         AttrValueHandle& translated) {
+        const Entry* it = iterator;
+        if (!it) return 0;
+        while (it->id == kRemovedId) ++it;
+        if (it->id == kEndId) {
+            iterator = nullptr;
+            return 0;
+        }
+        id = it->id;
+        value = it->value;
+        translated = it->translated;
+        iterator = it + 1;
+        return 1;
+    }
+    static int NextKeyValue(const Entry*& iterator, AttrId& id, AttrValueHandle& value) {
+        AttrValueHandle translated;
+        return NextEntry(iterator, id, value, translated);
+    }
     static int EqualIgnoringLiveEditId(const RunAttrs& a, const RunAttrs& b);
     static int ValueEqualsNoCase(const RunAttrs& list, AttrId id, const char16_t* text);
     static int HasTranslatedValueAttr(const RunAttrs& list);
