@@ -141,9 +141,12 @@ void RunAuxAttrs::ReleaseAll(RunAuxAttrs& list) {
 }
 
 void RunAuxAttrs::Clear(RunAuxAttrs& list) {
-    if (!list.pairs) return;
-    ReleaseAll(list);
-    dmheap::FreeWords(list.pairs);
+    Words* pairs = list.pairs;
+    if (!pairs) return;
+    // The buffer goes at once: its pairs are released without being marked free.
+    AttrValuePool& pool = AuxValuePool();
+    ForEachPair(pairs, [&pool](const Words* p) { pool.Release(p[1]); });
+    dmheap::FreeWords(pairs);
     list.pairs = nullptr;
 }
 

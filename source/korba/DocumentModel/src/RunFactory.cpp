@@ -138,20 +138,39 @@ void PrefetchLinkOwner(const Node* link, const Run* known) {
     PrefetchRun(reinterpret_cast<const Run*>(reinterpret_cast<const char*>(link) - offset));
 }
 
-// The lists a run's destruction reads, and the text buffer it gives back.
+// The lists a run's destruction reads, and the text buffer it gives back. A
+// list block starts with its size word, which its release reads, and a tag's
+// list usually fills most of a second line.
+void PrefetchBlock(const uint64_t* block) {
+    __builtin_prefetch(block - 1, 1);
+    __builtin_prefetch(block + 7, 1);
+}
 void PrefetchLists(const Run* run) {
-    if (run->attrs.entries) __builtin_prefetch(run->attrs.entries, 1);
-    if (run->auxAttrs.pairs) __builtin_prefetch(run->auxAttrs.pairs, 1);
+    if (run->attrs.entries) PrefetchBlock(reinterpret_cast<const uint64_t*>(run->attrs.entries));
+    if (run->auxAttrs.pairs) PrefetchBlock(run->auxAttrs.pairs);
     if (run->kind == RunKindText)
         if (const char16_t* text = static_cast<const RunText*>(run)->text)
             __builtin_prefetch(reinterpret_cast<const uint64_t*>(text) - 1);  // its size word
 }
 
-// Destruction goes from a run to its next sibling: while the run goes, the
-// sibling is fetched.
+// Destruction goes from a run to its next sibling, or from a last child to
+// its container. A run's lists can only be asked for once the run itself has
+// arrived, so the walk fetches two steps ahead: while a run goes, the lists
+// of the run that goes next (fetched one step earlier) and the run after that.
 void PrefetchAhead(const Run* run) {
-    PrefetchLists(run);
-    PrefetchLinkOwner(run->next, run);
+    PrefetchLists(run);  // in flight already, unless the run is the first of its container
+    const Node* link = run->next;
+    const Run* following;
+    if (link->next) {
+        following = reinterpret_cast<const Run*>(reinterpret_cast<const char*>(link) -
+                                                 (reinterpret_cast<const char*>(static_cast<const Node*>(run)) -
+                                                  reinterpret_cast<const char*>(run)));
+    } else {
+        following = run->parent;  // the end marker: the container goes next
+        if (!following) return;
+    }
+    PrefetchLists(following);
+    PrefetchLinkOwner(following->next, following);
 }
 
 // Takes the front dead run of a pool, handing back its memory, generation and pins.
@@ -377,8 +396,9 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
             Run::RemoveFirstChild(static_cast<RunList*>(p));
             continue;
         }
-        if (q->IsContainer() && q->RawFirstChild()) {
+        if (Run* first = q->IsContainer() ? q->RawFirstChild() : nullptr) {
             entered.push_back({q, collected[q->kind].Last()});
+            PrefetchRun(first);
             p = q;
         } else {
             PrefetchAhead(q);
