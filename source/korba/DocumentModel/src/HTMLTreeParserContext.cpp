@@ -127,6 +127,26 @@ HTMLParserContext::~HTMLParserContext() {
     if (holding_) factory_->DestroyRun(holding_);
 }
 
+// The id of a name by its exact spelling, from the slot the spelling falls
+// on when that slot holds it; lookup() otherwise, the answer kept in the slot.
+// An id found for a spelling stays its id, so that a slot never goes stale
+// within a parse.
+template <class Lookup>
+uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup) {
+    size_t n = name ? std::char_traits<char16_t>::length(name) : 0;
+    if (n == 0) return lookup();
+    size_t at = (n * 7 + name[0] * 31u + name[n / 2] * 17u + name[n - 1] * 131u) & (kNameIdSlots - 1);
+    NameIdSlot& slot = slots[at];
+    if (slot.id && slot.spelling.size() == n && std::char_traits<char16_t>::compare(slot.spelling.data(), name, n) == 0)
+        return slot.id;
+    uint64_t id = lookup();
+    if (id) {
+        slot.spelling.assign(name, n);
+        slot.id = id;
+    }
+    return id;
+}
+
 uint32_t HTMLParserContext::FlagsOf(TagId tagId) const { return rules_ ? rules_->TagFlags(docType_, tagId) : 0; }
 
 uint32_t HTMLParserContext::CurrentFlags() const { return open_.empty() ? 0 : FlagsOf(open_.back()->tagId); }
@@ -277,6 +297,9 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     detectedCodePage_ = -1;
     documentCodePage_ = encoder ? encoder->CodePage() : -1;
     entityCharsEncoder_ = nullptr;
+    // Names may be registered anew between parses.
+    for (NameIdSlot& slot : tagIdSlots_) slot.id = 0;
+    for (NameIdSlot& slot : attrIdSlots_) slot.id = 0;
     encodingFound_ = xmlDeclByScript_ = doctypeSeen_ = 0;
     line_ = 1;
     lineStart_ = 0;
@@ -427,7 +450,7 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
         factory_->DestroyRun(pending_);
         pending_ = nullptr;
     }
-    TagId id = TagIdFromName(name, 0);
+    TagId id = CachedNameId(tagIdSlots_, name, [name] { return TagIdFromName(name, 0); });
     if (id == LibraryItemTagId()) libraryItemMade_ = true;
     rawStartTag_ = false;
     rawStartText_.clear();
@@ -460,7 +483,7 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if (!pending_) return false;
     const char16_t* attrName = name ? name : value;
     if (!attrName) return true;
-    AttrId id = AttrIdFromName(attrName, 0, 1);
+    AttrId id = CachedNameId(attrIdSlots_, attrName, [attrName] { return AttrIdFromName(attrName, 0, 1); });
     std::u16string_view n(attrName);
     bool translatedValue = n.size() >= 17 && EqualNoCase(n.substr(0, 17), u"vxTranslatedValue");
     if (!translatedValue && !rawStartTag_ &&
@@ -639,7 +662,9 @@ bool HTMLParserContext::EndEndTag(const char16_t* trailer) {
         std::u16string name = std::move(endName_);
         endName_.clear();
         if (!FlushText()) return false;
-        ok = CloseEndTag(TagIdFromName(name.c_str(), 0), name, tail);
+        const char16_t* spelling = name.c_str();
+        ok = CloseEndTag(CachedNameId(tagIdSlots_, spelling, [spelling] { return TagIdFromName(spelling, 0); }), name,
+                         tail);
     } else {
         ok = InsertInvalidMarkupRun(u"</" + tail + u">", 7, nullptr, 0, nullptr) != nullptr;
     }
@@ -879,15 +904,27 @@ bool HTMLParserContext::AddTextCharacters(const char16_t* text, size_t count) {
         }
         size_t end = i + 1;
         while (end < count && !encoded(text[end])) ++end;
-        // The buffer is passed on at the same points as character by character.
-        while (i < end) {
-            size_t take = end - i;
-            if (dataMode == 0)
-                take = std::min(take, textBuffer_.size() < kTextBufferSize ? kTextBufferSize - textBuffer_.size() : 1);
-            textBuffer_.append(text + i, take);
-            i += take;
-            if (dataMode == 0 && textBuffer_.size() >= kTextBufferSize && !FlushBuffer()) return false;
-        }
+        if (!AppendToBuffer(text + i, end - i)) return false;
+        i = end;
+    }
+    return true;
+}
+
+bool HTMLParserContext::AddCharacters(const char16_t* text, size_t count) {
+    // As for text: a context built on this one gets them one at a time.
+    if (typeid(*this) != typeid(HTMLParserContext)) return IHTMLParserContext::AddCharacters(text, count);
+    return AppendToBuffer(text, count);
+}
+
+bool HTMLParserContext::AppendToBuffer(const char16_t* text, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+        size_t take = count - i;
+        if (dataMode == 0)
+            take = std::min(take, textBuffer_.size() < kTextBufferSize ? kTextBufferSize - textBuffer_.size() : 1);
+        textBuffer_.append(text + i, take);
+        i += take;
+        if (dataMode == 0 && textBuffer_.size() >= kTextBufferSize && !FlushBuffer()) return false;
     }
     return true;
 }

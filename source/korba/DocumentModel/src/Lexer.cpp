@@ -1359,7 +1359,13 @@ int32_t Lexer::RunStates() {
                         }
                         Unget1(n);
                     }
-                    if (context_->AddCharacter(c) != c) next = 12;
+                    if (context_->AddCharacter(c) != c) {
+                        next = 12;
+                        continue;
+                    }
+                    // Up to the next '<' nothing is looked at: the stretch goes on at once.
+                    std::u16string_view more = TakeSpanWhile([](char16_t ch) { return ch != u'<'; });
+                    if (!more.empty() && !context_->AddCharacters(more.data(), more.size())) next = 12;
                     continue;
                 }
                 // Unparsed and replaceable text end at the first "</".
@@ -1385,7 +1391,18 @@ int32_t Lexer::RunStates() {
                     continue;
                 }
                 bool ok = mode == Mode::Unparsed ? context_->AddCharacter(c) == c : AddTextChar(c);
-                if (!ok) next = 12;
+                if (!ok) {
+                    next = 12;
+                    continue;
+                }
+                // Up to the next character looked at above, the stretch goes on at once.
+                if (mode == Mode::Unparsed) {
+                    std::u16string_view more = TakeSpanWhile([](char16_t ch) { return ch != u'<'; });
+                    if (!more.empty() && !context_->AddCharacters(more.data(), more.size())) next = 12;
+                } else {
+                    std::u16string_view more = TakeSpanWhile([](char16_t ch) { return ch != u'<' && ch != u'&'; });
+                    if (!more.empty() && !context_->AddTextCharacters(more.data(), more.size())) next = 12;
+                }
             }
             go(next);
             break;

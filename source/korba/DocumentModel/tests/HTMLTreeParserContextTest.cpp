@@ -537,6 +537,16 @@ TEST_F(ParserTest, LongTextIsCutIntoRuns) {
     ASSERT_TRUE(root->GetFirstChild());
     EXPECT_EQ(AsText(root->GetFirstChild())->length, 2047);
     EXPECT_EQ(AsText(root->GetFirstChild()->GetNextSibling())->length, 953);
+    // Raw text is cut at the same places, whether read a character at a time
+    // (line breaks, '<') or in stretches, and comes back as it was written.
+    std::u16string code = u"if (a < b) {\n" + std::u16string(2985, u'x') + u"\n}";
+    ASSERT_EQ(code.size(), 3000u);
+    RunList* scripted = Parse(u"<script>" + code + u"</script>");
+    Run* script = scripted->GetFirstChild();
+    ASSERT_TRUE(script && script->GetFirstChild() && script->GetFirstChild()->GetNextSibling());
+    EXPECT_EQ(AsText(script->GetFirstChild())->length, 2047);
+    EXPECT_EQ(AsText(script->GetFirstChild()->GetNextSibling())->length, 953);
+    EXPECT_EQ(Narrow(Generate(scripted)), Narrow(u"<script>" + code + u"</script>"));
 }
 
 TEST_F(ParserTest, NbspParagraphAndEntities) {

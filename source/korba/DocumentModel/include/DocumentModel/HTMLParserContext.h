@@ -88,6 +88,13 @@ public:
     virtual bool FlushText() { return true; }
     // Returns the character to accept it; anything else stops the lexer.
     virtual char16_t AddCharacter(char16_t character) = 0;
+    // Characters added as AddCharacter adds them, one after the other; false
+    // stops the lexer. A context may take them at once where that changes nothing.
+    virtual bool AddCharacters(const char16_t* text, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (AddCharacter(text[i]) != text[i]) return false;
+        return true;
+    }
     // length -1: both texts are NUL-terminated.
     virtual bool AddEntity(const char16_t* decoded, const char16_t* source, int64_t length) { return true; }
     // Text characters as read, each one either an entity (the characters the

@@ -128,6 +128,7 @@ public:
     char16_t AddCharacter(char16_t character) override;
     bool AddEntity(const char16_t* decoded, const char16_t* source, int64_t length) override;
     bool AddTextCharacters(const char16_t* text, size_t count) override;
+    bool AddCharacters(const char16_t* text, size_t count) override;
     bool AddDirective(int32_t kind, const char16_t* text, int64_t length, bool unterminated) override;
     bool EndParse() override;
     void LogMessage(const char16_t* sourceName, const char16_t* format, ...) override;
@@ -194,6 +195,9 @@ private:
     void ForgetImplied(Run* element);
     void Park(Run* run);
     bool FlushBuffer();
+    // Appends plain characters to the buffer, passing it on at the same points
+    // as AddCharacter would one character at a time.
+    bool AppendToBuffer(const char16_t* text, size_t count);
     void Append(Run* run);
     void Message(int32_t id, const std::u16string& text);
     std::u16string DisplayName(TagId tagId) const;
@@ -282,6 +286,16 @@ private:
     std::u16string textBuffer_;
     // The ASCII characters the encoder writes as entities, for the encoder
     // and code page they were asked of (none asked yet while the encoder is null).
+    // Tag and attribute ids of the spellings met lately, by exact spelling: a
+    // page repeats a few names over and over. Emptied for each parse.
+    static constexpr size_t kNameIdSlots = 64;
+    struct NameIdSlot {
+        std::u16string spelling;
+        uint64_t id = 0;
+    };
+    NameIdSlot tagIdSlots_[kNameIdSlots], attrIdSlots_[kNameIdSlots];
+    template <class Lookup>
+    static uint64_t CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup);
     bool entityChars_[128] = {};
     const HTMLEntityEncoder* entityCharsEncoder_ = nullptr;
     int32_t entityCharsCodePage_ = 0;
