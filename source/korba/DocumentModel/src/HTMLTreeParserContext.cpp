@@ -819,9 +819,11 @@ void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spellin
     // One walk of the element's list tells which of the end tag's marks it
     // holds: taking away a mark it lacks would walk the whole list for nothing.
     bool hasOmit = false, hasOrigName = false, hasUnclosed = false, hasTrailer = false;
+    AttrValueHandle startName = kNoAttrValue;
     RunAuxAttrs::ForEachPair(element->auxAttrs.pairs, [&](const uint64_t* pair) {
         uint64_t key = pair[0];
-        if (key == static_cast<uint64_t>(AttrIds::OMIT_END_TAG)) hasOmit = true;
+        if (key == static_cast<uint64_t>(AttrIds::ORIG_START_TAG_NAME)) startName = pair[1];
+        else if (key == static_cast<uint64_t>(AttrIds::OMIT_END_TAG)) hasOmit = true;
         else if (key == static_cast<uint64_t>(AttrIds::ORIG_END_TAG_NAME)) hasOrigName = true;
         else if (key == static_cast<uint64_t>(AttrIds::qzunclosed_end_tag)) hasUnclosed = true;
         else if (key == static_cast<uint64_t>(AttrIds::END_TAG_TRAILER)) hasTrailer = true;
@@ -831,9 +833,17 @@ void HTMLParserContext::RecordEndTag(Run* element, const std::u16string& spellin
     uint32_t profileFlags = 0;
     if (profile_) profile_->GetTagNameAndFlags(docType_, element->tagId, &canonical, &profileFlags);
     if ((profileFlags & 0x20) ||
-        (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical)))
-        Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
-    else if (hasOrigName)
+        (!(options_ & ParseOptionTagCaseForced) && (!canonical || spelling != canonical))) {
+        // An end tag spelled as its start tag shares the value the start tag
+        // holds: the pool would give that very value for the spelling.
+        const char16_t* startSpelling = GetAuxPooledString(startName, nullptr);
+        AttrValueHandle shared = startSpelling && spelling == startSpelling ? AuxValuePool().AddRefSlot(startName)
+                                                                             : kNoAttrValue;
+        if (shared == kNoAttrValue)
+            Mark(element, AttrIds::ORIG_END_TAG_NAME, spelling.c_str());
+        else if (!RunAuxAttrs::SetHandle(element->auxAttrs, AttrIds::ORIG_END_TAG_NAME, shared))
+            AuxValuePool().Release(shared);
+    } else if (hasOrigName)
         Unmark(element, AttrIds::ORIG_END_TAG_NAME);
     // An end tag read earlier for the element (kept as markup since) leaves
     // nothing of its own spelling behind.
