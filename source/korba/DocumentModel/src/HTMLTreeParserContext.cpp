@@ -127,20 +127,26 @@ HTMLParserContext::~HTMLParserContext() {
     if (holding_) factory_->DestroyRun(holding_);
 }
 
-// The id of a name by its exact spelling, from the slot the spelling falls
-// on when that slot holds it; lookup() otherwise, the answer kept in the slot.
-// An id found for a spelling stays its id, so that a slot never goes stale
-// within a parse.
+// The id of a name by its exact spelling, from the two slots the spelling
+// falls on when one of them holds it; lookup() otherwise, the answer kept in
+// a slot. An id found for a spelling stays its id, so that a slot never goes
+// stale within a parse.
 template <class Lookup>
 uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup) {
     size_t n = name ? std::char_traits<char16_t>::length(name) : 0;
     if (n == 0) return lookup();
-    size_t at = (n * 7 + name[0] * 31u + name[n / 2] * 17u + name[n - 1] * 131u) & (kNameIdSlots - 1);
-    NameIdSlot& slot = slots[at];
-    if (slot.id && slot.spelling.size() == n && std::char_traits<char16_t>::compare(slot.spelling.data(), name, n) == 0)
-        return slot.id;
+    uint32_t hash = static_cast<uint32_t>(n);
+    for (size_t i = 0; i < n; ++i) hash = hash * 31u + name[i];
+    size_t at = ((hash * 0x9E3779B1u) >> 24) & (kNameIdSlots - 2);
+    for (size_t i = at; i < at + 2; ++i) {
+        const NameIdSlot& slot = slots[i];
+        if (slot.id && slot.spelling.size() == n &&
+            std::char_traits<char16_t>::compare(slot.spelling.data(), name, n) == 0)
+            return slot.id;
+    }
     uint64_t id = lookup();
     if (id) {
+        NameIdSlot& slot = slots[slots[at].id ? at + 1 : at];
         slot.spelling.assign(name, n);
         slot.id = id;
     }

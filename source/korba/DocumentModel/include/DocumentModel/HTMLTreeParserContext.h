@@ -288,7 +288,7 @@ private:
     // and code page they were asked of (none asked yet while the encoder is null).
     // Tag and attribute ids of the spellings met lately, by exact spelling: a
     // page repeats a few names over and over. Emptied for each parse.
-    static constexpr size_t kNameIdSlots = 64;
+    static constexpr size_t kNameIdSlots = 128;  // in pairs
     struct NameIdSlot {
         std::u16string spelling;
         uint64_t id = 0;
