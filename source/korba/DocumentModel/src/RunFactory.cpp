@@ -127,9 +127,18 @@ namespace {
 // the memory of a run, or of the run owning a sibling link, a step before it is
 // needed. A link that turns out to be a list's end marker costs a useless fetch.
 constexpr size_t kLine = 64;
+// A fetch the compiler keeps: g++ 12 at -O3 left out every __builtin_prefetch
+// of the destruction walk but one, so the walk waited on each run's lists.
+inline void Fetch(const void* address) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
 void PrefetchRun(const Run* run) {
     auto* bytes = reinterpret_cast<const char*>(run);
-    for (size_t at = 0; at < sizeof(RunTag); at += kLine) __builtin_prefetch(bytes + at, 1);
+    for (size_t at = 0; at < sizeof(RunTag); at += kLine) Fetch(bytes + at);
 }
 // The run owning a link, placed as `known` is placed around its own link.
 void PrefetchLinkOwner(const Node* link, const Run* known) {
@@ -142,35 +151,43 @@ void PrefetchLinkOwner(const Node* link, const Run* known) {
 // list block starts with its size word, which its release reads, and a tag's
 // list usually fills most of a second line.
 void PrefetchBlock(const uint64_t* block) {
-    __builtin_prefetch(block - 1, 1);
-    __builtin_prefetch(block + 7, 1);
+    Fetch(block - 1);
+    Fetch(block + 7);
 }
 void PrefetchLists(const Run* run) {
     if (run->attrs.entries) PrefetchBlock(reinterpret_cast<const uint64_t*>(run->attrs.entries));
     if (run->auxAttrs.pairs) PrefetchBlock(run->auxAttrs.pairs);
     if (run->kind == RunKindText)
         if (const char16_t* text = static_cast<const RunText*>(run)->text)
-            __builtin_prefetch(reinterpret_cast<const uint64_t*>(text) - 1);  // its size word
+            Fetch(reinterpret_cast<const uint64_t*>(text) - 1);  // its size word
 }
 
-// Destruction goes from a run to its next sibling, or from a last child to
-// its container. A run's lists can only be asked for once the run itself has
-// arrived, so the walk fetches two steps ahead: while a run goes, the lists
-// of the run that goes next (fetched one step earlier) and the run after that.
+// Destruction goes from a run to its next sibling (or into the sibling's
+// first child), or from a last child to its container. A run's lists can only
+// be asked for once the run itself has arrived, so the walk fetches two steps
+// ahead: while a run goes, the lists of the run that goes next (fetched one
+// step earlier), the run after that, and the first child of a sibling the
+// walk is about to enter.
 void PrefetchAhead(const Run* run) {
     PrefetchLists(run);  // in flight already, unless the run is the first of its container
     const Node* link = run->next;
-    const Run* following;
-    if (link->next) {
-        following = reinterpret_cast<const Run*>(reinterpret_cast<const char*>(link) -
-                                                 (reinterpret_cast<const char*>(static_cast<const Node*>(run)) -
-                                                  reinterpret_cast<const char*>(run)));
-    } else {
-        following = run->parent;  // the end marker: the container goes next
-        if (!following) return;
+    if (!link->next) {
+        // The end marker: the container goes next.
+        if (const Run* container = run->parent) {
+            PrefetchLists(container);
+            PrefetchLinkOwner(container->next, container);
+        }
+        return;
     }
+    const Run* following = reinterpret_cast<const Run*>(
+        reinterpret_cast<const char*>(link) -
+        (reinterpret_cast<const char*>(static_cast<const Node*>(run)) - reinterpret_cast<const char*>(run)));
     PrefetchLists(following);
     PrefetchLinkOwner(following->next, following);
+    if (following->IsContainer()) {
+        const NodeList& children = static_cast<const RunList*>(following)->children;
+        if (!children.Empty()) PrefetchLinkOwner(children.head, following);
+    }
 }
 
 // Takes the front dead run of a pool, handing back its memory, generation and pins.
@@ -398,7 +415,10 @@ HRESULT RunFactory::DestroyDescendants(Run* container) {
         }
         if (Run* first = q->IsContainer() ? q->RawFirstChild() : nullptr) {
             entered.push_back({q, collected[q->kind].Last()});
+            // The container goes when its last child has gone, which for
+            // most containers is soon: one step ahead would be too late.
             PrefetchRun(first);
+            PrefetchLists(q);
             p = q;
         } else {
             PrefetchAhead(q);
