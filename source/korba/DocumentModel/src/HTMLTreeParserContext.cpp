@@ -121,6 +121,7 @@ HTMLParserContext::HTMLParserContext(IHTMLFormatProfile* profile, const IParseTa
 }
 
 HTMLParserContext::~HTMLParserContext() {
+    ForgetNameIds(tagIdSlots_);
     if (pending_) factory_->DestroyRun(pending_);
     if (pendingText_) factory_->DestroyRun(pendingText_);
     ClearPending();
@@ -132,25 +133,51 @@ HTMLParserContext::~HTMLParserContext() {
 // a slot. An id found for a spelling stays its id, so that a slot never goes
 // stale within a parse.
 template <class Lookup>
-uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup) {
+uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup,
+                                         NameIdSlot** where) {
+    if (where) *where = nullptr;
     size_t n = name ? std::char_traits<char16_t>::length(name) : 0;
     if (n == 0) return lookup();
     uint32_t hash = static_cast<uint32_t>(n);
     for (size_t i = 0; i < n; ++i) hash = hash * 31u + name[i];
     size_t at = ((hash * 0x9E3779B1u) >> 24) & (kNameIdSlots - 2);
     for (size_t i = at; i < at + 2; ++i) {
-        const NameIdSlot& slot = slots[i];
+        NameIdSlot& slot = slots[i];
         if (slot.id && slot.spelling.size() == n &&
-            std::char_traits<char16_t>::compare(slot.spelling.data(), name, n) == 0)
+            std::char_traits<char16_t>::compare(slot.spelling.data(), name, n) == 0) {
+            if (where) *where = &slot;
             return slot.id;
+        }
     }
     uint64_t id = lookup();
     if (id) {
         NameIdSlot& slot = slots[slots[at].id ? at + 1 : at];
+        if (slot.value != kNoAttrValue) AuxValuePool().Release(slot.value);
+        slot.value = kNoAttrValue;
         slot.spelling.assign(name, n);
         slot.id = id;
+        if (where) *where = &slot;
     }
     return id;
+}
+
+void HTMLParserContext::ForgetNameIds(NameIdSlot (&slots)[kNameIdSlots]) {
+    for (NameIdSlot& slot : slots) {
+        if (slot.value != kNoAttrValue) AuxValuePool().Release(slot.value);
+        slot.value = kNoAttrValue;
+        slot.id = 0;
+    }
+}
+
+void HTMLParserContext::MarkStartTagName(Run* run, const char16_t* name, NameIdSlot* slot) {
+    // The value the slot holds is the one the pool gives for the spelling.
+    AttrValueHandle value = slot && slot->value != kNoAttrValue ? AuxValuePool().AddRefSlot(slot->value) : kNoAttrValue;
+    if (value == kNoAttrValue) {
+        value = AuxValuePool().Intern(name);
+        if (slot && value != kNoAttrValue) slot->value = AuxValuePool().AddRefSlot(value);
+    }
+    if (value != kNoAttrValue && !RunAuxAttrs::SetHandle(run->auxAttrs, AttrIds::ORIG_START_TAG_NAME, value))
+        AuxValuePool().Release(value);
 }
 
 uint32_t HTMLParserContext::FlagsOf(TagId tagId) const { return rules_ ? rules_->TagFlags(docType_, tagId) : 0; }
@@ -304,8 +331,8 @@ void HTMLParserContext::ResetState(RunList* parent, TagId contentModel) {
     documentCodePage_ = encoder ? encoder->CodePage() : -1;
     entityCharsEncoder_ = nullptr;
     // Names may be registered anew between parses.
-    for (NameIdSlot& slot : tagIdSlots_) slot.id = 0;
-    for (NameIdSlot& slot : attrIdSlots_) slot.id = 0;
+    ForgetNameIds(tagIdSlots_);
+    ForgetNameIds(attrIdSlots_);
     encodingFound_ = xmlDeclByScript_ = doctypeSeen_ = 0;
     line_ = 1;
     lineStart_ = 0;
@@ -410,6 +437,9 @@ int32_t HTMLParserContext::RunParsePass(RunList* parent, TagId contentModel, int
     warnWhenRewriting = savedPrefs[2];
     logInvalidMarkup = savedPrefs[3];
     SetCharSource(nullptr, nullptr);
+    // The spelling values held for the parse go back, so that the pool holds
+    // after it just what the tree holds.
+    ForgetNameIds(tagIdSlots_);
     return result;
 }
 
@@ -456,7 +486,8 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
         factory_->DestroyRun(pending_);
         pending_ = nullptr;
     }
-    TagId id = CachedNameId(tagIdSlots_, name, [name] { return TagIdFromName(name, 0); });
+    NameIdSlot* slot = nullptr;
+    TagId id = CachedNameId(tagIdSlots_, name, [name] { return TagIdFromName(name, 0); }, &slot);
     if (id == LibraryItemTagId()) libraryItemMade_ = true;
     rawStartTag_ = false;
     rawStartText_.clear();
@@ -470,9 +501,9 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
     if (profile_) profile_->GetTagNameAndFlags(docType_, id, &canonical, &profileFlags);
     pendingProfileFlags_ = profileFlags;
     if (profileFlags & 0x20)
-        Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
+        MarkStartTagName(pending_, name, slot);
     else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string_view(canonical) != name))
-        Mark(pending_, AttrIds::ORIG_START_TAG_NAME, name);
+        MarkStartTagName(pending_, name, slot);
     std::u16string_view n(name);
     // Only names starting with g, v or o are counted: most tags are let by at once.
     char16_t first = n.empty() ? 0 : static_cast<char16_t>(n[0] | 0x20);

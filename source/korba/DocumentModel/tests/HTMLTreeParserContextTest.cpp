@@ -381,6 +381,22 @@ TEST_F(ParserTest, AttributesAndWrittenForms) {
     EXPECT_EQ(Narrow(Generate(kept)), "<span id=a ID=b>t</span>");
 }
 
+// Start and end tags written alike share one pooled spelling, and the parse
+// itself holds none of it once it is over.
+TEST_F(ParserTest, TagSpellingsAreSharedAndHeldOnlyByTheTree) {
+    const char16_t* page = u"<Blockquote>a</Blockquote><Blockquote>b</BlockQuote>";
+    RunList* root = Parse(page);
+    Run* first = root->GetFirstChild();
+    ASSERT_TRUE(first && first->GetNextSibling());
+    Run* second = first->GetNextSibling();
+    AttrValueHandle start = RunAuxAttrs::GetHandle(first->auxAttrs, AttrIds::ORIG_START_TAG_NAME);
+    EXPECT_EQ(RunAuxAttrs::GetHandle(first->auxAttrs, AttrIds::ORIG_END_TAG_NAME), start);
+    EXPECT_EQ(RunAuxAttrs::GetHandle(second->auxAttrs, AttrIds::ORIG_START_TAG_NAME), start);
+    EXPECT_EQ(std::u16string(RunAuxAttrs::GetString(second->auxAttrs, AttrIds::ORIG_END_TAG_NAME, u"")), u"BlockQuote");
+    EXPECT_EQ(AuxValuePool().RefCount(start), 3);
+    EXPECT_EQ(Narrow(Generate(root)), Narrow(page));
+}
+
 // With the attribute case forced, names are written as the profile spells
 // them, for tags whose library record does not keep the written case; values
 // keep theirs.

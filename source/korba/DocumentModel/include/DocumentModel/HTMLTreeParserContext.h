@@ -289,13 +289,20 @@ private:
     // Tag and attribute ids of the spellings met lately, by exact spelling: a
     // page repeats a few names over and over. Emptied for each parse.
     static constexpr size_t kNameIdSlots = 128;  // in pairs
+    // A tag slot also holds a reference on the pooled value of its spelling
+    // once a start tag has been marked with it, given back after the parse.
     struct NameIdSlot {
         std::u16string spelling;
         uint64_t id = 0;
+        uint64_t value = static_cast<uint64_t>(-1);
     };
     NameIdSlot tagIdSlots_[kNameIdSlots], attrIdSlots_[kNameIdSlots];
     template <class Lookup>
-    static uint64_t CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup);
+    static uint64_t CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup,
+                                 NameIdSlot** where = nullptr);
+    static void ForgetNameIds(NameIdSlot (&slots)[kNameIdSlots]);
+    // Marks a start tag with the spelling it was written in.
+    void MarkStartTagName(Run* run, const char16_t* name, NameIdSlot* slot);
     bool entityChars_[128] = {};
     const HTMLEntityEncoder* entityCharsEncoder_ = nullptr;
     int32_t entityCharsCodePage_ = 0;
