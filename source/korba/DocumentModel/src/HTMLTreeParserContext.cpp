@@ -927,32 +927,30 @@ bool HTMLParserContext::AddTextCharacters(const char16_t* text, size_t count) {
     // A context built on this one may take characters its own way: it gets
     // them one at a time.
     if (typeid(*this) != typeid(HTMLParserContext)) return IHTMLParserContext::AddTextCharacters(text, count);
+    if (!encoder) return AppendToBuffer(text, count);
     // Which ASCII characters the encoder writes as entities, asked once per
     // encoder and code page rather than once per character.
-    if (encoder) {
-        int32_t codePage = encoder->CodePage();
-        if (entityCharsEncoder_ != encoder || entityCharsCodePage_ != codePage) {
-            for (char16_t c = 0; c < 128; ++c) entityChars_[c] = encoder->EntityNameFor(c) != nullptr;
-            entityCharsEncoder_ = encoder;
-            entityCharsCodePage_ = codePage;
-        }
+    const HTMLEntityEncoder* entities = encoder;
+    int32_t codePage = entities->CodePage();
+    if (entityCharsEncoder_ != entities || entityCharsCodePage_ != codePage) {
+        for (char16_t c = 0; c < 128; ++c) entityChars_[c] = entities->EntityNameFor(c) != nullptr;
+        entityCharsEncoder_ = entities;
+        entityCharsCodePage_ = codePage;
     }
-    auto encoded = [this](char16_t c) {
-        if (!encoder) return false;
-        return c < 128 ? entityChars_[c] : encoder->EntityNameFor(c) != nullptr;
-    };
+    const bool* asciiEncoded = entityChars_;
     size_t i = 0;
     while (i < count) {
-        if (encoded(text[i])) {
-            char16_t s[2] = {text[i], 0};
-            if (!AddEntity(s, s, -1)) return false;
-            ++i;
-            continue;
+        // The characters up to the next one written as an entity go as they are.
+        size_t end = i;
+        for (; end < count; ++end) {
+            char16_t c = text[end];
+            if (c < 128 ? asciiEncoded[c] : entities->EntityNameFor(c) != nullptr) break;
         }
-        size_t end = i + 1;
-        while (end < count && !encoded(text[end])) ++end;
-        if (!AppendToBuffer(text + i, end - i)) return false;
-        i = end;
+        if (end > i && !AppendToBuffer(text + i, end - i)) return false;
+        if (end == count) break;
+        char16_t s[2] = {text[end], 0};
+        if (!AddEntity(s, s, -1)) return false;
+        i = end + 1;
     }
     return true;
 }
