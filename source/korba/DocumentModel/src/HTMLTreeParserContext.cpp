@@ -686,8 +686,12 @@ bool HTMLParserContext::BeginEndTag(const char16_t* name) {
         Run* innermost = open_.back();
         __builtin_prefetch(innermost->auxAttrs.pairs);
     }
-    if (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")) serverDepth_ = std::max(0, serverDepth_ - 1);
-    else if (EqualNoCase(n, u"object")) objectDepth_ = std::max(0, objectDepth_ - 1);
+    // Only names starting with g or o are counted, as for start tags.
+    char16_t first = n.empty() ? 0 : static_cast<char16_t>(n[0] | 0x20);
+    if (first == u'g' && (EqualNoCase(n, u"gfoutput") || EqualNoCase(n, u"gfmail")))
+        serverDepth_ = std::max(0, serverDepth_ - 1);
+    else if (first == u'o' && EqualNoCase(n, u"object"))
+        objectDepth_ = std::max(0, objectDepth_ - 1);
     endName_.assign(n);
     return true;
 }
