@@ -221,3 +221,28 @@ TEST(RunAuxAttrs, WalkFollowsLinksAndSkips) {
     AuxValuePool().Release(h1);
     AuxValuePool().Release(h2);
 }
+
+TEST(RunAuxAttrs, ClearReleasesEachLiveValueOnce) {
+    AttrValueHandle keep = AuxValuePool().Intern(u"clear-kept");
+    AttrValueHandle gone = AuxValuePool().Intern(u"clear-removed");
+    {
+        RunAuxAttrs list;
+        RunAuxAttrs::SetString(list, 10, u"clear-kept");
+        RunAuxAttrs::SetString(list, 11, u"clear-removed");
+        RunAuxAttrs::SetString(list, 12, u"clear-kept");
+        RunAuxAttrs::Remove(list, 11);  // leaves a free pair behind
+        EXPECT_EQ(AuxValuePool().RefCount(keep), 3);
+        EXPECT_EQ(AuxValuePool().RefCount(gone), 1);
+        RunAuxAttrs::Clear(list);
+        EXPECT_EQ(list.pairs, nullptr);
+        EXPECT_EQ(AuxValuePool().RefCount(keep), 1);
+        EXPECT_EQ(AuxValuePool().RefCount(gone), 1);
+        RunAuxAttrs::Clear(list);  // an empty list stays so
+        RunAuxAttrs::SetString(list, 13, u"clear-kept");
+        EXPECT_EQ(AuxValuePool().RefCount(keep), 2);
+    }  // the destructor clears too
+    EXPECT_EQ(AuxValuePool().RefCount(keep), 1);
+    AuxValuePool().Release(keep);
+    AuxValuePool().Release(gone);
+    EXPECT_EQ(AuxValuePool().RefCount(keep), 0);
+}

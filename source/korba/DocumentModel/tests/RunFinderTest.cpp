@@ -77,6 +77,27 @@ TEST_F(FinderTest, Classification) {
     EXPECT_TRUE(IsStructuralElement(Child(doc, 0)));
 }
 
+TEST_F(FinderTest, EmptyParagraphNeedsOnlyWhiteSpaceAndNoMarks) {
+    RunList* doc = Tree({E(TagIds::P, {T(u"x")}), E(TagIds::P, {T(u" "), T(u"\n")}), E(TagIds::P),
+                         E(TagIds::DIV, {T(u" ")}), E(TagIds::TD, {E(87, {T(u" ")})}), X(TagIds::BR)});
+    EXPECT_FALSE(IsEmptyParagraph(Child(doc, 0)));  // content
+    Run* spaces = Child(doc, 1);
+    EXPECT_TRUE(IsEmptyParagraph(spaces));
+    EXPECT_TRUE(IsEmptyParagraph(Child(doc, 2)));   // no children at all
+    EXPECT_FALSE(IsEmptyParagraph(Child(doc, 3)));  // not paragraph-like
+    EXPECT_TRUE(IsEmptyParagraph(Child(Child(doc, 4), 0)));  // the cell's FONT counts as one
+    EXPECT_FALSE(IsEmptyParagraph(Child(doc, 5)));
+    EXPECT_FALSE(IsEmptyParagraph(nullptr));
+    // Either mark, anywhere in the list, keeps it; removing it again frees it.
+    RunAuxAttrs::SetString(spaces->auxAttrs, AttrIds::ORIG_START_TAG_NAME, u"p");
+    RunAuxAttrs::SetString(spaces->auxAttrs, AttrIds::OMIT_END_TAG, u"1");
+    EXPECT_FALSE(IsEmptyParagraph(spaces));
+    RunAuxAttrs::Remove(spaces->auxAttrs, AttrIds::OMIT_END_TAG);
+    EXPECT_TRUE(IsEmptyParagraph(spaces));
+    RunAuxAttrs::SetString(spaces->auxAttrs, 399, u"1");
+    EXPECT_FALSE(IsEmptyParagraph(spaces));
+}
+
 TEST_F(FinderTest, NamesAndSelectorPaths) {
     RunList* doc = Tree({E(TagIds::BODY, {E(TagIds::P), E(TagIds::DIV), E(TagIds::P, {E(TagIds::SPAN)})})});
     Run* body = doc->GetFirstChild();
