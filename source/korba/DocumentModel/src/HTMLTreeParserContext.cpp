@@ -133,10 +133,10 @@ HTMLParserContext::~HTMLParserContext() {
 // a slot. An id found for a spelling stays its id, so that a slot never goes
 // stale within a parse.
 template <class Lookup>
-uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup,
+uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], std::u16string_view name, Lookup&& lookup,
                                          NameIdSlot** where) {
     if (where) *where = nullptr;
-    size_t n = name ? std::char_traits<char16_t>::length(name) : 0;
+    size_t n = name.size();
     if (n == 0) return lookup();
     uint32_t hash = static_cast<uint32_t>(n);
     for (size_t i = 0; i < n; ++i) hash = hash * 31u + name[i];
@@ -144,7 +144,7 @@ uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], cons
     for (size_t i = at; i < at + 2; ++i) {
         NameIdSlot& slot = slots[i];
         if (slot.id && slot.spelling.size() == n &&
-            std::char_traits<char16_t>::compare(slot.spelling.data(), name, n) == 0) {
+            std::char_traits<char16_t>::compare(slot.spelling.data(), name.data(), n) == 0) {
             if (where) *where = &slot;
             return slot.id;
         }
@@ -154,7 +154,7 @@ uint64_t HTMLParserContext::CachedNameId(NameIdSlot (&slots)[kNameIdSlots], cons
         NameIdSlot& slot = slots[slots[at].id ? at + 1 : at];
         if (slot.value != kNoAttrValue) AuxValuePool().Release(slot.value);
         slot.value = kNoAttrValue;
-        slot.spelling.assign(name, n);
+        slot.spelling.assign(name);
         slot.id = id;
         if (where) *where = &slot;
     }
@@ -169,7 +169,7 @@ void HTMLParserContext::ForgetNameIds(NameIdSlot (&slots)[kNameIdSlots]) {
     }
 }
 
-void HTMLParserContext::MarkStartTagName(Run* run, const char16_t* name, NameIdSlot* slot) {
+void HTMLParserContext::MarkStartTagName(Run* run, std::u16string_view name, NameIdSlot* slot) {
     // The value the slot holds is the one the pool gives for the spelling.
     AttrValueHandle value = slot && slot->value != kNoAttrValue ? AuxValuePool().AddRefSlot(slot->value) : kNoAttrValue;
     if (value == kNoAttrValue) {
@@ -486,8 +486,9 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
         factory_->DestroyRun(pending_);
         pending_ = nullptr;
     }
+    std::u16string_view n = name ? std::u16string_view(name) : std::u16string_view();
     NameIdSlot* slot = nullptr;
-    TagId id = CachedNameId(tagIdSlots_, name, [name] { return TagIdFromName(name, 0); }, &slot);
+    TagId id = CachedNameId(tagIdSlots_, n, [name] { return TagIdFromName(name, 0); }, &slot);
     if (id == LibraryItemTagId()) libraryItemMade_ = true;
     rawStartTag_ = false;
     rawStartText_.clear();
@@ -501,10 +502,9 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
     if (profile_) profile_->GetTagNameAndFlags(docType_, id, &canonical, &profileFlags);
     pendingProfileFlags_ = profileFlags;
     if (profileFlags & 0x20)
-        MarkStartTagName(pending_, name, slot);
-    else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string_view(canonical) != name))
-        MarkStartTagName(pending_, name, slot);
-    std::u16string_view n(name);
+        MarkStartTagName(pending_, n, slot);
+    else if (!(options_ & ParseOptionTagCaseForced) && (!canonical || std::u16string_view(canonical) != n))
+        MarkStartTagName(pending_, n, slot);
     // Only names starting with g, v or o are counted: most tags are let by at once.
     char16_t first = n.empty() ? 0 : static_cast<char16_t>(n[0] | 0x20);
     if (first != u'g' && first != u'v' && first != u'o') return true;
@@ -520,8 +520,8 @@ bool HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if (!pending_) return false;
     const char16_t* attrName = name ? name : value;
     if (!attrName) return true;
-    AttrId id = CachedNameId(attrIdSlots_, attrName, [attrName] { return AttrIdFromName(attrName, 0, 1); });
     std::u16string_view n(attrName);
+    AttrId id = CachedNameId(attrIdSlots_, n, [attrName] { return AttrIdFromName(attrName, 0, 1); });
     bool translatedValue = n.size() >= 17 && EqualNoCase(n.substr(0, 17), u"vxTranslatedValue");
     if (!translatedValue && !rawStartTag_ &&
         FindAttrHandle(id, kNoAttrValue, pending_->attrs.entries) != kNoAttrValue) {
@@ -704,8 +704,7 @@ bool HTMLParserContext::EndEndTag(const char16_t* trailer) {
         endName_.clear();
         if (!FlushText()) return false;
         const char16_t* spelling = name.c_str();
-        ok = CloseEndTag(CachedNameId(tagIdSlots_, spelling, [spelling] { return TagIdFromName(spelling, 0); }), name,
-                         tail);
+        ok = CloseEndTag(CachedNameId(tagIdSlots_, name, [spelling] { return TagIdFromName(spelling, 0); }), name, tail);
     } else {
         ok = InsertInvalidMarkupRun(u"</" + tail + u">", 7, nullptr, 0, nullptr) != nullptr;
     }

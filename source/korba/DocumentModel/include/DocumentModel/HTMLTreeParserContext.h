@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ParserSource;
@@ -298,11 +299,11 @@ private:
     };
     NameIdSlot tagIdSlots_[kNameIdSlots], attrIdSlots_[kNameIdSlots];
     template <class Lookup>
-    static uint64_t CachedNameId(NameIdSlot (&slots)[kNameIdSlots], const char16_t* name, Lookup&& lookup,
+    static uint64_t CachedNameId(NameIdSlot (&slots)[kNameIdSlots], std::u16string_view name, Lookup&& lookup,
                                  NameIdSlot** where = nullptr);
     static void ForgetNameIds(NameIdSlot (&slots)[kNameIdSlots]);
     // Marks a start tag with the spelling it was written in.
-    void MarkStartTagName(Run* run, const char16_t* name, NameIdSlot* slot);
+    void MarkStartTagName(Run* run, std::u16string_view name, NameIdSlot* slot);
     bool entityChars_[128] = {};
     const HTMLEntityEncoder* entityCharsEncoder_ = nullptr;
     int32_t entityCharsCodePage_ = 0;
