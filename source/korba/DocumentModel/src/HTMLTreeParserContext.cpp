@@ -180,9 +180,6 @@ void HTMLParserContext::MarkStartTagName(Run* run, std::u16string_view name, Nam
         AuxValuePool().Release(value);
 }
 
-uint32_t HTMLParserContext::FlagsOf(TagId tagId) const { return rules_ ? rules_->TagFlags(docType_, tagId) : 0; }
-
-uint32_t HTMLParserContext::CurrentFlags() const { return open_.empty() ? 0 : FlagsOf(open_.back()->tagId); }
 
 TagId HTMLParserContext::CurrentModel() const {
     for (auto it = open_.rbegin(); it != open_.rend(); ++it)
@@ -1259,7 +1256,7 @@ bool HTMLParserContext::ImplyAroundTemplateChain(TagId impliedId) {
 bool HTMLParserContext::InsertRun(Run* run, bool allowImplied) {
     // Behind a held-back end tag, white space and directives wait with it, so
     // that they stay on the side of that end tag where they were written.
-    if (QueueIfDeferred(run)) return true;
+    if (!replaying_ && !deferralStack_.empty() && QueueIfDeferred(run)) return true;
     bool xml = flags_ & ParseFlagXml;
     bool structural = IsElement(run) &&
                       (run->tagId == TagIds::BODY || run->tagId == TagIds::HEAD || run->tagId == TagIds::HTML);

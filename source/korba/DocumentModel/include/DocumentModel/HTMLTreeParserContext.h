@@ -180,8 +180,9 @@ private:
 
     int32_t RunParsePass(RunList* parent, TagId contentModel, int32_t flags, int32_t options);
     void ResetState(RunList* parent, TagId contentModel);
-    uint32_t FlagsOf(TagId tagId) const;
-    uint32_t CurrentFlags() const;
+    // Asked for nearly every run: inline.
+    uint32_t FlagsOf(TagId tagId) const { return rules_ ? rules_->TagFlags(docType_, tagId) : 0; }
+    uint32_t CurrentFlags() const { return open_.empty() ? 0 : FlagsOf(open_.back()->tagId); }
     TagId CurrentModel() const;
     TagId RuleTagIdOfRun(Run* run) const;
     bool IsAllowed(TagId ruleTagId) const;
