@@ -106,6 +106,23 @@ std::u16string TagNameFromText(const char16_t* text, bool allowSlash) {
 
 char16_t ParserCharGetter::GetChar() { return lexer_.Next(); }
 
+char16_t Lexer::NextOther() {
+    if (!pushback_.empty()) {
+        char16_t c = pushback_.back();
+        pushback_.pop_back();
+        return c;
+    }
+    if (span_.cursor) {
+        const char16_t* at = *span_.cursor;
+        if (at < *span_.end && *at > 13 && *at != kEndOfInput) {
+            *span_.cursor = at + 1;
+            return *at;
+        }
+    }
+    if (detached_ || !source_) return kEndOfInput;
+    return source_(sourceObject_);
+}
+
 // ---------------------------------------------------------------- the lexer object
 
 Lexer::Lexer(IHTMLParserContext* context, LexerOptions options)

@@ -92,21 +92,16 @@ public:
 
     static void OnCharSourceChanged(IHTMLParserContext* context, void* lexer);
     // The next character: given-back characters first, then the context's source.
-    char16_t Next() {
-        if (!pushback_.empty()) {
-            char16_t c = pushback_.back();
-            pushback_.pop_back();
-            return c;
-        }
-        if (span_.cursor) {
+    // The ordinary character read in place is inline; the rest is not.
+    [[gnu::always_inline]] char16_t Next() {
+        if (pushback_.empty() && span_.cursor) {
             const char16_t* at = *span_.cursor;
             if (at < *span_.end && *at > 13 && *at != kEndOfInput) {
                 *span_.cursor = at + 1;
                 return *at;
             }
         }
-        if (detached_ || !source_) return kEndOfInput;
-        return source_(sourceObject_);
+        return NextOther();
     }
 
     // Decodes the character references of a string through a context's entity
@@ -120,6 +115,8 @@ private:
     struct RunState;
 
     int32_t RunStates();
+    // Next() for what is not an ordinary character read in place.
+    char16_t NextOther();
     void TakeSource();
     void Unget1(char16_t c) { pushback_.push_back(c); }
     // The characters from the shared read position on that keep() accepts,
