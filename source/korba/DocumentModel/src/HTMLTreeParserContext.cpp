@@ -199,19 +199,6 @@ bool HTMLParserContext::IsAllowed(TagId ruleTagId) const {
     return rules_->IsAllowedIn(docType_, CurrentModel(), ruleTagId);
 }
 
-RunList* HTMLParserContext::CurrentParent() const {
-    return open_.empty() ? parseParent_ : static_cast<RunList*>(open_.back());
-}
-
-void HTMLParserContext::Push(Run* element) { open_.push_back(element); }
-
-Run* HTMLParserContext::Pop() {
-    if (open_.empty()) return nullptr;
-    Run* r = open_.back();
-    open_.pop_back();
-    return r;
-}
-
 // The open elements become the ancestors of element up to the parse parent.
 void HTMLParserContext::RebuildStackFrom(Run* element) {
     open_.clear();
@@ -224,8 +211,6 @@ Run* HTMLParserContext::FindOpen(TagId tagId) const {
         if ((*it)->tagId == tagId) return *it;
     return nullptr;
 }
-
-bool HTMLParserContext::IsImpliedTop(Run* element) const { return !implied_.empty() && implied_.back() == element; }
 
 bool HTMLParserContext::IsLibraryTag(const Run* element) {
     if (!IsTagLibraryTagId(element->tagId, 0)) return false;

@@ -186,12 +186,17 @@ private:
     TagId CurrentModel() const;
     TagId RuleTagIdOfRun(Run* run) const;
     bool IsAllowed(TagId ruleTagId) const;
-    RunList* CurrentParent() const;
-    void Push(Run* element);
-    Run* Pop();
+    RunList* CurrentParent() const { return open_.empty() ? parseParent_ : static_cast<RunList*>(open_.back()); }
+    void Push(Run* element) { open_.push_back(element); }
+    Run* Pop() {
+        if (open_.empty()) return nullptr;
+        Run* r = open_.back();
+        open_.pop_back();
+        return r;
+    }
     void RebuildStackFrom(Run* element);
     Run* FindOpen(TagId tagId) const;
-    bool IsImpliedTop(Run* element) const;
+    bool IsImpliedTop(Run* element) const { return !implied_.empty() && implied_.back() == element; }
     // A tag that a tag library defines, other than the XSL ones.
     static bool IsLibraryTag(const Run* element);
     void ForgetImplied(Run* element);
