@@ -1756,23 +1756,25 @@ int32_t Lexer::RunStates() {
             }
             s.raw = u"!";
             s.text.clear();
-            auto report = [&](bool unterminated, int after) {
+            // The state after the declaration is reported. (It leaves the
+            // state to the caller, so that the state stays in a register.)
+            auto report = [this, &s](bool unterminated, int after) {
                 bool ok = context_->FlushText() &&
                           context_->AddDirective(DirectiveKindDeclaration, s.text.empty() ? nullptr : s.text.c_str(),
                                                  static_cast<int64_t>(s.text.size()), unterminated);
-                go(ok ? after : 12);
+                return ok ? after : 12;
             };
             if (context_->AllowsConditionalComments()) {
                 int k = ReadConditionalComment(s.text);
                 if (k != 0 && k != 10) {
-                    report(false, 1);
+                    go(report(false, 1));
                     break;
                 }
                 s.text.clear();
             }
             if (options_ & LexWholeComments) {
                 char16_t c = ReadCommentBlock(s.text, false);
-                report(c == kEOF, c == kEOF ? 13 : 1);
+                go(report(c == kEOF, c == kEOF ? 13 : 1));
                 break;
             }
             char16_t c = Next();
@@ -1790,7 +1792,7 @@ int32_t Lexer::RunStates() {
                 }
                 Unget(u"--");
             } else if (c == u'>') {
-                report(false, 1);
+                go(report(false, 1));
                 break;
             } else if (!IsLetter(c)) {
                 s.raw.push_back(c);
@@ -1802,7 +1804,7 @@ int32_t Lexer::RunStates() {
             std::u16string junk;
             char16_t stop = ReadDeclaration(s.text, junk);
             if (stop == kEOF) {
-                report(true, 13);
+                go(report(true, 13));
                 break;
             }
             if (!junk.empty()) {
@@ -1810,7 +1812,7 @@ int32_t Lexer::RunStates() {
                 go(9);
                 break;
             }
-            report(false, 1);
+            go(report(false, 1));
             break;
         }
 
