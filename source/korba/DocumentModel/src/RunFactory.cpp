@@ -136,15 +136,18 @@ inline void Fetch(const void* address) {
     __builtin_prefetch(address, 1);
 #endif
 }
-void PrefetchRun(const Run* run) {
-    auto* bytes = reinterpret_cast<const char*>(run);
-    for (size_t at = 0; at < sizeof(RunTag); at += kLine) Fetch(bytes + at);
+// Addresses are reckoned as plain numbers: the one fetched may be no run at all
+// (a list's end marker lies inside its container), and a fetch of memory that
+// is not there does nothing.
+void PrefetchAt(uintptr_t address) {
+    for (size_t at = 0; at < sizeof(RunTag); at += kLine) Fetch(reinterpret_cast<const void*>(address + at));
 }
+void PrefetchRun(const Run* run) { PrefetchAt(reinterpret_cast<uintptr_t>(run)); }
 // The run owning a link, placed as `known` is placed around its own link.
 void PrefetchLinkOwner(const Node* link, const Run* known) {
-    ptrdiff_t offset = reinterpret_cast<const char*>(static_cast<const Node*>(known)) -
-                       reinterpret_cast<const char*>(known);
-    PrefetchRun(reinterpret_cast<const Run*>(reinterpret_cast<const char*>(link) - offset));
+    if (!link) return;
+    uintptr_t offset = reinterpret_cast<uintptr_t>(static_cast<const Node*>(known)) - reinterpret_cast<uintptr_t>(known);
+    PrefetchAt(reinterpret_cast<uintptr_t>(link) - offset);
 }
 
 // The lists a run's destruction reads, and the text buffer it gives back. A
@@ -152,7 +155,7 @@ void PrefetchLinkOwner(const Node* link, const Run* known) {
 // list usually fills most of a second line.
 void PrefetchBlock(const uint64_t* block) {
     Fetch(block - 1);
-    Fetch(block + 7);
+    Fetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(block) + 7 * sizeof(uint64_t)));
 }
 void PrefetchLists(const Run* run) {
     if (run->attrs.entries) PrefetchBlock(reinterpret_cast<const uint64_t*>(run->attrs.entries));
