@@ -17,12 +17,6 @@ constexpr int64_t kRunFinishLength = 1024;
 
 // Pseudo-attributes of the built-in attribute table.
 
-// The element a library-item marker comment opens.
-TagId LibraryItemTagId() {
-    static const TagId id = TagIdFromName(u"{#LIBITEM}", 0);
-    return id;
-}
-
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 
 bool AllSpace(const std::u16string& s) {
@@ -471,7 +465,7 @@ bool HTMLParserContext::BeginStartTag(const char16_t* name) {
     std::u16string_view n = name ? std::u16string_view(name) : std::u16string_view();
     NameIdSlot* slot = nullptr;
     TagId id = CachedNameId(tagIdSlots_, n, [name] { return TagIdFromName(name, 0); }, &slot);
-    if (id == LibraryItemTagId()) libraryItemMade_ = true;
+    if (id == TagIds::LibItem) libraryItemMade_ = true;
     rawStartTag_ = false;
     rawStartText_.clear();
     uint32_t f = FlagsOf(id);
@@ -1177,7 +1171,7 @@ bool HTMLParserContext::CreateImpliedElement(TagId tagId) {
     Run* element = empty ? static_cast<Run*>(factory_->CreateEmptyTag(tagId, nullptr, nullptr, 0))
                          : static_cast<Run*>(factory_->CreateTag(tagId, nullptr, nullptr));
     if (!element) return false;
-    if (tagId == LibraryItemTagId()) libraryItemMade_ = true;
+    if (tagId == TagIds::LibItem) libraryItemMade_ = true;
     Mark(element, AttrIds::OMIT_START_TAG);
     Mark(element, AttrIds::OMIT_END_TAG);
     if (xmlDummy_) Mark(element, AttrIds::XML_DUMMY_TAG);
@@ -2131,14 +2125,13 @@ void HTMLParserContext::AddTableCellsAroundInvalidMarkup(Run* container, const s
 
 // Library items become object runs holding their content.
 bool HTMLParserContext::ConvertLibraryItems(Run* container) {
-    const TagId libItem = LibraryItemTagId();
     std::vector<Run*> items;
     std::vector<Run*> stack{container};
     while (!stack.empty()) {
         Run* r = stack.back();
         stack.pop_back();
         for (Run* c = r->GetFirstChild(); c; c = c->GetNextSibling()) {
-            if (c->kind == RunKindTag && c->tagId == libItem) items.push_back(c);
+            if (c->kind == RunKindTag && c->tagId == TagIds::LibItem) items.push_back(c);
             if (c->IsContainer()) stack.push_back(c);
         }
     }

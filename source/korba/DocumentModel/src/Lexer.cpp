@@ -260,9 +260,7 @@ bool Lexer::FlushPlainText() {
 
 bool Lexer::TakePlainSpan(bool serverMarkup, bool& stopped) {
     stopped = false;
-    if (!span_.cursor || detached_ || !pushback_.empty()) return false;
-    const char16_t* text = *span_.cursor;
-    size_t available = text < *span_.end ? static_cast<size_t>(*span_.end - text) : 0;
+    if (detached_) return false;
     if (plainStopsFor_ != (serverMarkup ? 1 : 2)) {
         // The ASCII characters that end a stretch: those the text state looks
         // at, and the first characters of directives.
@@ -271,19 +269,10 @@ bool Lexer::TakePlainSpan(bool serverMarkup, bool& stopped) {
             plainStops_[c] = c <= 13 || c == u'<' || c == u'&' || c == u']' || c == u'#' ||
                              (otherStarts_ && serverMarkup && directives_->RootHasEntry(c));
     }
-    size_t n = 0;
-    for (; n < available; ++n) {
-        char16_t c = text[n];
-        if (c < 128 ? plainStops_[c] : c == kEOF) break;
-    }
-    if (n == 0) return false;
+    std::u16string_view text = TakeSpanWhile([this](char16_t c) { return c >= 128 || !plainStops_[c]; });
+    if (text.empty()) return false;
     // What was gathered one by one goes first, so that the order holds.
-    if (plainCount_ && !FlushPlainText()) {
-        stopped = true;
-        return true;
-    }
-    *span_.cursor = text + n;
-    if (!context_->AddTextCharacters(text, n)) stopped = true;
+    if ((plainCount_ && !FlushPlainText()) || !context_->AddTextCharacters(text.data(), text.size())) stopped = true;
     return true;
 }
 

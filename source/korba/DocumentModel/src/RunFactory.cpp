@@ -182,9 +182,7 @@ void PrefetchAhead(const Run* run) {
         }
         return;
     }
-    const Run* following = reinterpret_cast<const Run*>(
-        reinterpret_cast<const char*>(link) -
-        (reinterpret_cast<const char*>(static_cast<const Node*>(run)) - reinterpret_cast<const char*>(run)));
+    const Run* following = static_cast<const Run*>(link);  // a run's own link: it has a next
     PrefetchLists(following);
     PrefetchLinkOwner(following->next, following);
     if (following->IsContainer()) {

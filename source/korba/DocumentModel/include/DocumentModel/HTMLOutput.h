@@ -162,20 +162,22 @@ protected:
     };
     // Each answer has two places, in the two halves of its table, so that two
     // ids that fall on one place do not keep putting each other out.
-    template <class Facts>
-    Facts& PlaceFor(Facts* table, size_t size, size_t hash) {
-        Facts& first = table[hash % size];
-        Facts& second = table[(hash + size / 2) % size];
+    // The entry of this range that `matches`, else the place to fill.
+    template <class Facts, class Matches>
+    Facts& FindFacts(Facts* table, size_t hash, Matches&& matches, bool& found) {
+        Facts& first = table[hash % kFactsSlots];
+        Facts& second = table[(hash + kFactsSlots / 2) % kFactsSlots];
+        found = true;
+        if (first.stamp == factsStamp_ && matches(first)) return first;
+        if (second.stamp == factsStamp_ && matches(second)) return second;
+        found = false;
         if (first.stamp != factsStamp_) return first;
         return second.stamp != factsStamp_ ? second : first;
     }
     const TagFacts& FactsOf(TagId id) {
-        constexpr size_t size = kFactsSlots;
-        TagFacts& a = tagFacts_[id % size];
-        if (a.id == id && a.stamp == factsStamp_) return a;
-        TagFacts& b = tagFacts_[(id + size / 2) % size];
-        if (b.id == id && b.stamp == factsStamp_) return b;
-        return FillFacts(PlaceFor(tagFacts_, size, id), id);
+        bool found;
+        TagFacts& f = FindFacts(tagFacts_, id, [id](const TagFacts& e) { return e.id == id; }, found);
+        return found ? f : FillFacts(f, id);
     }
     const TagFacts& FillFacts(TagFacts& f, TagId id);
     // An attribute of a tag: its written name (the profile's, else the name
@@ -189,13 +191,10 @@ protected:
         bool translatedValue, liveEditTagId, flag, link;
     };
     const AttrFacts& FactsOf(TagId tagId, AttrId id) {
-        constexpr size_t size = kFactsSlots;
-        const size_t hash = tagId * 31 + id;
-        AttrFacts& a = attrFacts_[hash % size];
-        if (a.id == id && a.tagId == tagId && a.stamp == factsStamp_) return a;
-        AttrFacts& b = attrFacts_[(hash + size / 2) % size];
-        if (b.id == id && b.tagId == tagId && b.stamp == factsStamp_) return b;
-        return FillFacts(PlaceFor(attrFacts_, size, hash), tagId, id);
+        bool found;
+        AttrFacts& f = FindFacts(attrFacts_, tagId * 31 + id,
+                                 [tagId, id](const AttrFacts& e) { return e.id == id && e.tagId == tagId; }, found);
+        return found ? f : FillFacts(f, tagId, id);
     }
     const AttrFacts& FillFacts(AttrFacts& f, TagId tagId, AttrId id);
     static constexpr size_t kFactsSlots = 256;
