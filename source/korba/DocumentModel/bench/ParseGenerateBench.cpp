@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -104,6 +105,17 @@ private:
     TagLibraryManager* saved_;
 };
 
+// Freeing a tree of a million small blocks leaves them on the C heap's
+// quick-reuse lists; the heap merges them only at the next request for a
+// larger block, whoever makes it. Asking for one at the end of each side's
+// timed work charges that merging to the side whose frees caused it, not to
+// the next one to allocate.
+void SettleHeap() {
+    void* block = std::malloc(4096);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -153,19 +165,26 @@ struct RoundTrip {
         if (state) state->ResumeTiming();
         auto t2 = Clock::now();
         factory.DestroyRun(root);
+        SettleHeap();
         destroyMs += MsSince(t2);
         return exact;
     }
 };
 
-void BM_ParseAndGenerate(benchmark::State& state) {
-    RoundTrip trip;
+// Round trips for as long as the benchmark asks, stopping at the first
+// write-back that differs from the page.
+void RunRoundTrips(benchmark::State& state, RoundTrip& trip) {
     for (auto _ : state) {
         if (!trip.Once(&state)) {
             state.SkipWithError(trip.error.c_str());
             break;
         }
     }
+}
+
+void BM_ParseAndGenerate(benchmark::State& state) {
+    RoundTrip trip;
+    RunRoundTrips(state, trip);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Page().size()));
     // Where the time goes: parse, write-back and tree destruction apiece.
     state.counters["parse_ms"] = benchmark::Counter(trip.parseMs, benchmark::Counter::kAvgIterations);
@@ -202,10 +221,14 @@ void RoundTripOverLibxml2(benchmark::State& state) {
                                         HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
+        SettleHeap();
         libxml2Ms += MsSince(t);
     }
     double oursMs = trip.parseMs + trip.generateMs + trip.destroyMs;
     state.counters["ours_ms"] = benchmark::Counter(oursMs, benchmark::Counter::kAvgIterations);
+    state.counters["parse_ms"] = benchmark::Counter(trip.parseMs, benchmark::Counter::kAvgIterations);
+    state.counters["generate_ms"] = benchmark::Counter(trip.generateMs, benchmark::Counter::kAvgIterations);
+    state.counters["destroy_ms"] = benchmark::Counter(trip.destroyMs, benchmark::Counter::kAvgIterations);
     state.counters["libxml2_ms"] = benchmark::Counter(libxml2Ms, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = libxml2Ms > 0 ? oursMs / libxml2Ms : 0;
 }
@@ -222,5 +245,27 @@ void BM_RoundTripOverLibxml2WithHtmlLibrary(benchmark::State& state) {
     RoundTripOverLibxml2(state);
 }
 BENCHMARK(BM_RoundTripOverLibxml2WithHtmlLibrary)->Unit(benchmark::kMillisecond);
+
+// A page opened once in a fresh process: no memory from earlier parses to
+// reuse on either side. Run each alone (--benchmark_filter=FirstParse...) to
+// compare the two.
+void BM_FirstParseOurs(benchmark::State& state) {
+    HtmlTagLibrary library;
+    LibraryScope installed(&library);
+    RoundTrip trip;
+    RunRoundTrips(state, trip);
+}
+BENCHMARK(BM_FirstParseOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FirstParseLibxml2(benchmark::State& state) {
+    const std::string& page = Page();
+    for (auto _ : state) {
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+BENCHMARK(BM_FirstParseLibxml2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
