@@ -1,7 +1,8 @@
 // Parsing a 5 MB page into runs and writing it back, beside libxml2's HTML
 // parser building its tree from the same bytes. The write-back must give the
 // page's bytes unchanged; a run that does not is reported as an error rather
-// than timed.
+// than timed. WEBZELL_BENCH_PAGE names a real page to measure instead of the
+// made-up one.
 
 #include "DocumentModel/HTMLOutput.h"
 #include "DocumentModel/HTMLTreeParserContext.h"
@@ -14,8 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +50,60 @@ std::string MakePage() {
     return page + "</body></html>\n";
 }
 
+// The page measured: the made-up one, or a real page read from the file that
+// WEBZELL_BENCH_PAGE names (such as a large page of installed documentation).
+const char* RealPage() {
+    const char* file = std::getenv("WEBZELL_BENCH_PAGE");
+    return file && *file ? file : nullptr;
+}
+
+std::string ChosenPage() {
+    const char* file = RealPage();
+    if (!file) return MakePage();
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty()) {
+        std::fprintf(stderr, "cannot read the page %s\n", file);
+        std::exit(2);
+    }
+    return bytes.str();
+}
+
 const std::string& Page() {
-    static const std::string page = MakePage();
+    static const std::string page = ChosenPage();
     return page;
+}
+
+// The page's UTF-8 as the UTF-16 the parser reads (the parse driver's
+// decoding is not part of the measure); a byte that starts no valid sequence
+// stands for itself.
+std::u16string Utf16(const std::string& bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        int more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+        char32_t c = more == 3 ? b & 0x07u : more == 2 ? b & 0x0Fu : more == 1 ? b & 0x1Fu : b;
+        size_t n = 1;
+        for (; more > 0 && n <= static_cast<size_t>(more); ++n) {
+            if (i + n >= bytes.size() || (static_cast<unsigned char>(bytes[i + n]) & 0xC0) != 0x80) break;
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i + n]) & 0x3Fu);
+        }
+        if (b >= 0x80 && (more == 0 || n != static_cast<size_t>(more) + 1)) {
+            text.push_back(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            text.push_back(static_cast<char16_t>(c));
+        }
+        i += n;
+    }
+    return text;
 }
 
 // The tests' page encoder and document type: tables of entity names, a
@@ -123,7 +178,7 @@ double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::
 // One parse of the page into runs, its write-back and the tree's destruction,
 // with the time of each step.
 struct RoundTrip {
-    const std::u16string text{Page().begin(), Page().end()};  // the page is ASCII
+    const std::u16string text = Utf16(Page());
     KPESourceFormat prefs;
     KorbaSourceFormat profile{&prefs};
     Encoder encoder;
@@ -142,6 +197,9 @@ struct RoundTrip {
         {
             HTMLParserContext context(&profile, &rules, &encoder, &factory, &doc);
             context.throwAwayExtraEndTags = 0;  // stray end tags stay, as the source has them
+            // The made-up page is valid under the rules here; a real page is
+            // read without repair, as a page whose markup the user keeps.
+            if (RealPage()) context.fixInvalidNesting = 0;
             context.ParseString(text.c_str(), -1, root, 0, 0);
         }
         parseMs += MsSince(t0);
@@ -157,10 +215,13 @@ struct RoundTrip {
         if (!exact) {
             size_t at = 0;
             while (at < text.size() && at < stream.text.size() && text[at] == stream.text[at]) ++at;
-            std::string wrote(stream.text.begin() + static_cast<ptrdiff_t>(at),
-                              stream.text.begin() + static_cast<ptrdiff_t>(std::min(stream.text.size(), at + 60)));
-            error = "the written page differs from the parsed one at byte " + std::to_string(at) + ": " +
-                    Page().substr(at, 60) + " | written: " + wrote;
+            // Sixty characters from there, each cut to its low byte: enough to see the place.
+            auto near = [at](const std::u16string& t) {
+                return std::string(t.begin() + static_cast<ptrdiff_t>(at),
+                                   t.begin() + static_cast<ptrdiff_t>(std::min(t.size(), at + 60)));
+            };
+            error = "the written page differs from the parsed one at character " + std::to_string(at) + ": " +
+                    near(text) + " | written: " + near(stream.text);
         }
         if (state) state->ResumeTiming();
         auto t2 = Clock::now();
