@@ -112,9 +112,20 @@ using htmlpage::Doc;
 using htmlpage::Encoder;
 
 // Enough of HTML's content rules to make the parser repair nesting and imply
-// elements the way it does for real pages; an OPTION may leave out its end tag.
+// elements the way it does for real pages; an OPTION may leave out its end tag,
+// and paragraphs and inline elements hold HTML's phrasing elements, so that a
+// real page's markup counts as valid where HTML says it is.
 struct HtmlRules : htmlpage::ContentRules {
     HtmlRules() : ContentRules({TagIdFromName(u"OPTION", 0)}) {}
+    bool IsAllowedIn(const DocTypeSpec* d, TagId model, TagId child) const override {
+        if (InlineModel(model) &&
+            In(child, {TagIds::ABBR, TagIds::ACRONYM, TagIds::BDO, TagIds::BIG, TagIds::BUTTON, TagIds::CITE,
+                       TagIds::CODE, TagIds::DFN, TagIds::INPUT, TagIds::KBD, TagIds::LABEL, TagIds::Q,
+                       TagIds::SAMP, TagIds::SELECT, TagIds::SMALL, TagIds::SUB, TagIds::SUP, TagIds::TEXTAREA,
+                       TagIds::TT, TagIds::VAR}))
+            return true;
+        return ContentRules::IsAllowedIn(d, model, child);
+    }
 };
 
 // The program always has its built-in HTML tag library loaded, which gives
