@@ -14,6 +14,7 @@
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,16 +117,22 @@ using htmlpage::Encoder;
 // and paragraphs and inline elements hold HTML's phrasing elements, so that a
 // real page's markup counts as valid where HTML says it is.
 struct HtmlRules : htmlpage::ContentRules {
-    HtmlRules() : ContentRules({TagIdFromName(u"OPTION", 0)}) {}
+    HtmlRules() : ContentRules({TagIdFromName(u"OPTION", 0)}) {
+        for (TagId id = 0; id < kBuiltinTagCount; ++id) inlineModel_[id] = InlineModel(id);
+        for (TagId id : {TagIds::ABBR, TagIds::ACRONYM, TagIds::BDO, TagIds::BIG, TagIds::BUTTON, TagIds::CITE,
+                         TagIds::CODE, TagIds::DFN, TagIds::INPUT, TagIds::KBD, TagIds::LABEL, TagIds::Q,
+                         TagIds::SAMP, TagIds::SELECT, TagIds::SMALL, TagIds::SUB, TagIds::SUP, TagIds::TEXTAREA,
+                         TagIds::TT, TagIds::VAR})
+            phrasing_[id] = true;
+    }
     bool IsAllowedIn(const DocTypeSpec* d, TagId model, TagId child) const override {
-        if (InlineModel(model) &&
-            In(child, {TagIds::ABBR, TagIds::ACRONYM, TagIds::BDO, TagIds::BIG, TagIds::BUTTON, TagIds::CITE,
-                       TagIds::CODE, TagIds::DFN, TagIds::INPUT, TagIds::KBD, TagIds::LABEL, TagIds::Q,
-                       TagIds::SAMP, TagIds::SELECT, TagIds::SMALL, TagIds::SUB, TagIds::SUP, TagIds::TEXTAREA,
-                       TagIds::TT, TagIds::VAR}))
+        if (model < kBuiltinTagCount && child < kBuiltinTagCount && inlineModel_[model] && phrasing_[child])
             return true;
         return ContentRules::IsAllowedIn(d, model, child);
     }
+
+private:
+    std::bitset<kBuiltinTagCount> inlineModel_, phrasing_;
 };
 
 // The program always has its built-in HTML tag library loaded, which gives
