@@ -54,7 +54,7 @@ TEST(RunFactoryMemory, LiveAddressesAreExactlyTheFactorysLiveRuns) {
     const void* gone = nullptr;
     {
         RunFactory factory{"_RunFactory_Memory", 4096};
-        RunText* t = factory.CreateText(u"x");
+        RunText* t = factory.CreateText(nullptr);  // no text buffer: its block is given back raw below
         RunTag* tag = factory.CreateTag(TagIds::P, nullptr, nullptr);
         EXPECT_TRUE(IsLiveRun(t));
         EXPECT_TRUE(IsLiveRun(tag));
