@@ -796,7 +796,7 @@ bool HTMLParserContext::ConvertUnknownEmptyElement(TagId tagId, const std::u16st
     unknownEmpty_.erase(std::next(it).base());
     RunList* parent = empty->GetParent();
     if (!parent || parent == holding_) return false;
-    if (parent != parseParent_ && std::find(open_.begin(), open_.end(), parent) == open_.end()) {
+    if (parent != parseParent_ && !IsOpen(parent)) {
         ElementToInvalidMarkup(empty, 1, empty);
         empty->Unlink();
         factory_->DestroyRun(empty);
@@ -1070,7 +1070,7 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
         ReplayPending(element);
     if (element->GetParent() == holding_) return;
     // The element stops being open; what was open inside it stays open.
-    auto it = std::find(open_.begin(), open_.end(), element);
+    auto it = OpenPlace(element);
     if (it != open_.end()) open_.erase(it);
     ForgetImplied(element);
     std::vector<Run*> moved;
@@ -1082,7 +1082,7 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     if (element->GetParent() && element->GetParent()->tagId == TagIds::TD)
         for (Run* c : moved)
             if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, AttrIds::PARA_COLLAPSIBLE) &&
-                !Has(c, AttrIds::DBL_BYTE_NBSP) && std::find(open_.begin(), open_.end(), c) == open_.end())
+                !Has(c, AttrIds::DBL_BYTE_NBSP) && !IsOpen(c))
                 MarkCollapsibleParagraph(c);
     // One that leaves its cell is no paragraph any more: the no-break space
     // it was found holding goes back into it, or nothing would write it.
@@ -1675,14 +1675,14 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     }
     while (!open_.empty() && open_.back() != element && open_.back()->tagId == EmbedId()) CloseCurrent(1, true);
     if (open_.empty()) return false;
-    if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+    if (!IsOpen(element)) return false;
 
     if (!fixInvalidNesting && !deferralStack_.empty() && explicitEnd && !replaying_ && IsBlocked(element)) {
         // An end tag held back outside this element comes first. (A replayed
         // end tag is already read in source order.)
         TagId id = element->tagId;
         ReplayPending(nullptr);
-        if (std::find(open_.begin(), open_.end(), element) == open_.end()) {
+        if (!IsOpen(element)) {
             Run* again = FindOpen(id);
             return again ? UnwindTag(again, outCode, explicitEnd, allowDeferral, blocker) : false;
         }
@@ -1699,7 +1699,7 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
 
     if (rules_ && rules_->IsCustomTag(element->tagId) && !rules_->IsTagLibraryCustomTag(element->tagId)) {
         if (!deferralStack_.empty()) ReplayPending(nullptr);
-        if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+        if (!IsOpen(element)) return false;
         ElementToInvalidMarkupInPlace(element, 1);
         if (outCode) *outCode = 1;
         return false;
@@ -1740,7 +1740,7 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
         }
         if (!deferralStack_.empty()) {
             ReplayPending(nullptr);
-            if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+            if (!IsOpen(element)) return false;
             if (open_.back() == element) {
                 CloseCurrent(explicitEnd ? 2 : 1, true);
                 return true;
@@ -1764,7 +1764,7 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
                 continue;
             }
             ElementToInvalidMarkupInPlace(top, IsTagLibraryTagId(element->tagId, 0) ? 2 : 1);
-            if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+            if (!IsOpen(element)) return false;
         }
         CloseCurrent(explicitEnd ? 2 : 1, true);
         return true;
@@ -1789,14 +1789,14 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
     for (Run* p : inTheWay) {
         if (GetUnwindPriority(p) < 10000 || IsNamedAnchor(p) || p->tagId == EmbedId()) continue;
         if (FlagsOf(p->tagId) & TagRuleEndTagOptional) continue;
-        if (std::find(open_.begin(), open_.end(), p) == open_.end()) continue;
+        if (!IsOpen(p)) continue;
         if (ComparePriorities(p, element) > 0) {
             ElementToInvalidMarkupInPlace(element, 1);
             if (outCode) *outCode = 1;
             return false;
         }
         ElementToInvalidMarkupInPlace(p, IsTagLibraryTagId(element->tagId, 0) ? 2 : 1);
-        if (std::find(open_.begin(), open_.end(), element) == open_.end()) return false;
+        if (!IsOpen(element)) return false;
     }
     // Close what is open inside the element; inline elements among them are
     // opened again after it.
@@ -1849,7 +1849,7 @@ bool HTMLParserContext::UnwindInline(Run* element, bool explicitEnd, bool allowD
         return false;
     }
     RunList* target = element->GetParent();
-    size_t at = std::find(open_.begin(), open_.end(), element) - open_.begin();
+    size_t at = static_cast<size_t>(OpenPlace(element) - open_.begin());
     std::vector<Run*> above(open_.begin() + static_cast<std::ptrdiff_t>(at) + 1, open_.end());
     Run* candidate = nullptr;
     for (Run* r : above)

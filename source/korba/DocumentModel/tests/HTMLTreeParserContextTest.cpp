@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -660,6 +661,29 @@ void CheckInstalledPages(ParserTest& t, const IParseTagRules* r) {
         }
         t.trees.erase(std::find(t.trees.begin(), t.trees.end(), root));
         t.factory.DestroyRun(root);
+    }
+}
+
+// Every end tag finds its element among the open ones; that search must not
+// grow with the depth of the page, or a page nested a few hundred thousand
+// deep (a few megabytes) would take minutes to open.
+TEST_F(ParserTest, DeeplyNestedPagesParseInTimeProportionalToTheirSize) {
+    constexpr int kDepth = 200000;
+    std::u16string page;
+    for (int i = 0; i < kDepth; ++i) page += u"<div>x";
+    for (int i = 0; i < kDepth; ++i) page += u"</div>";
+    for (bool repair : {true, false}) {
+        auto start = std::chrono::steady_clock::now();
+        RunList* root = Parse(page, {repair ? 1 : 0, 1, 0});
+        // Searching from the outermost element took about ten seconds here.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "repair " << repair;
+        int depth = 0;
+        for (Run* r = root->GetFirstChild(); r && r->tagId == TagIds::DIV; r = AsList(r)->GetFirstChild()->GetNextSibling())
+            if (++depth == kDepth) break;
+        EXPECT_EQ(depth, kDepth);
+        EXPECT_TRUE(Generate(root) == page) << "repair " << repair;
+        trees.erase(std::find(trees.begin(), trees.end(), root));
+        factory.DestroyRun(root);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "DocumentModel/ParseTagRules.h"
 #include "DocumentModel/RunFactory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -196,6 +198,14 @@ private:
     }
     void RebuildStackFrom(Run* element);
     Run* FindOpen(TagId tagId) const;
+    // Where the element stands among the open elements, looked for from the
+    // innermost outwards (where it mostly is, however deep the page nests);
+    // open_.end() when it is not open.
+    std::vector<Run*>::iterator OpenPlace(const Run* element) {
+        auto it = std::find(open_.rbegin(), open_.rend(), element);
+        return it == open_.rend() ? open_.end() : std::prev(it.base());
+    }
+    bool IsOpen(const Run* element) const { return std::find(open_.rbegin(), open_.rend(), element) != open_.rend(); }
     bool IsImpliedTop(Run* element) const { return !implied_.empty() && implied_.back() == element; }
     // A tag that a tag library defines, other than the XSL ones.
     static bool IsLibraryTag(const Run* element);
