@@ -1053,10 +1053,10 @@ Run* HTMLParserContext::ElementToInvalidMarkup(Run* element, int32_t code, Run* 
     return run;
 }
 
-void HTMLParserContext::MoveChildrenAfter(Run* element) {
+void HTMLParserContext::MoveChildrenAfter(Run* element, Run* after) {
     RunList* list = AsList(element);
     if (!list || !element->GetParent()) return;
-    Run* at = element;
+    Run* at = after && after->GetParent() == element->GetParent() ? after : element;
     while (Run* child = list->RawFirstChild()) {
         child->Unlink();
         Run::InsertAfterInContainer(element->GetParent(), child, at);
@@ -1107,6 +1107,54 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     if (element == body_) body_ = nullptr;
     if (element == html_) html_ = nullptr;
     // Elements that were open inside it now hang under its old parent.
+    if (!open_.empty()) RebuildStackFrom(open_.back());
+}
+
+// Without repair, an element still open at the end of the page whose end tag
+// the page must have becomes the markup it was, innermost first, as
+// CloseCurrent makes it one at a time. Done one at a time, each moves up the
+// contents of all those inside it again, which takes minutes for a page that
+// leaves a few ten thousand such elements open; here the nest of them at the
+// top of the stack becomes markup in the same order, with the same messages,
+// and their contents then move out once, outermost first, to the same places.
+void HTMLParserContext::UnclosedNestToInvalidMarkup() {
+    if (fixInvalidNesting || !deferralStack_.empty() || !pendingRecords_.empty()) return;
+    auto becomesMarkup = [this](const Run* e) {
+        return !(FlagsOf(e->tagId) & TagRuleEndTagOptional) && !Has(e, AttrIds::OMIT_START_TAG) &&
+               !Has(e, AttrIds::OMIT_END_TAG) && e->tagId != TagIds::TD && e != head_ && e != body_ && e != html_;
+    };
+    size_t first = open_.size();
+    while (first > 0 && becomesMarkup(open_[first - 1]) &&
+           (first == open_.size() || open_[first]->GetParent() == open_[first - 1]))
+        --first;
+    // A cell in the nest, a nest already parked and one too small to matter
+    // go the usual way.
+    RunList* outside = open_.size() - first >= 2 ? open_[first]->GetParent() : nullptr;
+    if (!outside || outside == holding_) return;
+    std::vector<Run*> nest(open_.begin() + static_cast<std::ptrdiff_t>(first), open_.end());
+    std::vector<Run*> markup(nest.size(), nullptr);
+    for (size_t i = nest.size(); i-- > 0;) {
+        Run* element = nest[i];
+        if (IsImpliedTop(element)) implied_.pop_back();
+        open_.pop_back();
+        ForgetImplied(element);
+        markup[i] = ElementToInvalidMarkup(element, 5, element);
+    }
+    // Everything the nest held ends up directly in the element outside it;
+    // there, as in ElementToInvalidMarkupInPlace, a closed FONT that now
+    // stands directly in a cell is checked as a paragraph.
+    std::vector<Run*> fonts;
+    for (size_t i = 0; i < nest.size(); ++i) {
+        if (outside->tagId == TagIds::TD)
+            for (Run* c = nest[i]->GetFirstChild(); c; c = c->GetNextSibling())
+                if (c->tagId == FontId() && c->kind == RunKindTag) fonts.push_back(c);
+        MoveChildrenAfter(nest[i], markup[i]);
+        Park(nest[i]);
+    }
+    for (Run* c : fonts)
+        if (c->GetParent() == outside && !Has(c, AttrIds::PARA_COLLAPSIBLE) && !Has(c, AttrIds::DBL_BYTE_NBSP) &&
+            !IsOpen(c))
+            MarkCollapsibleParagraph(c);
     if (!open_.empty()) RebuildStackFrom(open_.back());
 }
 
@@ -2051,6 +2099,7 @@ bool HTMLParserContext::EndParse() {
         pending_ = nullptr;
     }
     while (!open_.empty() && (FlagsOf(open_.back()->tagId) & TagRuleEndTagOptional)) CloseCurrent(1, true);
+    UnclosedNestToInvalidMarkup();
     while (!open_.empty()) {
         size_t before = open_.size();
         CloseCurrent(1, true);

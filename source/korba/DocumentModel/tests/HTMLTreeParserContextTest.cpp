@@ -687,6 +687,44 @@ TEST_F(ParserTest, DeeplyNestedPagesParseInTimeProportionalToTheirSize) {
     }
 }
 
+// Without repair, elements left open at the end of the page whose end tags
+// it must have become the markup they were; a page leaving tens of thousands
+// of them open inside one another (a listing that never closes its rows) is
+// read in a moment and written back as it was, everything then standing
+// directly in the element around them.
+TEST_F(ParserTest, PagesLeavingManyElementsOpenParseQuickly) {
+    constexpr int kOpen = 20000;
+    struct Case {
+        const char16_t* before;
+        const char16_t* repeated;
+        size_t outsideDepth;  // how deep the element around the nest lies
+    } cases[] = {
+        {u"", u"<div>x", 0},
+        {u"<table><tr><td>", u"<font>x", 3},  // inside a cell
+    };
+    for (const Case& c : cases) {
+        std::u16string page = c.before;
+        for (int i = 0; i < kOpen; ++i) page += c.repeated;
+        auto start = std::chrono::steady_clock::now();
+        RunList* root = Parse(page, {0, 1, 0});
+        // One element at a time took over a minute here.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << Narrow(c.repeated);
+        EXPECT_TRUE(Generate(root) == page) << Narrow(c.repeated);
+        Run* outside = root;
+        for (size_t d = 0; d < c.outsideDepth && outside; ++d) outside = outside->GetLastChild();
+        ASSERT_TRUE(outside);
+        int markup = 0, text = 0;
+        for (Run* r = outside->GetFirstChild(); r; r = r->GetNextSibling()) {
+            markup += r->kind == RunKindInvalidMarkup;
+            text += r->kind == RunKindText;
+        }
+        EXPECT_EQ(markup, kOpen) << Narrow(c.repeated);
+        EXPECT_EQ(text, kOpen) << Narrow(c.repeated);
+        trees.erase(std::find(trees.begin(), trees.end(), root));
+        factory.DestroyRun(root);
+    }
+}
+
 TEST_F(ParserTest, InstalledPagesUnderHtmlRulesComeBackUnchanged) { CheckInstalledPages(*this, &rules); }
 
 TEST_F(ParserTest, InstalledPagesWithoutRulesComeBackUnchanged) { CheckInstalledPages(*this, &permissive); }

@@ -169,6 +169,7 @@ public:
     Run* InsertInvalidMarkupRun(const std::u16string& text, int32_t code, Run* after, TagId tagId, Run* source);
     Run* ElementToInvalidMarkup(Run* element, int32_t code, Run* after);
     void ElementToInvalidMarkupInPlace(Run* element, int32_t code);
+    void UnclosedNestToInvalidMarkup();
 
 private:
     friend int32_t ParseSourceImpl(HTMLParserContext&, IParserTextFile*, RunList*, TagId, int32_t, int32_t, int32_t,
@@ -219,7 +220,9 @@ private:
     void Message(int32_t id, const std::u16string& text);
     std::u16string DisplayName(TagId tagId) const;
     std::u16string GenerateStartTag(Run* element);
-    void MoveChildrenAfter(Run* element);
+    // The element's children move out after `after` (the element itself by
+    // default), in their order.
+    void MoveChildrenAfter(Run* element, Run* after = nullptr);
     bool ReopenClones(std::vector<Run*>& clones, std::vector<Run*>* copies = nullptr);
     void CloseQuietly();
     bool UnwindInline(Run* element, bool explicitEnd, bool allowDeferral, Run** blocker);
