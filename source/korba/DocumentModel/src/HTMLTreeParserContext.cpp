@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -2123,32 +2124,64 @@ bool HTMLParserContext::EndParse() {
 // Markup kept as written inside a table, outside its cells, gets a cell (and a
 // row) of its own that writes no tags, so that the table stays a table.
 void HTMLParserContext::AddTableCellsAroundInvalidMarkup(Run* container, const std::vector<Run*>& made) {
+    // Where an element stands: whether it lies under the container, and the
+    // nearest table at or above it with the first cell and row met on the way
+    // there. Kept for every element asked about, so that markup deep in a page
+    // costs one walk up for all of it, not one for each piece.
+    struct Place {
+        bool under = false;
+        Run* table = nullptr;
+        Run* cell = nullptr;
+        Run* row = nullptr;
+    };
+    std::unordered_map<const Run*, Place> places;
+    std::vector<Run*> path;
+    auto placeOf = [&](Run* element) {
+        path.clear();
+        Place place;
+        for (Run* a = element; a; a = a->GetParent()) {
+            if (a == container) {
+                place.under = true;
+                break;
+            }
+            if (auto known = places.find(a); known != places.end()) {
+                place = known->second;
+                break;
+            }
+            path.push_back(a);
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            Run* a = *it;
+            if (a->kind == RunKindTag) {
+                if (a->tagId == TagIds::TABLE) {
+                    place.table = a;
+                    place.cell = place.row = nullptr;
+                } else if (a->tagId == TagIds::TD || a->tagId == TagIds::TH) {
+                    place.cell = a;
+                } else if (a->tagId == TagIds::TR) {
+                    place.row = a;
+                }
+            }
+            places[a] = place;
+        }
+        return place;
+    };
     // What was made may have been destroyed since, and its memory given to
     // other markup made later: keep each live one once, and only those the
     // parse left under the container.
     std::vector<Run*> found;
     found.reserve(made.size());
-    for (Run* run : made) {
-        if (!IsLiveRun(run) || run->kind != RunKindInvalidMarkup) continue;
-        Run* a = run->GetParent();
-        while (a && a != container) a = a->GetParent();
-        if (a) found.push_back(run);
-    }
+    for (Run* run : made)
+        if (IsLiveRun(run) && run->kind == RunKindInvalidMarkup && placeOf(run->GetParent()).under) found.push_back(run);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     for (Run* markup : found) {
-        Run* table = nullptr;
-        Run* cell = nullptr;
-        Run* row = nullptr;
-        for (Run* a = markup->GetParent(); a && a != container; a = a->GetParent()) {
-            if (a->kind != RunKindTag) continue;
-            if (!cell && !table && (a->tagId == TagIds::TD || a->tagId == TagIds::TH)) cell = a;
-            if (!row && !table && a->tagId == TagIds::TR) row = a;
-            if (a->tagId == TagIds::TABLE) {
-                table = a;
-                break;
-            }
-        }
+        // Cells added so far wrap other markup only: what stands above this
+        // piece is as it was found.
+        Place place = placeOf(markup->GetParent());
+        Run* table = place.table;
+        Run* cell = place.cell;
+        Run* row = place.row;
         if (!table || cell) continue;
         RunTag* td = factory_->CreateTag(TagIds::TD, nullptr, nullptr);
         if (!td) return;
