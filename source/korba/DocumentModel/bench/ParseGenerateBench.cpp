@@ -272,14 +272,17 @@ void BM_ParseAndGenerate(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndGenerate)->Unit(benchmark::kMillisecond);
 
+// libxml2's HTML parser building its tree from the page, and the tree freed.
+void ReadWithLibxml2(const std::string& page) {
+    htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
+                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
 void BM_Libxml2HtmlReadMemory(benchmark::State& state) {
     const std::string& page = Page();
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
+    for (auto _ : state) ReadWithLibxml2(page);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_Libxml2HtmlReadMemory)->Unit(benchmark::kMillisecond);
@@ -296,10 +299,7 @@ void RoundTripOverLibxml2(benchmark::State& state) {
             break;
         }
         auto t = Clock::now();
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
+        ReadWithLibxml2(page);
         SettleHeap();
         libxml2Ms += MsSince(t);
     }
@@ -336,15 +336,6 @@ void BM_FirstParseOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstParseOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_FirstParseLibxml2(benchmark::State& state) {
-    const std::string& page = Page();
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "page.html", "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-}
-BENCHMARK(BM_FirstParseLibxml2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Libxml2HtmlReadMemory)->Name("BM_FirstParseLibxml2")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
