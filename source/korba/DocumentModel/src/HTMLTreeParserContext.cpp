@@ -1111,27 +1111,28 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     if (!open_.empty()) RebuildStackFrom(open_.back());
 }
 
-// Without repair, an element still open at the end of the page whose end tag
-// the page must have becomes the markup it was, innermost first, as
-// CloseCurrent makes it one at a time. Done one at a time, each moves up the
-// contents of all those inside it again, which takes minutes for a page that
-// leaves a few ten thousand such elements open; here the nest of them at the
-// top of the stack becomes markup in the same order, with the same messages,
-// and their contents then move out once, outermost first, to the same places.
-void HTMLParserContext::UnclosedNestToInvalidMarkup() {
-    if (fixInvalidNesting || !deferralStack_.empty() || !pendingRecords_.empty()) return;
-    auto becomesMarkup = [this](const Run* e) {
-        return !(FlagsOf(e->tagId) & TagRuleEndTagOptional) && !Has(e, AttrIds::OMIT_START_TAG) &&
-               !Has(e, AttrIds::OMIT_END_TAG) && e->tagId != TagIds::TD && e != head_ && e != body_ && e != html_;
-    };
+// Elements kept as the markup they were become it one at a time, innermost
+// first, each moving what it holds up to its parent. For a nest of them that
+// moves the contents of all those inside again at every level, which takes
+// minutes for a page leaving a few ten thousand elements open. A nest at the
+// top of the open elements therefore becomes markup in the same order, with
+// the same messages, and its contents then move out once, outermost first, to
+// the same places. The nest runs from the top down while `joins` accepts each
+// element and each holds the next, and stays above `floor`; cells, the page's
+// head, body and root, anything held back, and a nest of fewer than two go
+// the usual way. True when it did the work.
+bool HTMLParserContext::NestToInvalidMarkup(size_t floor, int32_t code,
+                                            bool (*joins)(const HTMLParserContext&, const Run*)) {
+    if (!deferralStack_.empty() || !pendingRecords_.empty()) return false;
     size_t first = open_.size();
-    while (first > 0 && becomesMarkup(open_[first - 1]) &&
-           (first == open_.size() || open_[first]->GetParent() == open_[first - 1]))
+    while (first > floor) {
+        const Run* e = open_[first - 1];
+        if (!joins(*this, e) || e->tagId == TagIds::TD || e == head_ || e == body_ || e == html_) break;
+        if (first < open_.size() && open_[first]->GetParent() != e) break;
         --first;
-    // A cell in the nest, a nest already parked and one too small to matter
-    // go the usual way.
+    }
     RunList* outside = open_.size() - first >= 2 ? open_[first]->GetParent() : nullptr;
-    if (!outside || outside == holding_) return;
+    if (!outside || outside == holding_) return false;
     std::vector<Run*> nest(open_.begin() + static_cast<std::ptrdiff_t>(first), open_.end());
     std::vector<Run*> markup(nest.size(), nullptr);
     for (size_t i = nest.size(); i-- > 0;) {
@@ -1139,7 +1140,7 @@ void HTMLParserContext::UnclosedNestToInvalidMarkup() {
         if (IsImpliedTop(element)) implied_.pop_back();
         open_.pop_back();
         ForgetImplied(element);
-        markup[i] = ElementToInvalidMarkup(element, 5, element);
+        markup[i] = ElementToInvalidMarkup(element, code, element);
     }
     // Everything the nest held ends up directly in the element outside it;
     // there, as in ElementToInvalidMarkupInPlace, a closed FONT that now
@@ -1157,6 +1158,7 @@ void HTMLParserContext::UnclosedNestToInvalidMarkup() {
             !IsOpen(c))
             MarkCollapsibleParagraph(c);
     if (!open_.empty()) RebuildStackFrom(open_.back());
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1812,7 +1814,12 @@ bool HTMLParserContext::UnwindTag(Run* element, int32_t* outCode, bool explicitE
                 CloseQuietly();
                 continue;
             }
-            ElementToInvalidMarkupInPlace(top, IsTagLibraryTagId(element->tagId, 0) ? 2 : 1);
+            int32_t code = IsTagLibraryTagId(element->tagId, 0) ? 2 : 1;
+            size_t floor = static_cast<size_t>(OpenPlace(element) - open_.begin()) + 1;
+            if (!NestToInvalidMarkup(floor, code, [](const HTMLParserContext&, const Run* e) {
+                    return !Has(e, AttrIds::OMIT_START_TAG);
+                }))
+                ElementToInvalidMarkupInPlace(top, code);
             if (!IsOpen(element)) return false;
         }
         CloseCurrent(explicitEnd ? 2 : 1, true);
@@ -2100,7 +2107,13 @@ bool HTMLParserContext::EndParse() {
         pending_ = nullptr;
     }
     while (!open_.empty() && (FlagsOf(open_.back()->tagId) & TagRuleEndTagOptional)) CloseCurrent(1, true);
-    UnclosedNestToInvalidMarkup();
+    // Without repair, what is still open and must have had an end tag is
+    // kept as markup, as CloseCurrent keeps it.
+    if (!fixInvalidNesting)
+        NestToInvalidMarkup(0, 5, [](const HTMLParserContext& c, const Run* e) {
+            return !(c.FlagsOf(e->tagId) & TagRuleEndTagOptional) && !Has(e, AttrIds::OMIT_START_TAG) &&
+                   !Has(e, AttrIds::OMIT_END_TAG);
+        });
     while (!open_.empty()) {
         size_t before = open_.size();
         CloseCurrent(1, true);

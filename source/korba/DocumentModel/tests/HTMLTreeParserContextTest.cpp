@@ -687,24 +687,27 @@ TEST_F(ParserTest, DeeplyNestedPagesParseInTimeProportionalToTheirSize) {
     }
 }
 
-// Without repair, elements left open at the end of the page whose end tags
-// it must have become the markup they were; a page leaving tens of thousands
-// of them open inside one another (a listing that never closes its rows) is
-// read in a moment and written back as it was, everything then standing
-// directly in the element around them.
+// Without repair, elements left open whose end tags the page must have become
+// the markup they were: at the end of the page, or when a block has to close
+// them. A page leaving tens of thousands of them open inside one another (a
+// listing that never closes its rows) is read in a moment and written back as
+// it was, everything then standing directly in the element around them.
 TEST_F(ParserTest, PagesLeavingManyElementsOpenParseQuickly) {
     constexpr int kOpen = 20000;
     struct Case {
         const char16_t* before;
         const char16_t* repeated;
+        const char16_t* after;
         size_t outsideDepth;  // how deep the element around the nest lies
     } cases[] = {
-        {u"", u"<div>x", 0},
-        {u"<table><tr><td>", u"<font>x", 3},  // inside a cell
+        {u"", u"<div>x", u"", 0},
+        {u"<table><tr><td>", u"<font>x", u"", 3},  // inside a cell
+        {u"", u"<b>x", u"<p>y</p>", 0},          // closed by a block
     };
     for (const Case& c : cases) {
         std::u16string page = c.before;
         for (int i = 0; i < kOpen; ++i) page += c.repeated;
+        page += c.after;
         auto start = std::chrono::steady_clock::now();
         RunList* root = Parse(page, {0, 1, 0});
         // One element at a time took over a minute here.
