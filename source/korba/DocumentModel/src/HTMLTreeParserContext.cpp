@@ -1078,13 +1078,8 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     if (RunList* list = AsList(element))
         for (Run* c = list->RawFirstChild(); c; c = c->GetNextSibling()) moved.push_back(c);
     MoveChildrenAfter(element);
-    // A closed FONT that now stands directly in a cell is a paragraph there:
-    // it is checked as one, as it would have been had it closed in the cell.
     if (element->GetParent() && element->GetParent()->tagId == TagIds::TD)
-        for (Run* c : moved)
-            if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, AttrIds::PARA_COLLAPSIBLE) &&
-                !Has(c, AttrIds::DBL_BYTE_NBSP) && !IsOpen(c))
-                MarkCollapsibleParagraph(c);
+        for (Run* c : moved) CheckFontMovedIntoCell(c);
     // One that leaves its cell is no paragraph any more: the no-break space
     // it was found holding goes back into it, or nothing would write it.
     if (element->tagId == TagIds::TD && !(element->GetParent() && element->GetParent()->tagId == TagIds::TD))
@@ -1109,6 +1104,14 @@ void HTMLParserContext::ElementToInvalidMarkupInPlace(Run* element, int32_t code
     if (element == html_) html_ = nullptr;
     // Elements that were open inside it now hang under its old parent.
     if (!open_.empty()) RebuildStackFrom(open_.back());
+}
+
+// A closed FONT that now stands directly in a cell is a paragraph there: it
+// is checked as one, as it would have been had it closed in the cell.
+void HTMLParserContext::CheckFontMovedIntoCell(Run* c) {
+    if (c->tagId == FontId() && c->kind == RunKindTag && !Has(c, AttrIds::PARA_COLLAPSIBLE) &&
+        !Has(c, AttrIds::DBL_BYTE_NBSP) && !IsOpen(c))
+        MarkCollapsibleParagraph(c);
 }
 
 // Elements kept as the markup they were become it one at a time, innermost
@@ -1142,21 +1145,17 @@ bool HTMLParserContext::NestToInvalidMarkup(size_t floor, int32_t code,
         ForgetImplied(element);
         markup[i] = ElementToInvalidMarkup(element, code, element);
     }
-    // Everything the nest held ends up directly in the element outside it;
-    // there, as in ElementToInvalidMarkupInPlace, a closed FONT that now
-    // stands directly in a cell is checked as a paragraph.
-    std::vector<Run*> fonts;
+    // Everything the nest held ends up directly in the element outside it,
+    // which may be a cell (the nest's own elements are parked on the way).
+    std::vector<Run*> moved;
     for (size_t i = 0; i < nest.size(); ++i) {
         if (outside->tagId == TagIds::TD)
-            for (Run* c = nest[i]->GetFirstChild(); c; c = c->GetNextSibling())
-                if (c->tagId == FontId() && c->kind == RunKindTag) fonts.push_back(c);
+            for (Run* c = nest[i]->GetFirstChild(); c; c = c->GetNextSibling()) moved.push_back(c);
         MoveChildrenAfter(nest[i], markup[i]);
         Park(nest[i]);
     }
-    for (Run* c : fonts)
-        if (c->GetParent() == outside && !Has(c, AttrIds::PARA_COLLAPSIBLE) && !Has(c, AttrIds::DBL_BYTE_NBSP) &&
-            !IsOpen(c))
-            MarkCollapsibleParagraph(c);
+    for (Run* c : moved)
+        if (c->GetParent() == outside) CheckFontMovedIntoCell(c);
     if (!open_.empty()) RebuildStackFrom(open_.back());
     return true;
 }

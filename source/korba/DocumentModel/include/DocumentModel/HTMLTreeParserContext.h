@@ -169,6 +169,7 @@ public:
     Run* InsertInvalidMarkupRun(const std::u16string& text, int32_t code, Run* after, TagId tagId, Run* source);
     Run* ElementToInvalidMarkup(Run* element, int32_t code, Run* after);
     void ElementToInvalidMarkupInPlace(Run* element, int32_t code);
+    void CheckFontMovedIntoCell(Run* c);
     bool NestToInvalidMarkup(size_t floor, int32_t code, bool (*joins)(const HTMLParserContext&, const Run*));
 
 private:
